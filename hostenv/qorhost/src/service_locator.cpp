@@ -1,0 +1,59 @@
+#include "qorhost/service_locator.h"
+
+namespace qorhost {
+
+ServiceLocator::~ServiceLocator() {
+  for (auto& [iid, entry] : entries_)
+    if (entry.service) entry.service->Release();
+}
+
+qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/, void** out) {
+  if (out == nullptr) return qor::results::invalid_argument;
+  std::lock_guard lock(mutex_);
+  ++requests_[iid];
+  auto it = entries_.find(iid);
+  if (it == entries_.end()) return qor::results::not_found;
+  if (qor::failed(it->second.code)) return it->second.code;
+  *out = nullptr;
+  if (it->second.service) return it->second.service->QueryInterface(iid, out);
+  return qor::results::ok;
+}
+
+void ServiceLocator::provide(uint32_t iid, qor::IObject* service) {
+  if (service) service->AddRef();
+  remove(iid);
+  std::lock_guard lock(mutex_);
+  entries_[iid] = Entry{service, 0};
+}
+
+void ServiceLocator::fail(uint32_t iid, qor::result_t code) {
+  remove(iid);
+  std::lock_guard lock(mutex_);
+  entries_[iid] = Entry{nullptr, code};
+}
+
+void ServiceLocator::succeed_with_null(uint32_t iid) {
+  remove(iid);
+  std::lock_guard lock(mutex_);
+  entries_[iid] = Entry{nullptr, 0};
+}
+
+void ServiceLocator::remove(uint32_t iid) {
+  qor::IObject* old = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(iid);
+    if (it == entries_.end()) return;
+    old = it->second.service;
+    entries_.erase(it);
+  }
+  if (old) old->Release();
+}
+
+unsigned ServiceLocator::requests(uint32_t iid) const {
+  std::lock_guard lock(mutex_);
+  auto it = requests_.find(iid);
+  return it == requests_.end() ? 0 : it->second;
+}
+
+}  // namespace qorhost

@@ -1,0 +1,17 @@
+#pragma once
+
+// Test controls of the Win32 stand-in. The system's code never includes this header.
+#include <cstdint>
+
+#include "win32/types.h"
+
+namespace hostenv::win32 {
+
+// Process heap: blocks allocated and not yet freed.
+WINBASEAPI int64_t heap_live_blocks();
+// Makes the nth HeapAlloc/HeapReAlloc from now fail (1 = the next one); 0 disarms.
+WINBASEAPI void heap_fail_nth_allocation(uint64_t n);
+// Makes every allocation from the nth one on fail, until disarmed with 0.
+WINBASEAPI void heap_fail_from_allocation(uint64_t n);
+
+}  // namespace hostenv::win32
