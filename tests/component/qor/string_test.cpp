@@ -360,14 +360,16 @@ struct FailureCase {
 };
 
 TEST(String, LimitsThrowTheirExactTexts) {
-  static const char text[] = "x";
+  const qor_test::ReservedRegion region(0x100000000ull);
+  const char* const text = region.begin<char>();
+  const char16_t* const units16 = region.begin<char16_t>();
   const std::vector<FailureCase> cases = {
-      {"append", [] { string8_t("a").append(text, string8_t::max_size); }, "qor::basic_string_t::reserve_extra()", false},
+      {"append", [&] { string8_t("a").append(text, string8_t::max_size); }, "qor::basic_string_t::reserve_extra()", false},
       {"reserve", [] { string16_t(u"a").reserve_extra(string16_t::max_size); }, "qor::basic_string_t::reserve_extra()", false},
-      {"assign", [] { string8_t("a").assign(text, string8_t::max_size + 1); }, "qor::basic_string_t::resize_extra_at", false},
+      {"assign", [&] { string8_t("a").assign(text, string8_t::max_size + 1); }, "qor::basic_string_t::resize_extra_at", false},
       {"gap", [] { string16_t(u"ab").resize_extra_at(1, string16_t::max_size - 1); }, "qor::basic_string_t::resize_extra_at", false},
-      {"insert", [] { string16_t(u"a").insert(0, u"x", string16_t::max_size); }, "qor::basic_string_t::insert", false},
-      {"constructor", [] { string8_t(text, size_t{string8_t::max_size} + 1); }, "qor::basic_string_t constructor", false},
+      {"insert", [&] { string16_t(u"a").insert(0, units16, string16_t::max_size); }, "qor::basic_string_t::insert", false},
+      {"constructor", [&] { string8_t(text, size_t{string8_t::max_size} + 1); }, "qor::basic_string_t constructor", false},
       {"capacity constructor", [] { string16_t(abi_v1_allocator(), size_t{string16_t::max_size} + 1); }, "qor::basic_string_t constructor", false},
       {"fill constructor", [] { string16_t(size_t{string16_t::max_size} + 1, u'x'); }, "qor::basic_string_t fill constructor", false},
       {"sub-range", [] { string8_t(string8_t("abc"), 4, 1); }, "qor::basic_string_t::append()", true},

@@ -353,7 +353,10 @@ TYPED_TEST(VectorOutOfMemory, ConstructorsThrowAndLeakNothing) {
 
 // 2 GiB: at most one fits under the limit, so every limit can be reached without memory.
 struct Giant {
-  Giant() {}  // leaves the bytes untouched
+  // Never touch the bytes, which have no memory behind them.
+  Giant() noexcept {}
+  Giant(const Giant&) noexcept {}
+  Giant& operator=(const Giant&) noexcept { return *this; }
   unsigned char bytes[0x80000000u];
 };
 
