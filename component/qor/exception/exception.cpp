@@ -18,7 +18,6 @@ namespace qor {
 namespace {
 
 constexpr result_t conversion_failed = make_result(0xA07F0001);
-constexpr result_t unspecified_error = make_result(0x8000004B);
 
 const char* text_or_empty(const char* text) noexcept { return text ? text : ""; }
 
