@@ -205,7 +205,9 @@ Exception& Exception::operator<<(const source_location_t& location) {
   return *this;
 }
 
-ResultCodeException::ResultCodeException() : ExceptionBase(string16_t()) { set_result(conversion_failed); }
+ResultCodeException::ResultCodeException() : ResultCodeException(conversion_failed) {}
+
+ResultCodeException::ResultCodeException(result_t result) : ExceptionBase(string16_t()) { set_result(result); }
 
 ResultCodeException::ResultCodeException(result_t result, const char* file, int32_t line)
     : ExceptionBase("Expression failed", result_holder_t{result}, file, line) {}
