@@ -265,6 +265,13 @@ TEST_F(TimeTest, QueriesFailOnRequest) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(TimeTest, Kernel32OffersTheRulesForAYear) {
+  const HMODULE kernel32 = GetModuleHandleW(u"kernel32.dll");
+  ASSERT_NE(kernel32, nullptr);
+  EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel32, "GetTimeZoneInformationForYear")),
+            reinterpret_cast<void*>(&GetTimeZoneInformationForYear));
+}
+
 TEST_F(TimeTest, LocalFileTimesStayInRange) {
   set_time_zone(zone(-180));
   const FILETIME largest = file_time(0x7FFFFFFFFFFFFFFF);

@@ -93,16 +93,14 @@ uintptr_t fail_start(DWORD error, int error_number) {
 
 // Starts a detached Linux thread; waiting for it goes through its thread object.
 uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigned* thread_id) {
-  std::shared_ptr<Thread> thread;
-  HANDLE handle = nullptr;
   std::unique_ptr<StartBlock> start;
   try {
-    thread = std::make_shared<Thread>();
-    start.reset(new StartBlock{thread, routine, argument});
+    start.reset(new StartBlock{std::make_shared<Thread>(), routine, argument});
   } catch (const std::bad_alloc&) {
     return fail_start(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
   }
-  handle = open_handle(thread);
+  const std::shared_ptr<Thread> thread = start->thread;
+  HANDLE handle = open_handle(thread);
   if (handle == nullptr) return fail_start(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
 
   pthread_attr_t attributes;
