@@ -1,0 +1,7 @@
+#pragma once
+
+#include "win32/types.h"
+
+extern "C" {
+WINBASEAPI void WINAPI Sleep(DWORD milliseconds);
+}
