@@ -31,7 +31,7 @@ std::u16string file_name(HMODULE module) {
 // callers join them.
 std::u16string windows_name() { return u16(sample_module.parent_path()) + u"\\sample_module.dll"; }
 
-TEST(ModuleTable, LoadsADllNameAsTheBuiltModuleAndBindsItsExports) {
+TEST(LoadedModules, LoadsADllNameAsTheBuiltModuleAndBindsItsExports) {
   const HMODULE module = LoadLibraryW(windows_name().c_str());
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(proc<int (*)()>(module, "sample_answer")(), 42);
@@ -40,13 +40,13 @@ TEST(ModuleTable, LoadsADllNameAsTheBuiltModuleAndBindsItsExports) {
   EXPECT_EQ(GetProcAddress(module, "malloc"), nullptr) << "a dependency's symbol is not the module's";
   EXPECT_EQ(file_name(module), u16(sample_module));
 
-  EXPECT_EQ(LoadLibraryW(u"sample_module.dll"), module) << "a bare name finds the loaded module";
-  EXPECT_EQ(GetModuleHandleW(u"SAMPLE_MODULE"), module);
+  EXPECT_EQ(LoadLibraryW(u"SAMPLE_MODULE"), module) << "a bare name finds the loaded module";
+  EXPECT_EQ(GetProcAddress(module, reinterpret_cast<LPCSTR>(uintptr_t{1})), nullptr);
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(ModuleTable, FindsTheModuleThatHoldsAnAddress) {
+TEST(LoadedModules, FindsTheModuleThatHoldsAnAddress) {
   const HMODULE module = LoadLibraryW(windows_name().c_str());
   ASSERT_NE(module, nullptr);
   const auto answer = proc<void (*)()>(module, "sample_answer");
@@ -69,7 +69,7 @@ TEST(ModuleTable, FindsTheModuleThatHoldsAnAddress) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(ModuleTable, CutsAFileNameThatDoesNotFit) {
+TEST(LoadedModules, CutsAFileNameThatDoesNotFit) {
   const HMODULE module = LoadLibraryW(windows_name().c_str());
   ASSERT_NE(module, nullptr);
   const auto name = u16(sample_module);
@@ -84,7 +84,7 @@ TEST(ModuleTable, CutsAFileNameThatDoesNotFit) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
-TEST(ModuleTable, ReportsModulesThatCannotBeLoaded) {
+TEST(LoadedModules, ReportsModulesThatCannotBeLoaded) {
   TempFolder folder;
   folder.write("broken.so", "not a module");
   const auto broken = u16(folder.path()) + u"\\broken.dll";
@@ -93,12 +93,11 @@ TEST(ModuleTable, ReportsModulesThatCannotBeLoaded) {
   const auto missing = u16(folder.path()) + u"\\missing.dll";
   EXPECT_EQ(LoadLibraryW(missing.c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
-  EXPECT_EQ(GetModuleHandleW(u"missing.dll"), nullptr);
   EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&folder), "x"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
-TEST(ModuleTable, NeverLoadsBareNamesFromTheWorkingDirectory) {
+TEST(LoadedModules, NeverLoadsBareNamesFromTheWorkingDirectory) {
   TempFolder working;
   std::filesystem::copy_file(sample_module, working / "cwd_module.so");
   const auto previous = std::filesystem::current_path();
@@ -114,13 +113,14 @@ TEST(ModuleTable, NeverLoadsBareNamesFromTheWorkingDirectory) {
   set_dll_directory(u"");
 }
 
-TEST(ModuleTable, ServesItsOwnEntryPointsAsKernel32) {
+TEST(LoadedModules, ServesItsOwnEntryPointsAsKernel32) {
   const HMODULE kernel32 = GetModuleHandleW(u"Kernel32.dll");
   ASSERT_NE(kernel32, nullptr);
   using GetDllDirectory_fn = DWORD (*)(DWORD, LPWSTR);
   const auto get_dll_directory = proc<GetDllDirectory_fn>(kernel32, "GetDllDirectoryW");
   ASSERT_EQ(get_dll_directory, &GetDllDirectoryW);
-  EXPECT_EQ(GetProcAddress(kernel32, "NoSuchEntryPoint"), nullptr);
+  EXPECT_EQ(LoadLibraryW(u"KERNEL32"), kernel32);
+  EXPECT_TRUE(FreeLibrary(kernel32));
 
   char16_t buffer[8] = u"#######";
   SetLastError(0);
@@ -134,7 +134,7 @@ TEST(ModuleTable, ServesItsOwnEntryPointsAsKernel32) {
   set_dll_directory(u"");
 }
 
-TEST(ModuleTable, FailsChosenCalls) {
+TEST(LoadedModules, FailsChosenCalls) {
   fail_calls("LoadLibraryW", ERROR_ACCESS_DENIED);
   EXPECT_EQ(LoadLibraryW(windows_name().c_str()), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

@@ -5,6 +5,7 @@
 #include "win32/types.h"
 #include "win32/error.h"
 #include "win32/heap.h"
+#include "win32/module.h"
 #include "win32/registry.h"
 #include "win32/profile.h"
 #include "win32/environment.h"

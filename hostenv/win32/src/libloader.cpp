@@ -10,26 +10,24 @@
 
 #include "internal/call_controls.h"
 #include "internal/host_paths.h"
+#include "internal/loaded_modules.h"
 #include "internal/text16.h"
+#include "module_registry.h"
 
 namespace {
 
 using namespace hostenv::win32::detail;
 
+// The module that contains the address: its load address and file.
 struct LoadedModule {
   HMODULE base;
-  std::string file;  // empty for the program
+  std::string file;
 };
-
-std::string program_file() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
-}
 
 std::optional<LoadedModule> module_at(const void* address) {
   Dl_info info{};
   if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return std::nullopt;
-  return LoadedModule{static_cast<HMODULE>(info.dli_fbase), info.dli_fname ? info.dli_fname : ""};
+  return LoadedModule{info.dli_fbase, info.dli_fname ? info.dli_fname : ""};
 }
 
 HMODULE base_of(void* handle) {
@@ -39,46 +37,28 @@ HMODULE base_of(void* handle) {
   return module ? module->base : nullptr;
 }
 
-HMODULE program_base() {
-  static const HMODULE base = base_of(dlopen(nullptr, RTLD_LAZY));
-  return base;
-}
-
-HMODULE stand_in_base() { return module_at(reinterpret_cast<const void*>(&GetModuleHandleW))->base; }
-
-// The loaded module a handle names, when it names one.
+// A loaded module whose handle this is; the program itself does not count.
 std::optional<LoadedModule> module_of(HMODULE module) {
   const auto found = module_at(module);
-  if (!found || found->base != module) return std::nullopt;
-  if (module == program_base()) return LoadedModule{module, {}};
+  if (!found || found->base != module || found->file.empty() || found->base == GetModuleHandleW(nullptr))
+    return std::nullopt;
   return found;
 }
 
 // A new loader reference on a loaded module; the caller closes it.
-void* open_loaded(const LoadedModule& module) {
-  return module.file.empty() ? dlopen(nullptr, RTLD_LAZY) : dlopen(module.file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-}
+void* reference(const LoadedModule& module) { return dlopen(module.file.c_str(), RTLD_LAZY | RTLD_NOLOAD); }
 
-bool is_stand_in_name(std::u16string_view name) {
-  for (const std::u16string_view system : {u"kernel32.dll", u"kernel32", u"ntdll.dll", u"ntdll"})
-    if (equal_no_case(name, system)) return true;
-  return false;
-}
-
-bool has_folder(std::u16string_view name) { return file_part(name).size() != name.size(); }
-
-// The file of the first loaded module that matches.
-template <typename Match>
-std::optional<std::string> find_loaded_file(const Match& match) {
+// The file of a loaded module whose file name (after the ".dll" rule) matches.
+std::optional<std::string> loaded_file_named(std::u16string_view name) {
   struct Search {
-    const Match* match;
+    std::u16string wanted;
     std::optional<std::string> found;
-  } search{&match, std::nullopt};
+  } search{from_utf8(to_host_path(name)), std::nullopt};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         auto& s = *static_cast<Search*>(data);
-        if (info->dlpi_name == nullptr || *info->dlpi_name == '\0' || !(*s.match)(std::string(info->dlpi_name)))
-          return 0;
+        if (info->dlpi_name == nullptr || *info->dlpi_name == '\0') return 0;
+        if (!equal_no_case(file_part(from_utf8(info->dlpi_name)), s.wanted)) return 0;
         s.found = info->dlpi_name;
         return 1;
       },
@@ -86,38 +66,13 @@ std::optional<std::string> find_loaded_file(const Match& match) {
   return search.found;
 }
 
-// A loaded module whose file name (after the ".dll" rule) matches.
-std::optional<std::string> loaded_file_named(std::u16string_view name) {
-  const auto wanted = from_utf8(to_host_path(name));
-  return find_loaded_file([&](const std::string& file) { return equal_no_case(file_part(from_utf8(file)), wanted); });
-}
-
-std::optional<LoadedModule> loaded_module_named(std::u16string_view name) {
-  if (is_stand_in_name(name)) return module_of(stand_in_base());
-  std::optional<std::string> file;
-  if (has_folder(name)) {
-    const auto host = to_host_path(name);
-    file = find_loaded_file([&](const std::string& loaded) {
-      std::error_code error;
-      return std::filesystem::equivalent(loaded, host, error);
-    });
-  } else {
-    file = loaded_file_named(name);
-  }
-  void* handle = file ? dlopen(file->c_str(), RTLD_LAZY | RTLD_NOLOAD) : nullptr;
-  if (handle == nullptr) return std::nullopt;
-  const auto base = base_of(handle);
-  dlclose(handle);
-  return module_of(base);
-}
-
 // Where a bare name is looked for when no loaded module has it.
 std::optional<std::string> search_file(std::u16string_view name) {
-  const auto program_folder = from_utf8(std::filesystem::path(program_file()).parent_path().string());
-  for (const auto& folder : {program_folder, dll_directory()}) {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const auto& folder : {from_utf8(program.parent_path().string()), dll_directory()}) {
     if (folder.empty()) continue;
     const auto candidate = to_host_path(folder + u'/' + std::u16string(name));
-    std::error_code error;
     if (std::filesystem::exists(candidate, error)) return candidate;
   }
   return std::nullopt;
@@ -136,15 +91,11 @@ HMODULE fail(DWORD error) {
 
 HMODULE load(std::u16string_view name) {
   std::string file;
-  if (has_folder(name)) {
+  if (file_part(name).size() != name.size()) {
     file = to_host_path(name);
   } else {
     const auto bare = with_default_extension(name);
-    if (is_stand_in_name(bare)) {
-      const auto self = module_of(stand_in_base());
-      if (!open_loaded(*self)) return fail(ERROR_MOD_NOT_FOUND);
-      return self->base;
-    }
+    if (const auto listed = find_module(to_utf8(bare))) return listed->handle;
     auto found = loaded_file_named(bare);
     if (!found) found = search_file(bare);
     if (!found) return fail(ERROR_MOD_NOT_FOUND);
@@ -158,7 +109,37 @@ HMODULE load(std::u16string_view name) {
   return base_of(handle);
 }
 
+// Module names are ASCII; anything else cannot match.
+std::string narrow_name(LPCWSTR name) {
+  std::string narrow;
+  for (; *name != 0; ++name) narrow += *name < 0x80 ? char(*name) : '?';
+  return narrow;
+}
+
 }  // namespace
+
+FARPROC hostenv::win32::detail::loaded_module_export(HMODULE module, LPCSTR name) {
+  // Values below 0x10000 are ordinals, which no module here exports.
+  if (reinterpret_cast<uintptr_t>(name) <= 0xFFFF) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  const auto loaded = module_of(module);
+  void* handle = loaded ? reference(*loaded) : nullptr;
+  if (handle == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* symbol = dlsym(handle, name);
+  dlclose(handle);
+  // The loader also searches a module's dependencies; only the module's own symbols count.
+  const auto owner = module_at(symbol);
+  if (symbol == nullptr || !owner || owner->base != module) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
 
 extern "C" {
 
@@ -173,8 +154,9 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     SetLastError(*injected);
     return FALSE;
   }
+  if (find_module(module)) return TRUE;
   const auto loaded = module_of(module);
-  void* handle = loaded ? open_loaded(*loaded) : nullptr;
+  void* handle = loaded ? reference(*loaded) : nullptr;
   if (handle == nullptr) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
@@ -185,70 +167,22 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
-FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR procName) {
-  if (const auto injected = enter_call("GetProcAddress")) {
-    SetLastError(*injected);
-    return nullptr;
-  }
-  // Names below 0x10000 are ordinals, which the stand-in's modules do not have.
-  if (reinterpret_cast<uintptr_t>(procName) < 0x10000) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  const auto loaded = module_of(module);
-  void* handle = loaded ? open_loaded(*loaded) : nullptr;
-  if (handle == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  void* symbol = dlsym(handle, procName);
-  dlclose(handle);
-  // The loader also searches a module's dependencies; only the module's own symbols count.
-  const auto owner = module_at(symbol);
-  if (symbol == nullptr || !owner || owner->base != module) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return nullptr;
-  }
-  return reinterpret_cast<FARPROC>(symbol);
-}
-
-HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName) {
-  if (const auto injected = enter_call("GetModuleHandleW")) return fail(*injected);
-  if (moduleName == nullptr) return program_base();
-  const auto found = loaded_module_named(with_default_extension(moduleName));
-  return found ? found->base : fail(ERROR_MOD_NOT_FOUND);
-}
-
 BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
   if (const auto injected = enter_call("GetModuleHandleExW")) {
     SetLastError(*injected);
     if (module) *module = nullptr;
     return FALSE;
   }
-  if (module == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *module = nullptr;
-  std::optional<LoadedModule> found;
-  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
-    const auto containing = module_at(moduleName);
-    if (containing) found = module_of(containing->base);
-  } else if (moduleName == nullptr) {
-    found = module_of(program_base());
-  } else {
-    found = loaded_module_named(with_default_extension(moduleName));
-  }
-  if (!found) {
+  const bool by_address = flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  const std::string name = by_address || moduleName == nullptr ? std::string() : narrow_name(moduleName);
+  const LPCSTR argument = by_address ? reinterpret_cast<LPCSTR>(moduleName) : moduleName ? name.c_str() : nullptr;
+  if (!GetModuleHandleExA(flags, argument, module)) return FALSE;
+  const auto loaded = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) ? std::nullopt : module_of(*module);
+  if (loaded && reference(*loaded) == nullptr) {
+    *module = nullptr;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
-  // Without UNCHANGED_REFCOUNT the caller owns a reference, freed with FreeLibrary.
-  if ((flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) == 0 && open_loaded(*found) == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
-  *module = found->base;
   return TRUE;
 }
 
@@ -257,14 +191,13 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     SetLastError(*injected);
     return 0;
   }
-  const auto loaded = module_of(module ? module : program_base());
-  if (!loaded) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
-  }
-  std::error_code error;
-  const auto file = loaded->file.empty() ? program_file() : std::filesystem::absolute(loaded->file, error).string();
-  const auto name = from_utf8(file);
+  std::string narrow(256, '\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameA(module, narrow.data(), static_cast<DWORD>(narrow.size()))) == narrow.size())
+    narrow.resize(narrow.size() * 2);
+  if (length == 0) return 0;
+  narrow.resize(length);
+  const auto name = from_utf8(narrow);
   if (size == 0 || fileName == nullptr) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
