@@ -29,9 +29,10 @@ bool resize_target(utf16_buffer_t& out, uint64_t count) noexcept {
 char16_t* units_of(string16_t& out) noexcept { return out.data(); }
 char16_t* units_of(utf16_buffer_t& out) noexcept { return out.data; }
 
-template <typename Target>
-result_t multibyte_to_utf16_into(const char* first, const char* last, Target& out) noexcept {
-  uint64_t count = 0;
+// UTF-16 units of a narrow range in the current locale; 0x80000046 when a sequence does not
+// convert.
+result_t count_multibyte_units(const char* first, const char* last, uint64_t& count) noexcept {
+  count = 0;
   for (const char* p = first; p != last;) {
     const decoded_t c = locale_to_code_point(p, last);
     const uint32_t units = utf16_encode(c.code_point).count;
@@ -39,14 +40,27 @@ result_t multibyte_to_utf16_into(const char* first, const char* last, Target& ou
     count += units;
     p += c.length;
   }
-  if (!resize_target(out, count)) return results::out_of_memory;
-  char16_t* target = units_of(out);
+  return results::ok;
+}
+
+// Hands each UTF-16 unit of a range that has been counted to `put`.
+template <typename Put>
+void transcode_multibyte(const char* first, const char* last, Put&& put) {
   for (const char* p = first; p != last;) {
     const decoded_t c = locale_to_code_point(p, last);
     const utf16_units_t units = utf16_encode(c.code_point);
-    for (uint32_t i = 0; i < units.count; ++i) *target++ = units.units[i];
+    for (uint32_t i = 0; i < units.count; ++i) put(units.units[i]);
     p += c.length;
   }
+}
+
+template <typename Target>
+result_t multibyte_to_utf16_into(const char* first, const char* last, Target& out) noexcept {
+  uint64_t count = 0;
+  if (const result_t counted = count_multibyte_units(first, last, count); failed(counted)) return counted;
+  if (!resize_target(out, count)) return results::out_of_memory;
+  char16_t* target = units_of(out);
+  transcode_multibyte(first, last, [&](char16_t unit) { *target++ = unit; });
   return results::ok;
 }
 
@@ -63,6 +77,19 @@ result_t multibyte_to_utf16(const char* first, const char* last, string16_t& out
 
 result_t multibyte_to_utf16(const char* first, const char* last, utf16_buffer_t& out) noexcept {
   return multibyte_to_utf16_into(first, last, out);
+}
+
+result_t multibyte_to_utf16(const char* first, const char* last, qor::detail::small_u16string_t& out) noexcept {
+  uint64_t count = 0;
+  if (const result_t counted = count_multibyte_units(first, last, count); failed(counted)) return counted;
+  try {
+    qor::detail::small_u16string_t converted;
+    transcode_multibyte(first, last, [&](char16_t unit) { converted.push_back(unit); });
+    out.swap(converted);
+    return results::ok;
+  } catch (const std::exception&) {
+    return results::out_of_memory;
+  }
 }
 
 string16_t from_multibyte(const char* text) {

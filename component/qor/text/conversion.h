@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "qor/detail/small_string.h"
 #include "qor/result.h"
 #include "qor/text/code_point.h"
 #include "qor/types/string.h"
@@ -23,6 +24,7 @@ struct utf16_buffer_t {
   uint32_t size = 0;
 };
 result_t multibyte_to_utf16(const char* first, const char* last, utf16_buffer_t& out) noexcept;
+result_t multibyte_to_utf16(const char* first, const char* last, qor::detail::small_u16string_t& out) noexcept;
 
 // A 0-terminated narrow text of the current locale (null is the empty text) as a new
 // string; throws std::bad_alloc when memory runs out and std::bad_cast when the text does

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "qor/detail/small_string.h"
 #include "qor/text/format_spec.h"
 #include "qor/types/string.h"
 
@@ -32,5 +33,15 @@ uint32_t format_to(string16_t& target, const format_spec_t& spec, const char16_t
 uint32_t format_to(string16_t& target, const format_spec_t& spec, uint32_t value);
 uint32_t format_to(string16_t& target, const format_spec_t& spec, int32_t value);
 uint32_t format_to(string16_t& target, const hex_value_t& value);
+
+// The compact narrow text of the exception machinery.
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, const char* bytes, uint32_t n);
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, const char* text);
+// Each UTF-16 unit by itself through the current locale; the first unit without a one-byte
+// form ends the text.
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, const char16_t* units, uint32_t n);
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, uint32_t value);
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, int32_t value);
+uint32_t format_to(qor::detail::small_string_t& target, const format_spec_t& spec, uint64_t value);
 
 }  // namespace qor::text

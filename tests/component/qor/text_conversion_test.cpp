@@ -176,10 +176,18 @@ TEST(MultibyteToUtf16, ConvertsTheRangeInTheCurrentLocale) {
   EXPECT_EQ(enough.size, 2u);
   EXPECT_EQ(room[1], 0xE9);
 
+  qor::detail::small_u16string_t compact;
+  ASSERT_EQ(multibyte_to_utf16(text.data(), text.data() + text.size(), compact), 0);
+  EXPECT_EQ(compact.view(), (std::u16string{u'h', 0xE9, 0, 0xD83D, 0xDE00}));
+  EXPECT_EQ(multibyte_to_utf16(truncated.data(), truncated.data() + 3, compact), qor::results::invalid_argument);
+
   const std::string long_text(40, 'y');
   hostenv::win32::heap_fail_nth_allocation(1);
   EXPECT_EQ(multibyte_to_utf16(long_text.data(), long_text.data() + 40, out), qor::results::out_of_memory);
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_EQ(multibyte_to_utf16(long_text.data(), long_text.data() + 40, compact), qor::results::out_of_memory);
   hostenv::win32::heap_fail_nth_allocation(0);
+  EXPECT_EQ(compact.size(), 5u);
 }
 
 TEST(MultibyteToUtf16, ThrowingFormMapsFailuresToStandardExceptions) {

@@ -26,7 +26,7 @@ struct format_case {
   std::string expected;
 };
 
-// Every case is written into both a narrow and a UTF-16 string, which must agree.
+// Every case is written into a narrow, a compact and a UTF-16 string, which must agree.
 const format_case format_cases[] = {
     {spec(6, 16, 0, '0', true), 255u, "0x00ff"},
     {spec(6, 16, 1, ' ', true), 255u, "  0xff"},
@@ -59,18 +59,35 @@ const format_case format_cases[] = {
     {spec(3, 10, 1, '.', false), static_cast<const char*>(nullptr), "..."},
 };
 
-TEST(FormatTo, WritesTheTableOfCasesIntoBothStringWidths) {
+TEST(FormatTo, WritesTheTableOfCasesIntoEveryStringKind) {
   scoped_locale c("C");
   for (const format_case& fc : format_cases) {
     string8_t narrow("[");
+    qor::detail::small_string_t compact("[", 1);
     string16_t wide(u"[");
     const uint32_t narrow_count = std::visit([&](auto v) { return format_to(narrow, fc.spec, v); }, fc.value);
+    const uint32_t compact_count = std::visit([&](auto v) { return format_to(compact, fc.spec, v); }, fc.value);
     const uint32_t wide_count = std::visit([&](auto v) { return format_to(wide, fc.spec, v); }, fc.value);
     EXPECT_EQ(std::string(narrow.data() + 1, narrow.size() - 1), fc.expected);
+    EXPECT_EQ(std::string(compact.view().substr(1)), fc.expected);
     EXPECT_EQ(std::u16string(wide.data() + 1, wide.size() - 1), widen(fc.expected));
     EXPECT_EQ(narrow_count, fc.expected.size()) << fc.expected;
+    EXPECT_EQ(compact_count, fc.expected.size()) << fc.expected;
     EXPECT_EQ(wide_count, fc.expected.size()) << fc.expected;
   }
+}
+
+TEST(FormatTo, CompactStringsTakeSixtyFourBitValuesAndUtf16UnitByUnit) {
+  scoped_locale c("C");
+  qor::detail::small_string_t compact;
+  EXPECT_EQ(format_to(compact, spec(0, 16, 1, ' ', true), uint64_t{0x123456789ABCDEF0}), 18u);
+  EXPECT_EQ(compact.view(), "0x123456789abcdef0");
+
+  qor::detail::small_string_t units;
+  const char16_t text[] = {u'o', u'k', 0xE9, u'!'};
+  // The padding counts all four units; the conversion stops at the one without a byte.
+  EXPECT_EQ(format_to(units, spec(6, 10, 1, '.', false), text, 4), 4u);
+  EXPECT_EQ(units.view(), "..ok");
 }
 
 TEST(FormatTo, CountsBytesAndUnitsUpToTheirLimit) {
