@@ -154,3 +154,74 @@ using GetProductVersionInfo2_fn = qor::result_t (*)(ProductVersionInfo* info);
 // Whether "hallmark.ini" configured the product.
 using IsProductInfoConfigAvailable_fn = bool (*)();
 }
+
+namespace hallmark {
+
+// A product version record with the module it came from. The library instance fills its
+// record through the GetProductVersionInfo2 of the library it loads; the local instance
+// builds its own.
+class ProductInfo {
+ public:
+  // The record's defaults, no module.
+  ProductInfo();
+  // A record built elsewhere, no module.
+  explicit ProductInfo(ProductVersionInfo info);
+  // Frees the module when one is held.
+  ~ProductInfo();
+  ProductInfo(const ProductInfo&) = delete;
+  ProductInfo& operator=(const ProductInfo&) = delete;
+
+  // Loads the library and fills the record through its GetProductVersionInfo2. A library
+  // that does not load leaves the defaults and no module; a library without the export, or
+  // whose export fails, throws qor::CheckResultFailedException.
+  void LoadFromLibrary(const qor::string16_t& path);
+  // Forgets the module without freeing it.
+  void AbandonModule() noexcept { module_ = nullptr; }
+
+  // Whether the library reports that "hallmark.ini" configured the product; the first
+  // answer is kept for the process.
+  bool IsConfigAvailable() const;
+  qor::string16_t GetRegistryPath() const;
+  qor::string16_t GetEnvironmentKeyPath() const;
+  qor::string16_t GetDataKeyPath() const;
+  qor::string16_t GetSettingsKeyPath() const;
+  qor::string16_t GetTraceKeyPath() const;
+
+  // One REG_SZ value of the environment key; empty whenever it cannot be read. An empty
+  // name reads the key's unnamed value.
+  qor::string16_t ReadEnvironmentValue(const qor::string16_t& name) const;
+  // The text with its "%NAME%" references replaced by environment values (else process
+  // variables); true when it held at least one. A fifteenth reference empties the text.
+  bool ExpandReferences(const qor::string16_t& text, qor::string16_t& out) const;
+  // The expanded text when it holds references, else the environment value of that name.
+  qor::string16_t GetValue(const qor::string16_t& text) const;
+  // The same for narrow text of the current locale; throws std::bad_cast when it does not
+  // convert.
+  qor::string16_t GetValue(const char* text) const;
+  // GetValue read as an unsigned decimal number; the default when empty.
+  uint32_t GetNumber(const char* name, uint32_t defaultValue) const;
+
+  const ProductVersionInfo& Info() const noexcept { return info_; }
+  HMODULE Module() const noexcept { return module_; }
+
+ private:
+  qor::string16_t KeyPath(const char16_t* subkey) const;
+
+  HMODULE module_ = nullptr;
+  ProductVersionInfo info_;
+};
+
+// Process-wide instances, built on first use (again after a build that threw) and destroyed
+// at process exit.
+const ProductInfo& GetLocalProductInfo();
+const ProductInfo& GetLibraryProductInfo();
+
+// Replaces "%NAME%" pairs by process environment variables: 0 when every pair was replaced,
+// 1 when some pair stayed or a "%" had no partner (`out` then holds the text as far as it
+// got), a failure result (`out` untouched) when an expansion failed.
+qor::result_t ExpandProcessEnvironment(const qor::string16_t& text, qor::string16_t& out);
+
+// A REG_SZ value under HKEY_LOCAL_MACHINE, the default on any failure.
+qor::string16_t ReadMachineString(const char16_t* path, const char16_t* name, const char16_t* defaultText);
+
+}  // namespace hallmark

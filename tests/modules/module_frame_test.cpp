@@ -23,7 +23,10 @@ struct ModuleExports {
 const ModuleExports modules[] = {
     {"setmorph", {"qorGetObjectFactory", "qorCanUnloadModule"}},
     {"setmorph_schema", {"qorGetObjectFactory", "qorCanUnloadModule"}},
-    {"hallmark", {"qorGetObjectFactory", "qorCanUnloadModule"}},
+    {"hallmark",
+     {"qorGetObjectFactory", "qorCanUnloadModule", "CreateSetupProductInfo", "CreateSetupProductInfo2",
+      "CreateSetupProductInfo3", "GetProductEnvironmentValue", "GetProductVersionInfo2",
+      "IsProductInfoConfigAvailable"}},
 };
 
 void PrintTo(const ModuleExports& m, std::ostream* os) { *os << m.name; }
