@@ -58,6 +58,15 @@ TEST_F(Registry, OpensNestedKeysWithoutRegardToCaseAndRecordsTheAccess) {
   EXPECT_EQ(registry_open_handles(), 2u);
 }
 
+TEST_F(Registry, RefusesEmptyNamesInAPath) {
+  registry_create_key(HKEY_LOCAL_MACHINE, u"A\\B");
+  for (const char16_t* path : {u"\\A\\B", u"A\\\\B"}) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), LSTATUS(ERROR_BAD_PATHNAME));
+  }
+  open(HKEY_LOCAL_MACHINE, u"A\\B\\");
+}
+
 TEST_F(Registry, KeepsTheTwoRootsApart) {
   registry_set_dword(HKEY_CURRENT_USER, u"Software\\X", u"v", 1);
   HKEY key = nullptr;

@@ -1,6 +1,8 @@
 #include <stdlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hallmark_module.h"
@@ -137,6 +139,24 @@ TEST_F(EnvironmentValues, RetryTheLibraryInstanceAfterAFailedBuild) {
   EXPECT_EQ(str(value), u"previous");
   EXPECT_EQ(get("V", value), qor::results::ok);
   EXPECT_EQ(str(value), u"value");
+}
+
+TEST_F(EnvironmentValues, BuildTheLibraryInstanceOnceForThreadsArrivingTogether) {
+  set_environment(u"V", u"value");
+  const auto get = exported<GetProductEnvironmentValue_fn>("GetProductEnvironmentValue");
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      qor::string16_t value;
+      EXPECT_EQ(get("V", value), qor::results::ok);
+      EXPECT_EQ(str(value), u"value");
+    });
+  }
+  go = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(call_count("LoadLibraryW"), 1u);
 }
 
 }  // namespace

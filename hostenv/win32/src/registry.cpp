@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -43,12 +44,16 @@ std::vector<std::u16string_view> split_path(std::u16string_view path) {
   std::vector<std::u16string_view> parts;
   while (!path.empty()) {
     const auto separator = path.find(u'\\');
-    const auto part = path.substr(0, separator);
-    if (!part.empty()) parts.push_back(part);
+    parts.push_back(path.substr(0, separator));
     if (separator == std::u16string_view::npos) break;
     path.remove_prefix(separator + 1);
   }
   return parts;
+}
+
+// A path needs a name between separators; one separator at its end is accepted.
+bool well_formed(const std::vector<std::u16string_view>& parts) {
+  return std::none_of(parts.begin(), parts.end(), [](std::u16string_view part) { return part.empty(); });
 }
 
 void mark_deleted(Key& key) {
@@ -65,7 +70,9 @@ class Registry {
     std::shared_ptr<Key> key;
     if (const auto error = resolve(parent, key, nullptr)) return error;
     if (key->deleted) return ERROR_KEY_DELETED;
-    for (const auto part : split_path(path)) {
+    const auto parts = split_path(path);
+    if (!well_formed(parts)) return ERROR_BAD_PATHNAME;
+    for (const auto part : parts) {
       const auto found = key->subkeys.find(folded(part));
       if (found == key->subkeys.end()) return ERROR_FILE_NOT_FOUND;
       key = found->second;
@@ -183,6 +190,7 @@ class Registry {
   Key& create(HKEY root, std::u16string_view path) {
     Key* key = root_key(root).get();
     for (const auto part : split_path(path)) {
+      if (part.empty()) continue;
       auto& child = key->subkeys[folded(part)];
       if (!child) {
         auto full = key->path.empty() ? std::u16string(part) : key->path + u'\\' + std::u16string(part);

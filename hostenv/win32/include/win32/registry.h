@@ -31,11 +31,14 @@ using ULONG_PTR = uintptr_t;
 #define REG_BINARY 3u
 #define REG_DWORD 4u
 
+#define ERROR_BAD_PATHNAME 161u
 #define ERROR_KEY_DELETED 1018u
 #define ERROR_DATATYPE_MISMATCH 1629u
 
 extern "C" {
-// There is a single registry view: KEY_WOW64_32KEY and KEY_WOW64_64KEY select nothing.
+// There is a single registry view: KEY_WOW64_32KEY and KEY_WOW64_64KEY select nothing. A
+// path with an empty name between separators (or a leading one) is ERROR_BAD_PATHNAME; one
+// separator at its end is accepted.
 WINBASEAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 // Needs KEY_QUERY_VALUE on the key. A null or empty name reads the key's unnamed value.
 WINBASEAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
