@@ -18,7 +18,6 @@ namespace qor {
 namespace {
 
 constexpr result_t conversion_failed = make_result(0xA07F0001);
-constexpr result_t unspecified_error = make_result(0x8000004B);
 
 const char* text_or_empty(const char* text) noexcept { return text ? text : ""; }
 
@@ -206,7 +205,9 @@ Exception& Exception::operator<<(const source_location_t& location) {
   return *this;
 }
 
-ResultCodeException::ResultCodeException() : ExceptionBase(string16_t()) { set_result(conversion_failed); }
+ResultCodeException::ResultCodeException() : ResultCodeException(conversion_failed) {}
+
+ResultCodeException::ResultCodeException(result_t result) : ExceptionBase(string16_t()) { set_result(result); }
 
 ResultCodeException::ResultCodeException(result_t result, const char* file, int32_t line)
     : ExceptionBase("Expression failed", result_holder_t{result}, file, line) {}

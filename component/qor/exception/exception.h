@@ -139,6 +139,8 @@ class ResultCodeException : public ExceptionBase<ResultCodeException, Exception>
  public:
   // 0xA07F0001 ("Conversion failed"), no message, no location.
   ResultCodeException();
+  // The result alone: no message, no location, no call stack.
+  explicit ResultCodeException(result_t result);
   // Narrow message "Expression failed", an empty UTF-16 message and the call stack.
   ResultCodeException(result_t result, const char* file, int32_t line);
   ResultCodeException(result_t result, const string16_t& message);

@@ -4,8 +4,12 @@
 
 namespace app_core::helpers {
 
+namespace {
+constexpr qor::result_t unspecified_error = qor::make_result(0x8000004B);
+}  // namespace
+
 SerializableObjectError::SerializableObjectError(uint32_t serialization_id)
-    : ExceptionBase(qor::make_result(0x8000004B), qor::string16_t(u"Can't get metainfo")),
+    : ExceptionBase(unspecified_error, qor::string16_t(u"Can't get metainfo")),
       serialization_id_(serialization_id) {}
 
 qor::string16_t SerializableObjectError::description() const {

@@ -23,7 +23,8 @@ trace_stream_t::~trace_stream_t() { submit(); }
 
 char* trace_stream_t::reserve(uint32_t n) noexcept {
   const uint64_t needed = uint64_t{size_} + n;
-  if (needed > UINT32_MAX) return nullptr;
+  // A stream over a record that was never opened has nowhere to write.
+  if (needed > UINT32_MAX || record_->tracer == nullptr) return nullptr;
   if (needed > capacity_) {
     const uint32_t grown = static_cast<uint32_t>(std::max<uint64_t>(std::min<uint64_t>(uint64_t{capacity_} * 2, UINT32_MAX), needed));
     if (record_->tracer->AllocateRecord(grow_level, record_, grown) != 0 || record_->buffer == nullptr) {

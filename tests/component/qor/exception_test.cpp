@@ -37,6 +37,7 @@ TEST(ExceptionDescription, ExactTexts) {
       {u16(qor::ResultCodeException(qor::make_result(0x8000004C), string16_t(u"Lookup failed")).description()),
        u"Lookup failed: 0x8000004c (Not found)"},
       {u16(qor::ResultCodeException().full_description()), u"0xa07f0001 (Unknown result code). At (0) "},
+      {u16(qor::ResultCodeException(qor::make_result(0x80000043)).full_description()), u"0x80000043 (Not implemented). At (0) "},
       {u16(qor::CheckResultFailedException("product_cryptoutils", 170, "QOR_SUCCEEDED(_result)", qor::make_result(0x80000041))
                .full_description()),
        u"0x80000041 (Out of memory). At product_cryptoutils(170) "},

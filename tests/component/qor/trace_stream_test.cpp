@@ -115,6 +115,14 @@ TEST(TraceStream, AnUnsubmittedStreamHandsItsBufferBack) {
   EXPECT_EQ(tracer->texts(200), std::vector<std::string>{"left behind"});
 }
 
+TEST(TraceStream, OverARecordNeverOpenedWritesNothing) {
+  qor::trace_record_t record;
+  stream_t stream(record);
+  stream << "nowhere" << 42u;
+  EXPECT_EQ(stream.size(), 0u);
+  stream.submit();
+}
+
 TEST(TraceStream, WritesUtf16TextAsUtf8Whole) {
   const char16_t lone[] = {0xD800, 0};
   EXPECT_EQ(traced([&](stream_t& s) { s << lone; }), "\xED\xA0\x80");
