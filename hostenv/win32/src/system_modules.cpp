@@ -38,6 +38,7 @@ const export_entry kernel32_exports[] = {
     {"GetModuleFileNameA", entry(&GetModuleFileNameA)},
     {"GetProcAddress", entry(&GetProcAddress)},
     {"GetDllDirectoryW", entry(&GetDllDirectoryW)},
+    {"GetTimeZoneInformationForYear", entry(&GetTimeZoneInformationForYear)},
 };
 
 template <size_t N>

@@ -9,7 +9,6 @@ using HKEY = HKEY__*;
 using PHKEY = HKEY*;
 using REGSAM = DWORD;
 using LSTATUS = LONG;
-using ULONG_PTR = uintptr_t;
 
 // Predefined roots are 32-bit values sign-extended to a handle, as on 64-bit Windows; a
 // root stored as a 32-bit word becomes a handle the same way.

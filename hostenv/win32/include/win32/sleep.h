@@ -1,7 +1,0 @@
-#pragma once
-
-#include "win32/types.h"
-
-extern "C" {
-WINBASEAPI void WINAPI Sleep(DWORD milliseconds);
-}
