@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hostenv/call_controls.h"
+#include "hostenv/win32_call_controls.h"
 
 namespace {
 

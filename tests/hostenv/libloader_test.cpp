@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/folder_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_folder_controls.h"
 #include "temp_folder.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/folder_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_folder_controls.h"
 #include "temp_folder.h"
 
 namespace {

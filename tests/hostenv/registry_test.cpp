@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/registry_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_registry_controls.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/registry_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_registry_controls.h"
 #include "hostenv/win32_controls.h"
 #include "platform/hallmark/hallmark.h"
 #include "qorhost/module_loader.h"

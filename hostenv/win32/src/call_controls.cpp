@@ -1,4 +1,4 @@
-#include "hostenv/call_controls.h"
+#include "hostenv/win32_call_controls.h"
 
 #include <map>
 #include <mutex>

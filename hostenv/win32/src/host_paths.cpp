@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "hostenv/folder_controls.h"
+#include "hostenv/win32_folder_controls.h"
 #include "internal/text16.h"
 
 namespace hostenv::win32 {

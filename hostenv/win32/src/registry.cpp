@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hostenv/registry_controls.h"
+#include "hostenv/win32_registry_controls.h"
 #include "internal/call_controls.h"
 #include "internal/text16.h"
 

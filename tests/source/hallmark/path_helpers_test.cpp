@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "hostenv/call_controls.h"
+#include "hostenv/win32_call_controls.h"
 #include "hostenv/win32_controls.h"
 #include "qor/win32_result.h"
 #include "temp_folder.h"

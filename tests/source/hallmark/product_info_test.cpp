@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/registry_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_registry_controls.h"
 #include "hostenv/win32_controls.h"
 #include "platform/hallmark/hallmark.h"
 #include "product_version.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "hostenv/folder_controls.h"
+#include "hostenv/win32_folder_controls.h"
 #include "temp_folder.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "hostenv/call_controls.h"
-#include "hostenv/registry_controls.h"
+#include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_registry_controls.h"
 #include "hostenv/win32_controls.h"
 #include "qor/win32_result.h"
 
