@@ -34,7 +34,7 @@ result_t query_growing(string16_t& out, Step step) {
 }  // namespace
 
 result_t GetStringFromApi(string16_t& out, buffer_query_t query) {
-  return query_growing(out, [query](uint32_t capacity, char16_t* buffer) { return query(capacity, buffer); });
+  return query_growing(out, query);
 }
 
 result_t GetModuleFileName(string16_t& out, HMODULE module) {

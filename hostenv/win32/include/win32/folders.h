@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the stand-in keeps what Windows keeps in fixed folders, in Windows-shaped paths:
-// both '\' and '/' separate, and a file name ending in ".dll" names the built module of the
-// same stem (".so") in the same folder.
+// Folders and file attributes (kernel32). Paths are Windows-shaped over the host's file
+// system: both '\' and '/' separate, and a file name ending in ".dll" names the built module
+// of the same stem (".so") in the same folder.
 #include "win32/types.h"
 
 #define ERROR_PATH_NOT_FOUND 3u
