@@ -465,7 +465,8 @@ def parse_int(value, rng, where):
     return value
 
 
-def parse_default(t, value, where, catalogue):
+def parse_default(t, value, where, catalogue, element=False):
+    """`element`: the value is an element of a default list, whose structures may set fields."""
     if t.kind == "struct" and t.target.policy_value_of is not None:
         return parse_default(t.target.policy_value_of, value, where, catalogue)
     if t.kind == "primitive":
@@ -486,8 +487,11 @@ def parse_default(t, value, where, catalogue):
         element = Type("primitive", name="uint8_t") if t.kind == "blob" else t.element
         if element.kind == "any" and value:
             raise DataError("%s: a list of holders has no default elements" % where)
-        return Default("list", [parse_default(element, v, "%s[%d]" % (where, i), catalogue) for i, v in enumerate(value)])
+        items = [parse_default(element, v, "%s[%d]" % (where, i), catalogue, True) for i, v in enumerate(value)]
+        return Default("list", items)
     if t.kind == "struct":
+        if not element:
+            raise DataError("%s: a structure held by value has its own defaults" % where)
         if not isinstance(value, dict):
             raise DataError("%s: a structure's default is an object of field values" % where)
         target = t.target
@@ -496,7 +500,7 @@ def parse_default(t, value, where, catalogue):
         for name, v in value.items():
             if name not in fields:
                 raise DataError("%s: %s has no field %s" % (where, target.cpp, name))
-            parsed[name] = parse_default(fields[name].type, v, "%s.%s" % (where, name), catalogue)
+            parsed[name] = parse_default(fields[name].type, v, "%s.%s" % (where, name), catalogue, True)
         return Default("struct", parsed)
     if t.kind == "any":
         raise DataError("%s: a holder has no default" % where)
