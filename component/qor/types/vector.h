@@ -155,12 +155,7 @@ class vector_t {
       ++end_;
       return begin_ + at;
     }
-    // Built first: the arguments may refer to elements that are about to move.
-    T value(std::forward<Args>(args)...);
-    ::new (static_cast<void*>(end_)) T(std::move(end_[-1]));
-    ++end_;
-    std::move_backward(begin_ + at, end_ - 2, end_ - 1);
-    begin_[at] = std::move(value);
+    shift_in(at, std::forward<Args>(args)...);
     return begin_ + at;
   }
 
@@ -244,6 +239,17 @@ class vector_t {
     begin_ = block;
     end_ = block + count;
     capacity_end_ = block + capacity;
+  }
+
+  // Inserts inside the elements when the storage has room. The element is built first: the
+  // arguments may refer to elements that are about to move.
+  template <typename... Args>
+  void shift_in(size_type at, Args&&... args) {
+    T value(std::forward<Args>(args)...);
+    ::new (static_cast<void*>(end_)) T(std::move(end_[-1]));
+    ++end_;
+    std::move_backward(begin_ + at, end_ - 2, end_ - 1);
+    begin_[at] = std::move(value);
   }
 
   // Moves to new storage with n new elements at index `at`, built by `construct` at their

@@ -1,0 +1,87 @@
+// Framework containers against their standard counterparts, both over malloc (the process heap
+// of the host stand-in), for the operations the settings structures use most.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qor/types/string.h"
+#include "qor/types/vector.h"
+
+namespace {
+
+constexpr const char piece[] = "policy value ";
+constexpr size_t piece_length = sizeof(piece) - 1;
+
+template <typename String>
+void StringAppend(benchmark::State& state) {
+  const auto pieces = state.range(0);
+  for (auto _ : state) {
+    String s;
+    for (int64_t i = 0; i < pieces; ++i) s.append(piece, piece_length);
+    benchmark::DoNotOptimize(s.data());
+  }
+  state.SetItemsProcessed(state.iterations() * pieces);
+}
+
+template <typename String>
+void StringCopy(benchmark::State& state) {
+  String source;
+  for (int64_t i = 0; i < state.range(0); ++i) source.append(piece, piece_length);
+  for (auto _ : state) {
+    String copy(source);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(source.size()));
+}
+
+template <typename Vector>
+void VectorPushBack(benchmark::State& state) {
+  const auto count = state.range(0);
+  for (auto _ : state) {
+    Vector v;
+    for (int64_t i = 0; i < count; ++i) v.push_back(static_cast<uint32_t>(i));
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+template <typename Vector>
+void VectorCopy(benchmark::State& state) {
+  Vector source;
+  for (int64_t i = 0; i < state.range(0); ++i) source.push_back(static_cast<uint32_t>(i));
+  for (auto _ : state) {
+    Vector copy(source);
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Vectors of strings: element copies and relocation of a non-trivial type.
+template <typename Vector, typename String>
+void StringVectorPushBack(benchmark::State& state) {
+  const String text("an exclusion rule mask long enough for the heap");
+  const auto count = state.range(0);
+  for (auto _ : state) {
+    Vector v;
+    for (int64_t i = 0; i < count; ++i) v.push_back(text);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(StringAppend<qor::string8_t>)->Name("string8_t/append")->Arg(1)->Arg(16)->Arg(256);
+BENCHMARK(StringAppend<std::string>)->Name("std::string/append")->Arg(1)->Arg(16)->Arg(256);
+BENCHMARK(StringCopy<qor::string8_t>)->Name("string8_t/copy")->Arg(1)->Arg(16)->Arg(256);
+BENCHMARK(StringCopy<std::string>)->Name("std::string/copy")->Arg(1)->Arg(16)->Arg(256);
+BENCHMARK(VectorPushBack<qor::vector_t<uint32_t>>)->Name("vector_t/push_back")->Arg(16)->Arg(1024)->Arg(65536);
+BENCHMARK(VectorPushBack<std::vector<uint32_t>>)->Name("std::vector/push_back")->Arg(16)->Arg(1024)->Arg(65536);
+BENCHMARK(VectorCopy<qor::vector_t<uint32_t>>)->Name("vector_t/copy")->Arg(16)->Arg(1024)->Arg(65536);
+BENCHMARK(VectorCopy<std::vector<uint32_t>>)->Name("std::vector/copy")->Arg(16)->Arg(1024)->Arg(65536);
+BENCHMARK(StringVectorPushBack<qor::vector_t<qor::string8_t>, qor::string8_t>)
+    ->Name("vector_t<string8_t>/push_back")->Arg(16)->Arg(1024);
+BENCHMARK(StringVectorPushBack<std::vector<std::string>, std::string>)
+    ->Name("std::vector<std::string>/push_back")->Arg(16)->Arg(1024);
+
+}  // namespace
