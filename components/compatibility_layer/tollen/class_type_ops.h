@@ -35,7 +35,7 @@ class ClassTypeOps final : public qor::TypeOps {
     return place;
   }
 
-  void QOR_CALL Destroy(void* object) const override { static_cast<T*>(object)->~T(); }
+  void QOR_CALL Destroy(void* object) const override { static_cast<T*>(object)->T::~T(); }
 
   // Throws std::bad_alloc when a member cannot be copied for lack of memory.
   void QOR_CALL CopyAssign(const void* source, void* target) const override {
@@ -47,7 +47,7 @@ class ClassTypeOps final : public qor::TypeOps {
   qor::bool_t QOR_CALL MoveAssign(void* source, void* target) const override {
     if (source != target) {
       T* const moved_to = static_cast<T*>(target);
-      moved_to->~T();
+      moved_to->T::~T();
       ::new (moved_to) T(std::move(*static_cast<T*>(source)));
     }
     return true;

@@ -616,7 +616,10 @@ def emit_descriptors(cat):
     ]
     out += [f"extern const qor::StructDescriptor descriptor_{s.name};" for s in cat.order]
     out.append("")
-    out += [f"const qor::DescriptorSlot slot_{s.name} = &descriptor_{s.name};" for s in cat.order]
+    # Slots of the classes that other descriptors refer to, as bases or records held by value.
+    referenced = {s.base.name for s in cat.order if s.base}
+    referenced |= {split_kind(m.kind)[1] for s in cat.order for m in s.members if split_kind(m.kind)[0] == "record"}
+    out += [f"const qor::DescriptorSlot slot_{s.name} = &descriptor_{s.name};" for s in cat.order if s.name in referenced]
     out.append("")
     for s in cat.order:
         if s.base:

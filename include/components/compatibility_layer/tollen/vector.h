@@ -134,13 +134,13 @@ class cVector {
       static_assert(std::is_nothrow_move_constructible_v<T>);
       for (uint32_t i = 0; i < n; ++i) {
         new (storage + i) T(std::move(m_data[i]));
-        m_data[i].~T();
+        m_data[i].T::~T();
       }
     }
   }
 
   void destroy(uint32_t from, uint32_t to) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>)
-      for (uint32_t i = from; i < to; ++i) m_data[i].~T();
+      for (uint32_t i = from; i < to; ++i) m_data[i].T::~T();
   }
 };
