@@ -98,6 +98,13 @@ TEST_F(SerStruct, AssignmentLeavesTheHeaderWordAlone) {
   EXPECT_EQ(copy.m_header, 1u);
 }
 
+TEST_F(SerStruct, CopyConstructionWithoutMemoryThrows) {
+  cStruct161800 source;
+  ASSERT_EQ(source.m_text.assign(u"text", tollen::code_pages::utf16), 0);
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_THROW(cStruct161800 copy(source), std::bad_alloc);
+}
+
 TEST_F(SerStruct, ResetToDefaultRebuildsTheStructureAndKeepsTheHeader) {
   cTmProfileSettings settings(151);
   settings.m_header = 9;

@@ -169,6 +169,10 @@ TEST_F(StringObj, ConvertsToFrameworkStrings) {
 
   const char16_t unpaired[] = {u'a', 0xD800, u'b', 0};
   EXPECT_TRUE(cStringObj(unpaired).ToString8().empty());
+
+  // Without memory for a larger export buffer there is no narrow text to give.
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_THROW(long_string.ToString8(), std::bad_alloc);
 }
 
 TEST_F(StringObj, ConvertsBetweenTollenAndFrameworkStrings) {
