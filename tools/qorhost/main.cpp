@@ -13,6 +13,7 @@
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/tracer.h"
+#include "tollenhost/root_object.h"
 
 namespace {
 
@@ -103,11 +104,10 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_MODULE_DIR;
 
-  // The older framework is not part of this host yet: its root is an opaque token.
-  static char root_token;
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
   auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
-  auto roots = qorhost::Ref<qorhost::RootProvider>::make(reinterpret_cast<tollen::Root*>(&root_token));
+  tollenhost::RootObject older_framework(locator.get());
+  auto roots = qorhost::Ref<qorhost::RootProvider>::make(older_framework.root());
   locator->provide(qor::ITracer::iid, tracer.get());
   locator->provide(IGRootProvider::iid, roots.get());
 
