@@ -72,7 +72,8 @@ class ProductStructuresTest : public testing::Test {
     provider_->provide(&product_test_structures::test_settings_descriptor);
     locator_->provide(qor::IMetaInfoProvider::iid, provider_.get());
   }
-  void TearDown() override {
+  // After the members of derived fixtures are gone.
+  ~ProductStructuresTest() override {
     hostenv::win32::heap_fail_nth_allocation(0);
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks_before_);
   }
