@@ -25,7 +25,7 @@ class CollectFieldOffsets : public ProductStructuresTest {
     return out;
   }
 
-  const cTestSettings s_;
+  cTestSettings s_;
   const uint32_t first_ = OffsetOf(s_, &s_.m_first);
   const uint32_t hidden_ = OffsetOf(s_, &s_.m_hidden);
   const uint32_t byte_ = OffsetOf(s_, &s_.m_byte);

@@ -30,7 +30,7 @@ TEST_F(FieldIndex, CountsRowsOfTheProvidersDescriptorDepthFirst) {
 }
 
 TEST_F(FieldIndex, FindsFieldsByTheirExactName) {
-  const cTestSettings s;
+  cTestSettings s;
   EXPECT_EQ(s.FindFieldIndexByName("first"), 0u);
   EXPECT_EQ(s.FindFieldIndexByName("hidden"), 1u);
   EXPECT_EQ(s.FindFieldIndexByName("byte"), 1u);
