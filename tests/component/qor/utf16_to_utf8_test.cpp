@@ -53,6 +53,10 @@ TEST(Utf16ToUtf8, SupplementaryCharactersRoundTripWithUtf8ToUtf16) {
   string8_t back;
   ASSERT_EQ(Utf16ToUtf8(units, back), 0);
   EXPECT_EQ(Bytes(back), smiley);
+
+  // A continuation byte is taken by its low six bits without being checked.
+  ASSERT_EQ(Utf8ToUtf16("\xC3\x41", 2, units), 0);
+  EXPECT_EQ(std::u16string(units.data(), units.size()), std::u16string(1, 0xC1));
 }
 
 TEST(Utf16ToUtf8, AnswersOutOfMemoryWhenTheTargetCannotGrow) {
