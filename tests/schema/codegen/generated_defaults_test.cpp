@@ -1,0 +1,124 @@
+// Defaults, layouts and tables that the generator writes, checked on made-up records.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "hostenv/win32_controls.h"
+#include "qorhost/allocator.h"
+#include "qorhost/ref_counted.h"
+#include "schema/descriptor_tables.h"
+#include "schema/structures.h"
+
+namespace {
+
+namespace fixture = dremo_settings_compatibility::orvo::Fixture;
+
+const qor::StructDescriptor* find(uint32_t serId) {
+  for (const qor::StructDescriptor* d : schema::AllDescriptors()) {
+    if (d->serId == serId) return d;
+  }
+  return nullptr;
+}
+
+TEST(GeneratedDefaults, ValuesTextsAndLists) {
+  const fixture::Settings settings;
+  EXPECT_EQ(settings.mode.QXPOLV_Val, 2u);
+  EXPECT_EQ(settings.names.QXPOLV_Val, (qor::vector_t<qor::string16_t>{u"a", u"b"}));
+  EXPECT_EQ(settings.kinds.QXPOLV_Val, (qor::vector_t<uint32_t>{1, 2}));
+  EXPECT_EQ(settings.host.QXPOLV_Val, u"127.0.0.1");
+  EXPECT_EQ(settings.port.QXPOLV_Val, 514);
+  EXPECT_EQ(settings.depth.QXPOLV_Val, -86400);
+  EXPECT_TRUE(settings.enabled.QXPOLV_Val);
+  EXPECT_FALSE(settings.enabled.QXPOLV_Mnd || settings.enabled.QXPOLV_ValLck) << "flags start false";
+  EXPECT_EQ(settings.octets, (qor::blob_t{1, 2, 255}));
+  EXPECT_EQ(settings.narrow, "0x1F is text");
+  EXPECT_EQ(settings.limit, 0xFFFFFFFFu);
+  EXPECT_EQ(settings.rule.ruleName, u"Gr\u00fc\u00dfe \"?\" \u20ac");
+  EXPECT_EQ(settings.rule.kind, 3u);
+  EXPECT_EQ(settings.password, u"");
+}
+
+TEST(GeneratedDefaults, ListElementsStartFromTheirOwnDefaults) {
+  const auto& rules = fixture::Settings().rules.QXPOLV_Val;
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_TRUE(rules[0].enable);
+  EXPECT_EQ(rules[0].ruleName, u"first");
+  EXPECT_EQ(rules[0].eventIds, (qor::vector_t<uint32_t>{26}));
+  EXPECT_FALSE(rules[1].enable);
+  EXPECT_EQ(rules[1].ruleName, u"second");
+  EXPECT_EQ(rules[1].eventIds, (qor::vector_t<uint32_t>{4698, 602}));
+  EXPECT_EQ(rules[1].kind, 3u);
+}
+
+// Default lists and long texts take heap blocks; each failing one fails the creation cleanly.
+TEST(GeneratedDefaults, DefaultConstructionUndoesItselfWhenTheHeapFails) {
+  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  const qor::TypeOps* const ops = find(0x20000002)->typeOps;
+  const int64_t heap_before = hostenv::win32::heap_live_blocks();
+  int failures = 0;
+  for (uint64_t n = 1; n < 1000; ++n) {
+    hostenv::win32::heap_fail_nth_allocation(n);
+    void* const created = ops->Create(nullptr, allocator.get());
+    hostenv::win32::heap_fail_nth_allocation(0);
+    if (created != nullptr) {
+      ops->Destroy(created);
+      allocator->Free(created);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
+    EXPECT_EQ(allocator->live_blocks(), 0);
+  }
+  EXPECT_GT(failures, 8);
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
+  EXPECT_EQ(allocator->live_blocks(), 0);
+}
+
+TEST(GeneratedDefaults, DerivedPartStartsAtTheBaseSize) {
+  const qor::StructDescriptor* const derived = find(0x20000004);
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(derived->fields[0].flags, 0x20040080u);
+  EXPECT_EQ(derived->fields[1].offset, sizeof(fixture::Rule));
+  EXPECT_TRUE(fixture::Derived().enable) << "the base part has its own defaults";
+}
+
+TEST(GeneratedDefaults, EmptyStructureHasOnlyTheTerminator) {
+  const qor::StructDescriptor* const empty = find(0x20000003);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->size, 1u);
+  EXPECT_TRUE(empty->fields[0].is_terminator());
+}
+
+TEST(GeneratedDefaults, EnumerationsTravelAsTheir32BitValues) {
+  const qor::StructDescriptor* const mode = find(0x10000006);
+  ASSERT_NE(mode, nullptr);
+  EXPECT_STREQ(mode->name, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::Fixture::Mode>");
+  EXPECT_EQ(mode->fields[0].code, 0x12u);
+  EXPECT_EQ(mode->fields[0].flags, 0u);
+  const qor::StructDescriptor* const kinds = find(0x10000007);
+  EXPECT_EQ(kinds->fields[0].code, 0x12u);
+  EXPECT_EQ(kinds->fields[0].flags, 0x2000u);
+  EXPECT_EQ((schema::ser_id_v<dremo_settings_compatibility::PolicyValue<fixture::Mode>>), 0x10000006u);
+}
+
+TEST(GeneratedDefaults, TablesKeepTheirRowsAndRepeats) {
+  const uint32_t main_rows[] = {0x20000001, 0x20000002, 0x10000001, 0x10000002, 0x10000003,
+                                0x10000004, 0x10000001, 0x10000005, 0x10000006, 0x10000007, 0x10000008};
+  ASSERT_EQ(schema::MainTable().rows().size(), std::size(main_rows));
+  for (size_t i = 0; i < std::size(main_rows); ++i) EXPECT_EQ(schema::MainTable().rows()[i].serId, main_rows[i]);
+  EXPECT_EQ(schema::MainTable().rows()[2].descriptor, schema::MainTable().rows()[6].descriptor);
+  ASSERT_EQ(schema::TaskTable().rows().size(), 1u);
+  EXPECT_EQ(schema::TaskTable().rows()[0].serId, 0x20000004u);
+  ASSERT_EQ(schema::StatisticsTable().rows().size(), 1u);
+  EXPECT_EQ(schema::StatisticsTable().rows()[0].serId, 0x20000003u);
+}
+
+TEST(GeneratedDefaults, SensitiveFieldsAreListed) {
+  const schema::SensitiveField* fields = schema::sensitive_field_groups[0];
+  ASSERT_NE(fields[0].name, nullptr);
+  EXPECT_EQ(fields[0].serId, 0x20000002u);
+  EXPECT_EQ(std::string_view(fields[0].name), "password");
+  EXPECT_EQ(fields[1].name, nullptr);
+}
+
+}  // namespace
