@@ -49,6 +49,15 @@ struct_cursor_t::struct_cursor_t(IMetaInfoProvider* provider, void* object, cons
 
 field_iterator_t struct_cursor_t::begin() const noexcept { return field_iterator_t(*this, 0); }
 
+bool struct_cursor_t::has_base() const noexcept {
+  return field_count != 0 && (descriptor->fields[0].flags & field_flags::base) != 0;
+}
+
+struct_cursor_t struct_cursor_t::base() const {
+  if (!has_base()) throw CheckFailedException(source_file, line_field_past_end);
+  return {provider, object, FindNested(provider, descriptor->fields[0].code)};
+}
+
 field_iterator_t::field_iterator_t(const struct_cursor_t& cursor, uint32_t index) noexcept
     : cursor_(&cursor), index_(index) {
   skip_base_entries();

@@ -19,6 +19,12 @@ struct struct_cursor_t {
   // The first field that is not a base entry.
   field_iterator_t begin() const noexcept;
 
+  // Whether the structure derives from another, whose fields its own do not repeat.
+  bool has_base() const noexcept;
+  // The base part: the same object under the base structure's descriptor, found through the
+  // provider.
+  struct_cursor_t base() const;
+
   IMetaInfoProvider* provider;
   void* object;
   const StructDescriptor* descriptor;

@@ -27,7 +27,10 @@ constexpr const char* rule_blobs[] = {"whiteListRulesCollection", "localRulesCol
 uint32_t SerIdOf(const qor::any_struct_t& holder) noexcept { return holder.get_anyptr().serId; }
 
 // The first list or container above the limit, depth first; byte containers never count.
+// A derived structure's base part is walked first, so that the lists of a rule count as much
+// as those of the rule's category.
 bool LargeContainerIn(const struct_cursor_t& cursor) {
+  if (cursor.has_base() && LargeContainerIn(cursor.base())) return true;
   for (field_iterator_t field = cursor.begin(); !field.at_end(); ++field) {
     if (field.is_struct()) {
       if (LargeContainerIn(field.nested())) return true;

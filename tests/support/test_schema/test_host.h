@@ -31,9 +31,10 @@ qor::any_struct_t Hold(qor::IAllocator* allocator, T value = T()) {
   return holder;
 }
 
+// A view for the host's services, which only read the structure when they write it out.
 template <typename T>
-qor::struct_view_t ViewOf(T& object, qor::IAllocator* allocator = nullptr) {
-  return {&object, DescriptorOf<T>(), allocator};
+qor::struct_view_t ViewOf(const T& object, qor::IAllocator* allocator = nullptr) {
+  return {const_cast<T*>(&object), DescriptorOf<T>(), allocator};
 }
 
 // The schema module's metainfo provider over the test schema: every descriptor it holds,
