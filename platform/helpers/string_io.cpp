@@ -52,7 +52,7 @@ result_t string_io_t::Read(void* buffer, uint32_t length, uint32_t* read) {
   if (position_ < size) {
     const uint64_t left = size - position_;
     count = left < length ? static_cast<uint32_t>(left) : length;
-    std::memcpy(buffer, target_->data() + position_, count);
+    if (count != 0) std::memcpy(buffer, target_->data() + position_, count);
     position_ += count;
   }
   if (read) *read = count;
@@ -66,7 +66,7 @@ result_t string_io_t::Write(const void* data, uint32_t length, uint32_t* written
     const result_t grown = SetSize(wraps ? UINT64_MAX : end);
     if (failed(grown)) return grown;
   }
-  std::memcpy(target_->data() + position_, data, length);
+  if (length != 0) std::memcpy(target_->data() + position_, data, length);
   position_ = end;
   if (written) *written = length;
   return results::ok;

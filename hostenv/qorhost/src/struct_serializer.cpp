@@ -381,8 +381,7 @@ class StructReader {
   void Elements(const Json::Value& value, char* at, const FieldDescriptor& field, Each&& each) {
     if (!value.isArray()) Fail(invalid_type, "expected an array");
     const qor::VectorAccessor* const accessor = field.accessor();
-    if (value.size() > UINT32_MAX) Fail(qor::results::invalid_size, "too many elements");
-    const auto count = static_cast<uint32_t>(value.size());
+    const uint32_t count = value.size();
     Check(accessor->Resize(at, 0));
     Check(accessor->Resize(at, count));
     for (uint32_t i = 0; i < count; ++i) {
