@@ -888,11 +888,17 @@ def tables_source(tables):
         for s in rows:
             out.append("    {0x%08xu, &generated::descriptor_%s}," % (s.ser_id, s.ident))
         out.append("}};")
+        distinct = sorted({s.ser_id: s for s in rows}.values(), key=lambda s: s.ser_id)
+        out.append("constinit const std::array<::qor::DescriptorTableRow, %d> %s_index = {{" % (len(distinct), table))
+        for s in distinct:
+            out.append("    {0x%08xu, &generated::descriptor_%s}," % (s.ser_id, s.ident))
+        out.append("}};")
+        out.append("constinit const DescriptorTable %s_table(%s_rows, %s_index);" % (table, table, table))
     out.append("}  // namespace")
     out.append("")
-    out.append("std::span<const ::qor::DescriptorTableRow> TaskTable() noexcept { return task_rows; }")
-    out.append("std::span<const ::qor::DescriptorTableRow> MainTable() noexcept { return main_rows; }")
-    out.append("std::span<const ::qor::DescriptorTableRow> StatisticsTable() noexcept { return statistics_rows; }")
+    out.append("const DescriptorTable& TaskTable() noexcept { return task_table; }")
+    out.append("const DescriptorTable& MainTable() noexcept { return main_table; }")
+    out.append("const DescriptorTable& StatisticsTable() noexcept { return statistics_table; }")
     out.append("}  // namespace schema")
     return "\n".join(out) + "\n"
 

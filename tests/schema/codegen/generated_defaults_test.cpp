@@ -104,13 +104,13 @@ TEST(GeneratedDefaults, EnumerationsTravelAsTheir32BitValues) {
 TEST(GeneratedDefaults, TablesKeepTheirRowsAndRepeats) {
   const uint32_t main_rows[] = {0x20000001, 0x20000002, 0x10000001, 0x10000002, 0x10000003,
                                 0x10000004, 0x10000001, 0x10000005, 0x10000006, 0x10000007, 0x10000008};
-  ASSERT_EQ(schema::MainTable().size(), std::size(main_rows));
-  for (size_t i = 0; i < std::size(main_rows); ++i) EXPECT_EQ(schema::MainTable()[i].serId, main_rows[i]);
-  EXPECT_EQ(schema::MainTable()[2].descriptor, schema::MainTable()[6].descriptor);
-  ASSERT_EQ(schema::TaskTable().size(), 1u);
-  EXPECT_EQ(schema::TaskTable()[0].serId, 0x20000004u);
-  ASSERT_EQ(schema::StatisticsTable().size(), 1u);
-  EXPECT_EQ(schema::StatisticsTable()[0].serId, 0x20000003u);
+  ASSERT_EQ(schema::MainTable().rows().size(), std::size(main_rows));
+  for (size_t i = 0; i < std::size(main_rows); ++i) EXPECT_EQ(schema::MainTable().rows()[i].serId, main_rows[i]);
+  EXPECT_EQ(schema::MainTable().rows()[2].descriptor, schema::MainTable().rows()[6].descriptor);
+  ASSERT_EQ(schema::TaskTable().rows().size(), 1u);
+  EXPECT_EQ(schema::TaskTable().rows()[0].serId, 0x20000004u);
+  ASSERT_EQ(schema::StatisticsTable().rows().size(), 1u);
+  EXPECT_EQ(schema::StatisticsTable().rows()[0].serId, 0x20000003u);
 }
 
 TEST(GeneratedDefaults, SensitiveFieldsAreListed) {
