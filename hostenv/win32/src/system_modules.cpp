@@ -37,6 +37,7 @@ const export_entry kernel32_exports[] = {
     {"GetModuleHandleExA", entry(&GetModuleHandleExA)},
     {"GetModuleFileNameA", entry(&GetModuleFileNameA)},
     {"GetProcAddress", entry(&GetProcAddress)},
+    {"GetTimeZoneInformationForYear", entry(&GetTimeZoneInformationForYear)},
 };
 
 template <size_t N>

@@ -31,6 +31,10 @@ using LPCWSTR = const WCHAR*;
 using LPDWORD = DWORD*;
 using LPBYTE = BYTE*;
 using HANDLE = void*;
+using USHORT = uint16_t;
+using PUINT = UINT*;
+using LPLONG = LONG*;
+using ULONG_PTR = uintptr_t;
 
 #ifndef TRUE
 #define TRUE 1

@@ -1,0 +1,21 @@
+#pragma once
+
+// Test controls of the stand-in's kernel objects and threads. The system's code never
+// includes this header.
+#include <cstddef>
+
+#include "win32/types.h"
+
+namespace hostenv::win32 {
+
+// Handles of kernel objects (events, semaphores, threads) that are open now.
+WINBASEAPI size_t open_handle_count();
+
+// Makes the next _beginthreadex fail with this Windows error (errno EAGAIN); 0 disarms.
+WINBASEAPI void fail_next_thread_start(DWORD error);
+
+// Gives a thread a priority outside what SetThreadPriority accepts, as threads of other
+// priority classes have.
+WINBASEAPI void force_thread_priority(HANDLE thread, int priority);
+
+}  // namespace hostenv::win32

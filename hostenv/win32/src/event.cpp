@@ -1,0 +1,62 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "kernel_object.h"
+
+namespace hostenv::win32::detail {
+namespace {
+
+class Event final : public Waitable {
+ public:
+  Event(bool manual_reset, bool signalled) : manual_reset_(manual_reset), signalled_(signalled) {}
+
+  bool signalled() const override { return signalled_; }
+  // An auto-reset event lets exactly one waiter through per SetEvent.
+  void consume() override {
+    if (!manual_reset_) signalled_ = false;
+  }
+
+  void set(bool signalled) { signalled_ = signalled; }
+
+ private:
+  const bool manual_reset_;
+  bool signalled_;
+};
+
+BOOL set_event_state(HANDLE handle, bool signalled) {
+  auto event = object_as<Event>(handle);
+  if (event == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Dispatcher::instance().change_state([&] { event->set(signalled); });
+  return TRUE;
+}
+
+}  // namespace
+}  // namespace hostenv::win32::detail
+
+extern "C" {
+
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCWSTR name) {
+  using namespace hostenv::win32::detail;
+  if (name != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  try {
+    HANDLE handle = open_handle(std::make_shared<Event>(manual_reset != FALSE, initial_state != FALSE));
+    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+BOOL WINAPI SetEvent(HANDLE event) { return hostenv::win32::detail::set_event_state(event, true); }
+
+BOOL WINAPI ResetEvent(HANDLE event) { return hostenv::win32::detail::set_event_state(event, false); }
+
+}  // extern "C"

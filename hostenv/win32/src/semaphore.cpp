@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include <memory>
+
+#include "kernel_object.h"
+
+namespace hostenv::win32::detail {
+namespace {
+
+class Semaphore final : public Waitable {
+ public:
+  Semaphore(LONG count, LONG maximum) : count_(count), maximum_(maximum) {}
+
+  bool signalled() const override { return count_ > 0; }
+  void consume() override { --count_; }
+
+  // False when the release would pass the maximum; the count then stays.
+  bool release(LONG amount, LONG& previous) {
+    if (amount > maximum_ - count_) return false;
+    previous = count_;
+    count_ += amount;
+    return true;
+  }
+
+ private:
+  LONG count_;
+  const LONG maximum_;
+};
+
+}  // namespace
+}  // namespace hostenv::win32::detail
+
+extern "C" {
+
+HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG maximum_count, LPCWSTR name) {
+  using namespace hostenv::win32::detail;
+  if (name != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  try {
+    HANDLE handle = open_handle(std::make_shared<Semaphore>(initial_count, maximum_count));
+    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG release_count, LPLONG previous_count) {
+  using namespace hostenv::win32::detail;
+  auto object = object_as<Semaphore>(semaphore);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (release_count <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  LONG previous = 0;
+  if (!Dispatcher::instance().change_state([&] { return object->release(release_count, previous); })) {
+    SetLastError(ERROR_TOO_MANY_POSTS);
+    return FALSE;
+  }
+  if (previous_count != nullptr) *previous_count = previous;
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,201 @@
+#include <pthread.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "hostenv/win32_sync_controls.h"
+#include "kernel_object.h"
+
+namespace hostenv::win32::detail {
+namespace {
+
+// The pseudo handle of the calling thread, as Windows defines it.
+HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+std::atomic<DWORD> next_thread_id{0x100};
+std::atomic<DWORD> next_start_failure{ERROR_SUCCESS};
+
+class Thread final : public Waitable {
+ public:
+  Thread() : id_(next_thread_id.fetch_add(4)) {}
+
+  DWORD id() const { return id_; }
+
+  bool signalled() const override { return finished_; }
+
+  void finish(DWORD exit_code) {
+    Dispatcher::instance().change_state([&] {
+      exit_code_ = exit_code;
+      finished_ = true;
+    });
+  }
+
+  DWORD exit_code() {
+    std::lock_guard guard(Dispatcher::instance().lock());
+    return finished_ ? exit_code_ : STILL_ACTIVE;
+  }
+
+  int priority() const { return priority_; }
+  void set_priority(int priority) { priority_ = priority; }
+
+ private:
+  const DWORD id_;
+  std::atomic<int> priority_{THREAD_PRIORITY_NORMAL};
+  bool finished_ = false;
+  DWORD exit_code_ = STILL_ACTIVE;
+};
+
+thread_local std::shared_ptr<Thread> current_thread;
+
+Thread& current() {
+  if (current_thread == nullptr) current_thread = std::make_shared<Thread>();
+  return *current_thread;
+}
+
+struct StartBlock {
+  std::shared_ptr<Thread> thread;
+  _beginthreadex_proc_type routine;
+  void* argument;
+};
+
+void* run_thread(void* start_block) {
+  std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(start_block));
+  current_thread = start->thread;
+  const DWORD exit_code = start->routine(start->argument);
+  start->thread->finish(exit_code);
+  return nullptr;
+}
+
+bool valid_priority(int priority) {
+  switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+    case THREAD_PRIORITY_LOWEST:
+    case THREAD_PRIORITY_BELOW_NORMAL:
+    case THREAD_PRIORITY_NORMAL:
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+    case THREAD_PRIORITY_HIGHEST:
+    case THREAD_PRIORITY_TIME_CRITICAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uintptr_t fail_start(DWORD error, int error_number) {
+  SetLastError(error);
+  errno = error_number;
+  return 0;
+}
+
+// Starts a detached Linux thread; waiting for it goes through its thread object.
+uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigned* thread_id) {
+  std::unique_ptr<StartBlock> start;
+  try {
+    start.reset(new StartBlock{std::make_shared<Thread>(), routine, argument});
+  } catch (const std::bad_alloc&) {
+    return fail_start(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
+  }
+  const std::shared_ptr<Thread> thread = start->thread;
+  HANDLE handle = open_handle(thread);
+  if (handle == nullptr) return fail_start(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t native;
+  if (thread_id != nullptr) *thread_id = thread->id();
+  const int status = pthread_create(&native, &attributes, run_thread, start.get());
+  pthread_attr_destroy(&attributes);
+  if (status != 0) {
+    CloseHandle(handle);
+    return fail_start(ERROR_NOT_ENOUGH_MEMORY, EAGAIN);
+  }
+  start.release();
+  return reinterpret_cast<uintptr_t>(handle);
+}
+
+}  // namespace
+
+std::shared_ptr<KernelObject> current_thread_object() {
+  current();
+  return current_thread;
+}
+
+}  // namespace hostenv::win32::detail
+
+extern "C" {
+
+uintptr_t WINAPI _beginthreadex(void*, unsigned, _beginthreadex_proc_type start_address, void* argument,
+                                unsigned init_flag, unsigned* thread_id) {
+  using namespace hostenv::win32::detail;
+  if (start_address == nullptr) return fail_start(ERROR_INVALID_PARAMETER, EINVAL);
+  if (init_flag != 0) return fail_start(ERROR_NOT_SUPPORTED, EINVAL);
+  if (const DWORD failure = next_start_failure.exchange(ERROR_SUCCESS); failure != ERROR_SUCCESS) {
+    return fail_start(failure, EAGAIN);
+  }
+  return start_thread(start_address, argument, thread_id);
+}
+
+HANDLE WINAPI GetCurrentThread() { return hostenv::win32::detail::current_thread_pseudo_handle; }
+
+DWORD WINAPI GetCurrentThreadId() { return hostenv::win32::detail::current().id(); }
+
+BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exit_code) {
+  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
+  if (object == nullptr || exit_code == nullptr) {
+    SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *exit_code = object->exit_code();
+  return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE thread) {
+  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return object->priority();
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
+  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
+  if (object == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!hostenv::win32::detail::valid_priority(priority)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  object->set_priority(priority);
+  return TRUE;
+}
+
+void WINAPI Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  if (milliseconds == INFINITE) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // extern "C"
+
+namespace hostenv::win32 {
+
+void fail_next_thread_start(DWORD error) { detail::next_start_failure = error; }
+
+void force_thread_priority(HANDLE thread, int priority) {
+  if (auto object = detail::object_as<detail::Thread>(thread)) object->set_priority(priority);
+}
+
+}  // namespace hostenv::win32

@@ -1,0 +1,312 @@
+#include "qor/datetime.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "hostenv/win32_time_controls.h"
+#include "qor/bit_position.h"
+#include "qor/exception/exception.h"
+
+namespace {
+
+using namespace qor::datetime;
+using hostenv::win32::TimeQuery;
+
+constexpr int64_t hour = 3600 * ticks_per_second;
+
+SYSTEMTIME at(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0, WORD ms = 0) {
+  SYSTEMTIME time{};
+  time.wYear = year;
+  time.wMonth = month;
+  time.wDay = day;
+  time.wHour = hour;
+  time.wMinute = minute;
+  time.wSecond = second;
+  time.wMilliseconds = ms;
+  return time;
+}
+
+datetime_t utc(const SYSTEMTIME& time) {
+  FILETIME converted{};
+  SystemTimeToFileTime(time, converted);
+  return static_cast<int64_t>((uint64_t{converted.dwHighDateTime} << 32) | converted.dwLowDateTime);
+}
+
+FILETIME file_time(uint64_t ticks) { return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
+
+SYSTEMTIME rule(WORD month, WORD weekday, WORD occurrence, WORD hour) {
+  SYSTEMTIME time{};
+  time.wMonth = month;
+  time.wDayOfWeek = weekday;
+  time.wDay = occurrence;
+  time.wHour = hour;
+  return time;
+}
+
+TIME_ZONE_INFORMATION zone(LONG bias, SYSTEMTIME standard = {}, SYSTEMTIME daylight = {}) {
+  TIME_ZONE_INFORMATION zone{};
+  zone.Bias = bias;
+  zone.StandardDate = standard;
+  zone.DaylightDate = daylight;
+  zone.DaylightBias = daylight.wMonth != 0 ? -60 : 0;
+  return zone;
+}
+
+const TIME_ZONE_INFORMATION central_europe = zone(-60, rule(10, 0, 5, 3), rule(3, 0, 5, 2));
+const TIME_ZONE_INFORMATION us_eastern = zone(300, rule(11, 0, 1, 2), rule(3, 0, 2, 2));
+const TIME_ZONE_INFORMATION sydney = zone(-600, rule(4, 0, 1, 3), rule(10, 0, 1, 2));
+
+// Runs a call that must throw TimeSystemError and checks its result and message.
+void ExpectTimeSystemError(const std::function<void()>& call, qor::result_t result, const std::u16string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no TimeSystemError";
+  } catch (const TimeSystemError& error) {
+    EXPECT_EQ(error.result(), result);
+    EXPECT_EQ(std::u16string(error.message().data(), error.message().size()), message);
+  }
+}
+
+class DatetimeTest : public testing::Test {
+ protected:
+  void TearDown() override { hostenv::win32::reset_time_controls(); }
+};
+
+TEST_F(DatetimeTest, LeapYears) {
+  const std::pair<int, bool> cases[] = {{1900, false}, {2000, true}, {2024, true}, {2023, false}, {2100, false}, {1600, true}};
+  for (const auto& [year, leap] : cases) EXPECT_EQ(IsLeapYear(year), leap) << year;
+}
+
+TEST_F(DatetimeTest, CalendarFields) {
+  struct Case {
+    SYSTEMTIME time;
+    uint16_t month;
+    uint16_t day_of_year;
+    uint16_t weekday;
+  };
+  const Case cases[] = {
+      {at(2024, 3, 1, 13, 14, 15, 678), 2, 60, 5},
+      {at(2023, 3, 1), 2, 59, 3},
+      {at(2024, 2, 29), 1, 59, 4},
+      {at(2024, 12, 31, 23, 59, 59, 999), 11, 365, 2},
+      {at(2023, 1, 1), 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const calendar_t calendar = ToCalendar(utc(c.time));
+    EXPECT_EQ(calendar.year, c.time.wYear);
+    EXPECT_EQ(calendar.month, c.month);
+    EXPECT_EQ(calendar.day, c.time.wDay);
+    EXPECT_EQ(calendar.hour, c.time.wHour);
+    EXPECT_EQ(calendar.minute, c.time.wMinute);
+    EXPECT_EQ(calendar.second, c.time.wSecond);
+    EXPECT_EQ(calendar.millisecond, c.time.wMilliseconds);
+    EXPECT_EQ(calendar.day_of_year, c.day_of_year) << c.time.wYear << "-" << c.time.wMonth << "-" << c.time.wDay;
+    EXPECT_EQ(calendar.weekday, c.weekday);
+    EXPECT_EQ(calendar.reserved, 0);
+  }
+}
+
+TEST_F(DatetimeTest, UnixTimeWithinItsRange) {
+  const std::pair<int64_t, int64_t> accepted[] = {
+      {0, 116444736000000000},
+      {1709251200, 133537248000000000},
+      {-922337203685, -9106927300850000000},
+      {910692730085, 9223372036850000000},
+  };
+  for (const auto& [seconds, ticks] : accepted) {
+    EXPECT_EQ(FromUnixTime(seconds), ticks) << seconds;
+    EXPECT_EQ(datetime_t::from_unix_time(seconds), ticks) << seconds;
+  }
+  // The upper end of the range stops where the ticks would pass the signed 64-bit range.
+  for (int64_t seconds : {int64_t{922337203686}, int64_t{-922337203686}, int64_t{910692730086}, int64_t{922337203685},
+                          INT64_MAX, INT64_MIN}) {
+    SCOPED_TRACE(seconds);
+    ExpectTimeSystemError([&] { FromUnixTime(seconds); }, qor::results::invalid_argument, u"Invalid timestamp: epoch");
+  }
+}
+
+TEST_F(DatetimeTest, ConversionFailuresNameTheValue) {
+  ExpectTimeSystemError(
+      [] {
+        FILETIME converted{};
+        SystemTimeToFileTime(at(2024, 13, 1, 2, 3, 4, 5), converted);
+      },
+      qor::results::invalid_argument, u"Cannot convert system time to file time: 2024-13-01 02:03:04.005");
+  ExpectTimeSystemError(
+      [] {
+        SYSTEMTIME converted{};
+        FileTimeToSystemTime(file_time(0x8000000000000000), converted);
+      },
+      qor::results::invalid_argument,
+      u"Cannot convert a file time to system time format: 9223372036854775808");
+  ExpectTimeSystemError([] { ToCalendar(-1); }, qor::results::invalid_argument,
+                        u"Cannot convert a file time to system time format: 18446744073709551615");
+  // The last second of the file-time range lies in a year the system time cannot hold.
+  ExpectTimeSystemError([] { LocalOffsetSeconds(INT64_MAX); }, qor::results::invalid_argument,
+                        u"Cannot convert system time to file time: 30828-09-14 02:48:05.000");
+}
+
+TEST_F(DatetimeTest, AFixedBiasShiftsEveryMoment) {
+  hostenv::win32::set_time_zone(zone(-180));
+  for (const auto& moment : {at(2024, 1, 1), at(2024, 7, 1, 22, 30), at(1999, 12, 31, 23, 59, 59, 999)}) {
+    const datetime_t time = utc(moment);
+    EXPECT_EQ(LocalOffsetSeconds(time), 10800);
+    EXPECT_EQ(LocalToUtc(time), time - 3 * hour);
+    EXPECT_EQ(UtcToLocal(time), time + 3 * hour);
+  }
+  const SYSTEMTIME local = ToLocalSystemTime(utc(at(2024, 7, 1, 22, 30, 15, 250)));
+  EXPECT_EQ(local.wDay, 2);
+  EXPECT_EQ(local.wHour, 1);
+  EXPECT_EQ(local.wMinute, 30);
+  EXPECT_EQ(local.wMilliseconds, 250);
+}
+
+TEST_F(DatetimeTest, DaylightSavingInBothHemispheres) {
+  struct Case {
+    const char* name;
+    const TIME_ZONE_INFORMATION& zone;
+    SYSTEMTIME utc;
+    int64_t offset_seconds;
+  };
+  const Case cases[] = {
+      {"Europe winter", central_europe, at(2024, 1, 15, 12), 3600},
+      {"Europe summer", central_europe, at(2024, 7, 1), 7200},
+      {"Europe just before daylight", central_europe, at(2024, 3, 31, 0, 59, 59), 3600},
+      {"Europe daylight starts", central_europe, at(2024, 3, 31, 1), 7200},
+      {"Europe just before standard", central_europe, at(2024, 10, 27, 0, 59, 59), 7200},
+      {"Europe standard starts", central_europe, at(2024, 10, 27, 1), 3600},
+      {"Europe, March with four Sundays", central_europe, at(2023, 3, 26, 1), 7200},
+      {"Europe, March with four Sundays, before", central_europe, at(2023, 3, 26, 0, 30), 3600},
+      {"US winter", us_eastern, at(2024, 1, 15), -18000},
+      {"US daylight starts", us_eastern, at(2024, 3, 10, 7), -14400},
+      {"US just before daylight", us_eastern, at(2024, 3, 10, 6, 59, 59), -18000},
+      {"US standard starts", us_eastern, at(2024, 11, 3, 6), -18000},
+      {"Sydney summer", sydney, at(2024, 1, 15), 39600},
+      {"Sydney winter", sydney, at(2024, 7, 1), 36000},
+      {"Sydney just before standard", sydney, at(2024, 4, 6, 15, 59, 59), 39600},
+      {"Sydney standard starts", sydney, at(2024, 4, 6, 16), 36000},
+      {"Sydney daylight starts", sydney, at(2024, 10, 5, 16), 39600},
+      {"Sydney new year", sydney, at(2024, 12, 31, 20), 39600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostenv::win32::set_time_zone(c.zone);
+    const datetime_t time = utc(c.utc);
+    EXPECT_EQ(LocalOffsetSeconds(time), c.offset_seconds);
+    EXPECT_EQ(UtcToLocal(time), time + c.offset_seconds * ticks_per_second);
+  }
+}
+
+TEST_F(DatetimeTest, TransitionRules) {
+  struct Case {
+    int year;
+    SYSTEMTIME rule;
+    SYSTEMTIME expected;
+  };
+  const Case cases[] = {
+      // The last Sunday of March 2024 is the month's last day.
+      {2024, rule(3, 0, 5, 2), at(2024, 3, 31, 2)},
+      {2023, rule(3, 0, 5, 2), at(2023, 3, 26, 2)},
+      {2024, rule(2, 4, 5, 0), at(2024, 2, 29)},
+      {2023, rule(2, 4, 5, 0), at(2023, 2, 23)},
+      {2024, rule(3, 0, 2, 2), at(2024, 3, 10, 2)},
+      {2024, rule(11, 0, 1, 2), at(2024, 11, 3, 2)},
+      // September 2024 begins on a Sunday.
+      {2024, rule(9, 0, 1, 3), at(2024, 9, 1, 3)},
+      {2024, rule(9, 6, 4, 1), at(2024, 9, 28, 1)},
+  };
+  for (const auto& c : cases) {
+    SYSTEMTIME rule_with_minutes = c.rule;
+    rule_with_minutes.wMinute = 30;
+    SYSTEMTIME expected = c.expected;
+    expected.wMinute = 30;
+    EXPECT_EQ(TransitionTime(c.year, rule_with_minutes), utc(expected))
+        << c.year << ": month " << c.rule.wMonth << ", weekday " << c.rule.wDayOfWeek << ", occurrence " << c.rule.wDay;
+  }
+}
+
+TEST_F(DatetimeTest, TheRulesOfEachYearApply) {
+  hostenv::win32::set_time_zone(central_europe);
+  TIME_ZONE_INFORMATION year_2007 = central_europe;
+  year_2007.DaylightDate = rule(3, 0, 2, 2);
+  hostenv::win32::set_time_zone_rules_for_year(2007, year_2007);
+
+  TIME_ZONE_INFORMATION rules{};
+  EXPECT_EQ(GetYearTimeZoneInformation(2007, rules), 2);
+  EXPECT_EQ(rules.DaylightDate.wDay, 2);
+  EXPECT_EQ(LocalOffsetSeconds(utc(at(2007, 3, 20, 12))), 7200);
+  EXPECT_EQ(LocalOffsetSeconds(utc(at(2008, 3, 20, 12))), 3600);
+
+  // When the per-year query fails, the current rules serve every year.
+  hostenv::win32::fail_time_query(TimeQuery::zone_for_year, ERROR_NOT_ENOUGH_MEMORY);
+  hostenv::win32::set_system_time(utc(at(2024, 1, 10)));
+  EXPECT_EQ(GetYearTimeZoneInformation(2007, rules), 1) << "GetTimeZoneInformation's answer passes";
+  EXPECT_EQ(LocalOffsetSeconds(utc(at(2007, 3, 20, 12))), 3600);
+  EXPECT_EQ(LocalOffsetSeconds(utc(at(2007, 7, 1))), 7200);
+}
+
+TEST_F(DatetimeTest, AZoneWithoutDaylightRulesHasOnlyItsBias) {
+  hostenv::win32::set_time_zone(zone(-330));
+  TIME_ZONE_INFORMATION rules{};
+  EXPECT_EQ(GetYearTimeZoneInformation(2024, rules), 0);
+  bool daylight = true;
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -330);
+  EXPECT_FALSE(daylight);
+
+  hostenv::win32::set_time_zone(central_europe);
+  daylight = false;
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -60) << "no daylight handling asked";
+  daylight = true;
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -120);
+  EXPECT_TRUE(daylight);
+}
+
+TEST_F(DatetimeTest, WithoutZoneRulesTheBiasComesFromTheClock) {
+  hostenv::win32::set_time_zone(central_europe);
+  hostenv::win32::set_system_time(utc(at(2024, 7, 1)));
+  hostenv::win32::fail_time_query(TimeQuery::zone_for_year, ERROR_NOT_ENOUGH_MEMORY);
+  hostenv::win32::fail_time_query(TimeQuery::zone_information, ERROR_NOT_ENOUGH_MEMORY);
+  TIME_ZONE_INFORMATION rules{};
+  EXPECT_EQ(GetYearTimeZoneInformation(2024, rules), 0);
+  EXPECT_EQ(rules.Bias, -120);
+  EXPECT_EQ(LocalOffsetSeconds(utc(at(2024, 1, 15))), 7200) << "the bias of now serves every moment";
+
+  hostenv::win32::fail_time_query(TimeQuery::local_file_time, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetYearTimeZoneInformation(2024, rules), -1);
+  ExpectTimeSystemError([] { LocalOffsetSeconds(utc(at(2024, 1, 15))); }, qor::results::access_denied,
+                        u"Cannot get timezone information");
+  ExpectTimeSystemError([] { ToLocalSystemTime(utc(at(2024, 1, 15))); }, qor::results::access_denied,
+                        u"Cannot get timezone information");
+}
+
+TEST_F(DatetimeTest, LocalSystemTimeOfNow) {
+  hostenv::win32::set_time_zone(central_europe);
+  hostenv::win32::set_system_time(utc(at(2024, 5, 17, 7, 4, 30, 500)));
+  EXPECT_EQ(Now(), utc(at(2024, 5, 17, 7, 4, 30, 500)));
+  const SYSTEMTIME local = ToLocalSystemTime(Now());
+  EXPECT_EQ(local.wMonth, 5);
+  EXPECT_EQ(local.wDay, 17);
+  EXPECT_EQ(local.wHour, 9);
+  EXPECT_EQ(local.wMinute, 4);
+}
+
+TEST_F(DatetimeTest, MidnightArithmetic) {
+  hostenv::win32::set_system_time(utc(at(2024, 5, 17, 9, 4, 30, 500)));
+  EXPECT_EQ(TodayUtcAt(0), utc(at(2024, 5, 17)));
+  EXPECT_EQ(TodayUtcAt(3600 + 61), utc(at(2024, 5, 17, 1, 1, 1)));
+  EXPECT_EQ(TodayUtcAt(86400), utc(at(2024, 5, 18)));
+  EXPECT_EQ(SecondsSinceMidnight(utc(at(2024, 5, 17, 9, 4, 30, 500))), 9 * 3600 + 4 * 60 + 30);
+  EXPECT_EQ(SecondsSinceMidnight(utc(at(2024, 5, 17))), 0);
+}
+
+TEST(LowestSetBitPosition, CountsFromOne) {
+  using dremo_settings_compatibility::details::LowestSetBitPosition;
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x40000000, 31}, {1, 1}, {0x18, 4}, {0, 0}, {0x80000000, 32}};
+  for (const auto& [mask, position] : cases) EXPECT_EQ(LowestSetBitPosition(mask), position) << mask;
+}
+
+}  // namespace
