@@ -72,7 +72,7 @@ void collect(const qor::StructDescriptor* descriptor, const char* object, const 
 
 }  // namespace
 
-std::map<std::string, int64_t> NonZeroMembers(const qor::StructDescriptor* descriptor, const void* object) {
+std::map<std::string, int64_t> NonZeroNumbers(const qor::StructDescriptor* descriptor, const void* object) {
   std::map<std::string, int64_t> found;
   collect(descriptor, static_cast<const char*>(object), "", found);
   return found;

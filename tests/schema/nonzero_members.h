@@ -12,6 +12,6 @@ namespace schema_test {
 // policy values and nested structures, keyed by their dotted path ("local.updateBases.QXPOLV_Val";
 // base members under their own names). Numbers map to their value (signed fields sign-extended),
 // strings, vectors and holders to their element count.
-std::map<std::string, int64_t> NonZeroMembers(const qor::StructDescriptor* descriptor, const void* object);
+std::map<std::string, int64_t> NonZeroNumbers(const qor::StructDescriptor* descriptor, const void* object);
 
 }  // namespace schema_test

@@ -233,7 +233,7 @@ TEST(StatisticsRecords, CreatedDefaultsAreZeroButForTheBitlockerVolume) {
     SCOPED_TRACE(row.descriptor->name);
     void* const object = row.descriptor->typeOps->Create(nullptr, allocator.get());
     ASSERT_NE(object, nullptr);
-    const auto found = schema_test::NonZeroMembers(row.descriptor, object);
+    const auto found = schema_test::NonZeroNumbers(row.descriptor, object);
     if (row.serId == 0xef8713e9) {
       EXPECT_EQ(found, (std::map<std::string, int64_t>{{"state", 1}, {"conversionPercent", 100}}));
     } else {

@@ -52,7 +52,7 @@ Members created_defaults(uint32_t serId) {
   const qor::TypeOps* const ops = descriptor(serId).typeOps;
   void* const object = ops->Create(nullptr, allocator.get());
   if (object == nullptr) throw std::bad_alloc();
-  Members found = schema_test::NonZeroMembers(&descriptor(serId), object);
+  Members found = schema_test::NonZeroNumbers(&descriptor(serId), object);
   ops->Destroy(object);
   allocator->Free(object);
   return found;

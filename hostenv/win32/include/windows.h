@@ -22,3 +22,4 @@
 #include "win32/file_version.h"
 #include "win32/os_version.h"
 #include "win32/datetime.h"
+#include "win32/ntstatus.h"
