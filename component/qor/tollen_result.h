@@ -12,4 +12,8 @@ using tollen_error_t = int32_t;
 // The older framework's error for a result code; codes it has no own error for pass unchanged.
 tollen_error_t QorResultToTollenError(qor::result_t result) noexcept;
 
+// The result code for an error of the older framework; errors without a counterpart pass
+// unchanged.
+qor::result_t TollenErrorToQorResult(tollen_error_t error) noexcept;
+
 }  // namespace tq_qor

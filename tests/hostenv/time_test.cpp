@@ -5,27 +5,16 @@
 
 #include "hostenv/win32_time_controls.h"
 
+#include "time_zones.h"
+
 namespace {
+
+using namespace test_time;
 
 using namespace hostenv::win32;
 
 constexpr uint64_t ticks_per_second = 10'000'000;
 constexpr uint64_t unix_epoch = 116444736000000000;
-
-SYSTEMTIME at(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0, WORD ms = 0) {
-  SYSTEMTIME time{};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  time.wMilliseconds = ms;
-  return time;
-}
-
-uint64_t ticks(const FILETIME& time) { return (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
-FILETIME file_time(uint64_t ticks) { return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
 
 uint64_t utc(const SYSTEMTIME& time) {
   FILETIME converted{};
@@ -33,28 +22,6 @@ uint64_t utc(const SYSTEMTIME& time) {
   return ticks(converted);
 }
 
-// A recurring rule: the nth weekday (5 = the last) of a month at a local time of day.
-SYSTEMTIME rule(WORD month, WORD weekday, WORD occurrence, WORD hour) {
-  SYSTEMTIME time{};
-  time.wMonth = month;
-  time.wDayOfWeek = weekday;
-  time.wDay = occurrence;
-  time.wHour = hour;
-  return time;
-}
-
-TIME_ZONE_INFORMATION zone(LONG bias, SYSTEMTIME standard = {}, SYSTEMTIME daylight = {}) {
-  TIME_ZONE_INFORMATION zone{};
-  zone.Bias = bias;
-  zone.StandardDate = standard;
-  zone.DaylightDate = daylight;
-  zone.DaylightBias = daylight.wMonth != 0 ? -60 : 0;
-  return zone;
-}
-
-const TIME_ZONE_INFORMATION central_europe = zone(-60, rule(10, 0, 5, 3), rule(3, 0, 5, 2));
-const TIME_ZONE_INFORMATION us_eastern = zone(300, rule(11, 0, 1, 2), rule(3, 0, 2, 2));
-const TIME_ZONE_INFORMATION sydney = zone(-600, rule(4, 0, 1, 3), rule(10, 0, 1, 2));
 
 bool same_time(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay && a.wHour == b.wHour &&

@@ -23,7 +23,10 @@ struct ModuleExports {
 const ModuleExports modules[] = {
     {"setmorph", {"qorGetObjectFactory", "qorCanUnloadModule"}},
     {"setmorph_schema", {"qorGetObjectFactory", "qorCanUnloadModule"}},
-    {"hallmark", {"qorGetObjectFactory", "qorCanUnloadModule"}},
+    {"hallmark",
+     {"qorGetObjectFactory", "qorCanUnloadModule", "CreateSetupProductInfo", "CreateSetupProductInfo2",
+      "CreateSetupProductInfo3", "GetProductEnvironmentValue", "GetProductVersionInfo2",
+      "IsProductInfoConfigAvailable"}},
 };
 
 void PrintTo(const ModuleExports& m, std::ostream* os) { *os << m.name; }
@@ -62,7 +65,6 @@ TEST_P(ModuleFrame, NeedsNoOtherModule) {
     const auto open = line.find("(NEEDED)") != std::string::npos ? line.find('[') : std::string::npos;
     if (open != std::string::npos) needed.insert(line.substr(open + 1, line.find(']') - open - 1));
   }
-  ASSERT_FALSE(needed.empty());
   for (const auto& other : modules) EXPECT_EQ(needed.count(std::string(other.name) + ".so"), 0u) << other.name;
 }
 

@@ -1,15 +1,21 @@
 // The host program: loads the three modules as the framework host does and reports what
-// each answers for the class ids it serves.
+// each answers for the class ids it serves, and for hallmark its product version record and
+// a few environment values.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/hallmark/hallmark.h"
+#include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
+#include "qorhost/allocator.h"
+#include "qor/text/code_point.h"
 #include "qorhost/module_loader.h"
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/tracer.h"
+#include "tollenhost/root_object.h"
 
 namespace {
 
@@ -24,6 +30,43 @@ const ModuleClasses modules[] = {
     {"hallmark", {0xe52e8685}},
 };
 
+// Environment values that the product's components ask for.
+const char* const environment_names[] = {"ProductType", "DataFolder", "%DataFolder%\\log"};
+
+std::string utf8(const qor::string16_t& text) {
+  std::string out;
+  const char16_t* position = text.data();
+  const char16_t* const end = position + text.size();
+  while (position < end) {
+    const auto decoded = qor::text::utf16_decode(position, end);
+    char bytes[4];
+    out.append(bytes, qor::text::utf8_encode(decoded.code_point, bytes));
+    position += decoded.length;
+  }
+  return out;
+}
+
+// What a metainfo provider lists, and the first structures it describes.
+void report_metainfo(qor::IObject* object) {
+  qor::IMetaInfoEnumerator* enumerator = nullptr;
+  if (qor::failed(object->QueryInterface(qor::IMetaInfoEnumerator::iid, reinterpret_cast<void**>(&enumerator))))
+    return;
+  qor::types::vector_t<uint32_t> ids;
+  const qor::result_t listed = enumerator->EnumSerIds(&ids);
+  std::printf("    EnumSerIds 0x%08x: %u rows\n", static_cast<unsigned>(listed), static_cast<unsigned>(ids.size()));
+  unsigned shown = 0;
+  for (uint32_t id : ids) {
+    const qor::StructDescriptor* descriptor = nullptr;
+    if (qor::failed(enumerator->FindDescriptor(id, &descriptor))) continue;
+    unsigned fields = 0;
+    for (const qor::FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) ++fields;
+    std::printf("    0x%08x %s: %u bytes, %u field rows\n", static_cast<unsigned>(id), descriptor->name,
+                static_cast<unsigned>(descriptor->size), fields);
+    if (++shown == 3) break;
+  }
+  enumerator->Release();
+}
+
 void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid) {
   qor::IObjectFactory* factory = nullptr;
   const qor::result_t got = module.get_object_factory(locator, clsid, &factory);
@@ -31,11 +74,42 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
   if (qor::succeeded(got) && factory) {
     void* object = nullptr;
     const qor::result_t created = factory->CreateInstance(locator, 0, &object);
-    std::printf(", object 0x%08x", static_cast<unsigned>(created));
-    if (qor::succeeded(created) && object) static_cast<qor::IObject*>(object)->Release();
+    std::printf(", object 0x%08x\n", static_cast<unsigned>(created));
+    if (qor::succeeded(created) && object) {
+      report_metainfo(static_cast<qor::IObject*>(object));
+      static_cast<qor::IObject*>(object)->Release();
+    }
     factory->Release();
+  } else {
+    std::printf("\n");
   }
-  std::printf("\n");
+}
+
+int report_product(const qorhost::Module& module) {
+  const auto version_info = module.function<GetProductVersionInfo2_fn>("GetProductVersionInfo2");
+  const auto environment_value = module.function<GetProductEnvironmentValue_fn>("GetProductEnvironmentValue");
+  if (version_info == nullptr || environment_value == nullptr) {
+    std::fprintf(stderr, "hallmark: product information exports missing\n");
+    return 1;
+  }
+  ProductVersionInfo info;
+  const qor::result_t result = version_info(&info);
+  std::printf("hallmark: GetProductVersionInfo2 answers 0x%08x\n", static_cast<unsigned>(result));
+  if (qor::failed(result)) return 1;
+  for (uint32_t n = 0; n < ProductVersionInfo::string_count; ++n)
+    std::printf("hallmark:   field %2u \"%s\"\n", static_cast<unsigned>(n), utf8(info.strings[n]).c_str());
+  std::printf("hallmark:   rpc interface %s, version %u.%u, registry root 0x%08x\n",
+              utf8(qor::text::guid_to_text(info.rpcInterfaceId)).c_str(), static_cast<unsigned>(info.majorVersion),
+              static_cast<unsigned>(info.minorVersion), static_cast<unsigned>(info.registryRoot));
+  int failures = 0;
+  for (const char* name : environment_names) {
+    qor::string16_t value;
+    const qor::result_t read = environment_value(name, value);
+    std::printf("hallmark: environment value %s = \"%s\" (0x%08x)\n", name, utf8(value).c_str(),
+                static_cast<unsigned>(read));
+    failures += qor::failed(read) ? 1 : 0;
+  }
+  return failures;
 }
 
 int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IServiceLocator* locator) {
@@ -45,7 +119,7 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
     std::printf("%s: loaded %s, exports resolved\n", entry.name, path.c_str());
     for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid);
     std::printf("%s: qorCanUnloadModule answers 0x%08x\n", entry.name, static_cast<unsigned>(module.can_unload()));
-    return 0;
+    return std::string(entry.name) == "hallmark" ? report_product(module) : 0;
   } catch (const qorhost::ModuleLoadError& e) {
     std::fprintf(stderr, "%s: %s\n", entry.name, e.what());
     return 1;
@@ -57,11 +131,12 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_MODULE_DIR;
 
-  // The older framework is not part of this host yet: its root is an opaque token.
-  static char root_token;
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
   auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
-  auto roots = qorhost::Ref<qorhost::RootProvider>::make(reinterpret_cast<tollen::Root*>(&root_token));
+  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  locator->provide(qor::IAllocator::iid, allocator.get());
+  tollenhost::RootObject older_framework(locator.get());
+  auto roots = qorhost::Ref<qorhost::RootProvider>::make(older_framework.root());
   locator->provide(qor::ITracer::iid, tracer.get());
   locator->provide(IGRootProvider::iid, roots.get());
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "internal/call_controls.h"
+#include "internal/loaded_modules.h"
 #include "module_registry.h"
 
 namespace {
@@ -98,11 +100,12 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
-  auto named = find_module(module);
-  if (!named) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
+  if (const auto injected = hostenv::win32::detail::enter_call("GetProcAddress")) {
+    SetLastError(*injected);
     return nullptr;
   }
+  auto named = find_module(module);
+  if (!named) return hostenv::win32::detail::loaded_module_export(module, name);
   // Values below 0x10000 are ordinals, which no module here exports.
   FARPROC entry = reinterpret_cast<uintptr_t>(name) > 0xFFFF && named->resolve ? named->resolve(name) : nullptr;
   if (entry == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);

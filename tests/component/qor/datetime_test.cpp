@@ -11,24 +11,16 @@
 #include "qor/bit_position.h"
 #include "qor/exception/exception.h"
 
+#include "time_zones.h"
+
 namespace {
+
+using namespace test_time;
 
 using namespace qor::datetime;
 using hostenv::win32::TimeQuery;
 
 constexpr int64_t hour = 3600 * ticks_per_second;
-
-SYSTEMTIME at(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0, WORD ms = 0) {
-  SYSTEMTIME time{};
-  time.wYear = year;
-  time.wMonth = month;
-  time.wDay = day;
-  time.wHour = hour;
-  time.wMinute = minute;
-  time.wSecond = second;
-  time.wMilliseconds = ms;
-  return time;
-}
 
 datetime_t utc(const SYSTEMTIME& time) {
   FILETIME converted{};
@@ -36,29 +28,6 @@ datetime_t utc(const SYSTEMTIME& time) {
   return static_cast<int64_t>((uint64_t{converted.dwHighDateTime} << 32) | converted.dwLowDateTime);
 }
 
-FILETIME file_time(uint64_t ticks) { return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
-
-SYSTEMTIME rule(WORD month, WORD weekday, WORD occurrence, WORD hour) {
-  SYSTEMTIME time{};
-  time.wMonth = month;
-  time.wDayOfWeek = weekday;
-  time.wDay = occurrence;
-  time.wHour = hour;
-  return time;
-}
-
-TIME_ZONE_INFORMATION zone(LONG bias, SYSTEMTIME standard = {}, SYSTEMTIME daylight = {}) {
-  TIME_ZONE_INFORMATION zone{};
-  zone.Bias = bias;
-  zone.StandardDate = standard;
-  zone.DaylightDate = daylight;
-  zone.DaylightBias = daylight.wMonth != 0 ? -60 : 0;
-  return zone;
-}
-
-const TIME_ZONE_INFORMATION central_europe = zone(-60, rule(10, 0, 5, 3), rule(3, 0, 5, 2));
-const TIME_ZONE_INFORMATION us_eastern = zone(300, rule(11, 0, 1, 2), rule(3, 0, 2, 2));
-const TIME_ZONE_INFORMATION sydney = zone(-600, rule(4, 0, 1, 3), rule(10, 0, 1, 2));
 
 // Runs a call that must throw TimeSystemError and checks its result and message.
 void ExpectTimeSystemError(const std::function<void()>& call, qor::result_t result, const std::u16string& message) {

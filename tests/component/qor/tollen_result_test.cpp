@@ -35,4 +35,29 @@ TEST(QorResultToTollenError, MapsTheCodesTheOlderFrameworkKnowsAndPassesTheRest)
   }
 }
 
+TEST(TollenErrorToQorResult, MapsTheOlderFrameworksErrorsAndPassesTheRest) {
+  const Mapping cases[] = {
+      // {result, older framework's error}
+      {0, 1},
+      {0, 2},
+      {1, 3},
+      {0x80000046, 0x80000046},
+      {0x8000006B, 0x800000C2},
+      {0x8000004C, 0x800000C5},
+      {0x8000004C, 0x8000D002},
+      {0x80010105, 0x800000D1},
+      // unchanged
+      {0, 0},
+      {4, 4},
+      {0x80000001, 0x80000001},
+      {0x800000C0, 0x800000C0},
+      {0x80064001, 0x80064001},
+  };
+  for (const auto& [result, tollen_error] : cases) {
+    SCOPED_TRACE(testing::Message() << "error 0x" << std::hex << tollen_error);
+    EXPECT_EQ(tq_qor::TollenErrorToQorResult(static_cast<tq_qor::tollen_error_t>(tollen_error)),
+              static_cast<qor::result_t>(result));
+  }
+}
+
 }  // namespace

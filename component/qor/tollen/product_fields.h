@@ -1,0 +1,31 @@
+#pragma once
+
+// Type codes and field flags that the serializable descriptors of the product's structures
+// use besides the schema's own (qor/meta/struct_descriptor.h).
+#include <cstdint>
+
+namespace tollen {
+
+namespace type_codes {
+// cStringObj.
+constexpr uint32_t string = 0x2A;
+// tq::PolicyBits.
+constexpr uint32_t policy_bits = 0x2B;
+// qor::scheduler::Schedule.
+constexpr uint32_t framework_schedule = 0x2D;
+// A structure of any id, held through an owning pointer.
+constexpr uint32_t any_structure = 0xFFFFFFFFu;
+}  // namespace type_codes
+
+namespace field_flags {
+constexpr uint32_t none = 0;
+// The field does not advance the field numbers of the policy bits.
+constexpr uint32_t unnumbered = 0x800;
+// Together with the structure flag: held through an owning pointer (cSerObjPtr).
+constexpr uint32_t pointer = 0x4000;
+// A structure held by value, whose fields are numbered in its place.
+constexpr uint32_t embedded = 0x20010080u;
+constexpr uint32_t terminator = 0xFFFFFFFFu;
+}  // namespace field_flags
+
+}  // namespace tollen

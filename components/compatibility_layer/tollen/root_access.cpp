@@ -1,0 +1,88 @@
+#include "components/compatibility_layer/tollen/root_access.h"
+
+#include <atomic>
+
+namespace tq {
+namespace {
+
+using tollen::Root;
+
+// Threads that race to fill a cache store the same function.
+template <uint32_t FunctionId>
+std::atomic<void*> text_function_cache{nullptr};
+
+template <uint32_t FunctionId, typename Function>
+qor::result_t GetTextFunction(Function* function) noexcept {
+  void* cached = text_function_cache<FunctionId>.load(std::memory_order_acquire);
+  if (cached == nullptr) {
+    Root* root = compatibility_layer::TollenRoot();
+    if (root == nullptr) return qor::results::not_initialized;
+    const qor::result_t fetched =
+        root->primary->GetFunction(root, &cached, tollen::text_function_kind, FunctionId, 0);
+    if (qor::failed(fetched)) return fetched;
+    if (cached == nullptr) return qor::results::not_found;
+    text_function_cache<FunctionId>.store(cached, std::memory_order_release);
+  }
+  *function = reinterpret_cast<Function>(cached);
+  return qor::results::ok;
+}
+
+}  // namespace
+
+qor::result_t AllocateMemory(void** block, uint32_t bytes) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return qor::results::not_initialized;
+  return root->system.table->Allocate(&root->system, block, bytes);
+}
+
+qor::result_t ReallocateMemory(void** block, void* old, uint32_t bytes) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return qor::results::not_initialized;
+  return root->system.table->Reallocate(&root->system, block, old, bytes);
+}
+
+void FreeMemory(void* block) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (block != nullptr && root != nullptr) root->system.table->Free(&root->system, block);
+}
+
+qor::result_t GetStructDescriptor(uint32_t serId, const qor::StructDescriptor** descriptor) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return qor::results::not_initialized;
+  return root->primary->GetDescriptor(root, descriptor, serId);
+}
+
+qor::result_t CreateStructure(uint32_t serId, cSerStruct** holder) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return qor::results::not_initialized;
+  return root->primary->CreateStructure(root, serId, holder);
+}
+
+void DestroyStructure(cSerStruct* structure) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (structure != nullptr && root != nullptr) root->primary->DestroyStructure(root, structure);
+}
+
+qor::result_t CopyStructure(cSerStruct** holder, const cSerStruct* source) noexcept {
+  Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return qor::results::not_initialized;
+  return root->primary->CopyStructure(root, holder, source);
+}
+
+qor::result_t GetCompareFunction(tollen::text_functions::Compare* function) noexcept {
+  return GetTextFunction<tollen::text_functions::compare_id>(function);
+}
+
+qor::result_t GetImportFunction(tollen::text_functions::Import* function) noexcept {
+  return GetTextFunction<tollen::text_functions::import_id>(function);
+}
+
+qor::result_t GetExportFunction(tollen::text_functions::Export* function) noexcept {
+  return GetTextFunction<tollen::text_functions::export_id>(function);
+}
+
+qor::result_t GetFindFunction(tollen::text_functions::Find* function) noexcept {
+  return GetTextFunction<tollen::text_functions::find_id>(function);
+}
+
+}  // namespace tq

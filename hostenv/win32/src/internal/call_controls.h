@@ -1,0 +1,12 @@
+#pragma once
+
+#include <optional>
+
+#include "win32/types.h"
+
+namespace hostenv::win32::detail {
+
+// Counts one call of the named function and answers the error it must fail with, if any.
+std::optional<DWORD> enter_call(const char* function);
+
+}  // namespace hostenv::win32::detail

@@ -1,0 +1,18 @@
+#pragma once
+
+// Conversions between the older framework's strings and the framework's.
+#include "components/compatibility_layer/tollen/string_obj.h"
+#include "qor/types/string.h"
+
+namespace tq_qor {
+
+// The target takes the text; std::bad_alloc when memory runs out.
+void ToQorString(const cStringObj& source, qor::string16_t& target);
+void ToQorString8(const cStringObj& source, qor::string8_t& target);
+
+// The target takes the text (UTF-16, or UTF-8 for the narrow string); on failure it keeps
+// its text and the import's result is answered.
+qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) noexcept;
+qor::result_t AssignTollenString(const qor::string8_t& source, cStringObj& target) noexcept;
+
+}  // namespace tq_qor

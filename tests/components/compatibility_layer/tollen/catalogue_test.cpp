@@ -1,0 +1,183 @@
+#include <cstring>
+#include <set>
+
+#include "qor/tollen/product_fields.h"
+#include "tollen_fixture.h"
+
+namespace {
+
+using Catalogue = TollenTest;
+
+tollen::Root* Root() { return tollenhost::RootObject::current()->root(); }
+
+TEST_F(Catalogue, HoldsTheClassesOfTheProfileRecordsAndTheirBases) {
+  std::set<uint32_t> ids;
+  for (const qor::StructDescriptor* d : tollen::CatalogueDescriptors()) ids.insert(d->serId);
+  const std::set<uint32_t> expected = {0x600,      0x200,      0xA000,     0xA100,     0xA200,
+                                       0x160C00,   0x160D00,   0x160E00,   0x161000,   0x160600,
+                                       0x160A00,   0x160B00,   0xE2B80200, 0x161400,   0x161700,
+                                       0x161900,   0x161800,   0x161A00,   0x6444D279};
+  EXPECT_EQ(ids, expected);
+}
+
+TEST_F(Catalogue, EveryClassIsCreatedCopiedAndDestroyedThroughTheRoot) {
+  tollen::Root* root = Root();
+  for (const qor::StructDescriptor* descriptor : tollen::CatalogueDescriptors()) {
+    SCOPED_TRACE(descriptor->name);
+    cSerStruct* created = nullptr;
+    ASSERT_EQ(root->primary->CreateStructure(root, descriptor->serId, &created), 0);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->GetSerId(), descriptor->serId);
+    EXPECT_EQ(created->GetSize(), descriptor->size);
+    EXPECT_EQ(created->m_header, 1u);
+    EXPECT_TRUE(created->IsBasedOn(descriptor->serId));
+    EXPECT_TRUE(created->IsBasedOn(0xFFFFFFFF));
+
+    cSerStruct* copy = nullptr;
+    ASSERT_EQ(root->primary->CopyStructure(root, &copy, created), 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, created);
+    EXPECT_EQ(copy->GetSerId(), descriptor->serId);
+    // Copying onto a structure of the same id assigns in place.
+    cSerStruct* const kept = copy;
+    ASSERT_EQ(root->primary->CopyStructure(root, &copy, created), 0);
+    EXPECT_EQ(copy, kept);
+
+    EXPECT_EQ(root->primary->DestroyStructure(root, copy), 0);
+    EXPECT_EQ(root->primary->DestroyStructure(root, created), 0);
+  }
+}
+
+TEST_F(Catalogue, RootHandsOutTheDescriptorOfEachClass) {
+  tollen::Root* root = Root();
+  for (const qor::StructDescriptor* descriptor : tollen::CatalogueDescriptors()) {
+    const qor::StructDescriptor* found = nullptr;
+    EXPECT_EQ(root->primary->GetDescriptor(root, &found, descriptor->serId), 0);
+    EXPECT_EQ(found, descriptor);
+  }
+  const qor::StructDescriptor placeholder{};
+  const qor::StructDescriptor* found = &placeholder;
+  EXPECT_LT(root->primary->GetDescriptor(root, &found, 0xBF7E5000), 0);
+  EXPECT_EQ(found, nullptr);
+}
+
+// Offsets, sizes and kinds of the descriptors agree with the classes they describe.
+TEST_F(Catalogue, DescriptorsDescribeTheirClasses) {
+  const qor::StructDescriptor* d = nullptr;
+  tollen::Root* root = Root();
+
+  ASSERT_EQ(root->primary->GetDescriptor(root, &d, cTmProfileSettings::ser_id), 0);
+  EXPECT_STREQ(d->name, "cTmProfileSettings");
+  EXPECT_EQ(d->size, sizeof(cTmProfileSettings));
+  const qor::FieldDescriptor* f = d->fields;
+  EXPECT_EQ(f[0].code, 0x600u);
+  EXPECT_EQ(f[0].name, nullptr);
+  EXPECT_EQ(f[0].flags, 0x20040080u);
+  EXPECT_EQ(f[0].nested()->size, sizeof(cPolicyBitsStruct));
+  EXPECT_EQ(*f[0].nested()->slot, tollenhost::RootObject::current()->types().find(0x600));
+
+  const cTmProfileSettings sample;
+  const auto offset_of = [&](const void* member) {
+    return static_cast<uint32_t>(static_cast<const char*>(member) - reinterpret_cast<const char*>(&sample));
+  };
+  struct Row {
+    const char* name;
+    uint32_t code;
+    uint32_t flags;
+    uint32_t offset;
+  };
+  const Row rows[] = {
+      {"requestMask", 0x12, 0, offset_of(&sample.m_requestMask)},
+      {"enabled", 0x12, 0, offset_of(&sample.m_enabled)},
+      {"level", 0x12, 0x1000, offset_of(&sample.m_level)},
+      {"word52", 0x12, 0, offset_of(&sample.m_word52)},
+      {"word56", 0x12, 0, offset_of(&sample.m_word56)},
+      {"settingsObject", 0xFFFFFFFF, 0x14000, offset_of(&sample.m_settingsObject)},
+      {"schedule", 0xE2B80200, 0x20010080, offset_of(&sample.m_schedule)},
+      {"runAs", 0x161400, 0x20010080, offset_of(&sample.m_runAs)},
+      {"struct161700", 0x161700, 0x20010080, offset_of(&sample.m_struct161700)},
+      {"struct161900", 0x161900, 0x20010080, offset_of(&sample.m_struct161900)},
+      {"frameworkSchedule", 0x6444D279, 0x20010080, offset_of(&sample.m_frameworkSchedule)},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const qor::FieldDescriptor& row = f[i + 1];
+    EXPECT_STREQ(row.name, rows[i].name);
+    EXPECT_EQ(row.code, rows[i].code);
+    EXPECT_EQ(row.flags, rows[i].flags);
+    EXPECT_EQ(row.offset, rows[i].offset);
+  }
+  EXPECT_EQ(f[std::size(rows) + 1].code, 0u);
+  EXPECT_EQ(f[std::size(rows) + 1].flags, 0xFFFFFFFFu);
+  EXPECT_EQ(f[7].size, 0u);
+  EXPECT_EQ(f[7].nested()->size, sizeof(cStructE2B80200));
+
+  ASSERT_EQ(root->primary->GetDescriptor(root, &d, cPolicyBitsStruct::ser_id), 0);
+  for (f = d->fields; f->code != 0; ++f) {
+    EXPECT_EQ(f->code, tollen::type_codes::policy_bits);
+    EXPECT_EQ(f->flags, tollen::field_flags::unnumbered);
+    EXPECT_EQ(f->size, sizeof(tq::PolicyBits));
+  }
+}
+
+TEST_F(Catalogue, EveryDescriptorIsWellFormed) {
+  for (const qor::StructDescriptor* descriptor : tollen::CatalogueDescriptors()) {
+    SCOPED_TRACE(descriptor->name);
+    uint32_t previous_end = 0;
+    for (const qor::FieldDescriptor* f = descriptor->fields; f->code != 0; ++f) {
+      if (f->flags == 0x20040080u) {
+        EXPECT_EQ(f, descriptor->fields) << "the base entry comes first";
+        previous_end = f->nested()->size;
+        EXPECT_EQ((*f->nested()->slot)->size, f->nested()->size);
+        continue;
+      }
+      EXPECT_NE(f->name, nullptr);
+      EXPECT_GE(f->offset, previous_end);
+      const uint32_t size = f->flags == 0x20010080u ? f->nested()->size : f->size;
+      if (f->flags == 0x20010080u) {
+        EXPECT_EQ((*f->nested()->slot)->size, size);
+      }
+      previous_end = f->offset + size;
+    }
+    EXPECT_LE(previous_end, descriptor->size);
+  }
+}
+
+TEST_F(Catalogue, CreatingAnUnknownIdOrWithoutMemoryFails) {
+  tollen::Root* root = Root();
+  cSerStruct* held = nullptr;
+  ASSERT_EQ(root->primary->CreateStructure(root, cStruct161800::ser_id, &held), 0);
+  cSerStruct* const before = held;
+  EXPECT_LT(root->primary->CreateStructure(root, 0x12345678, &held), 0);
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_EQ(root->primary->CreateStructure(root, cStruct161A00::ser_id, &held), qor::results::out_of_memory);
+  EXPECT_EQ(held, before);
+  // A new structure replaces the one held.
+  ASSERT_EQ(root->primary->CreateStructure(root, cStruct161A00::ser_id, &held), 0);
+  EXPECT_EQ(held->GetSerId(), cStruct161A00::ser_id);
+  EXPECT_EQ(root->primary->DestroyStructure(root, held), 0);
+  EXPECT_EQ(root->primary->DestroyStructure(root, nullptr), 0);
+}
+
+TEST_F(Catalogue, TypeOperationsOfTheDescriptorBuildCopyAndMove) {
+  const qor::StructDescriptor* d = tollenhost::RootObject::current()->types().find(cStruct161800::ser_id);
+  ASSERT_NE(d, nullptr);
+  alignas(cStruct161800) unsigned char a[sizeof(cStruct161800)];
+  alignas(cStruct161800) unsigned char b[sizeof(cStruct161800)];
+  d->typeOps->Construct(a, nullptr);
+  auto* first = reinterpret_cast<cStruct161800*>(a);
+  ASSERT_EQ(first->m_text.assign(u"text", tollen::code_pages::utf16), 0);
+  d->typeOps->Construct(b, first);
+  auto* second = reinterpret_cast<cStruct161800*>(b);
+  EXPECT_EQ(Text(second->m_text), u"text");
+  ASSERT_EQ(first->m_text.assign(u"other", tollen::code_pages::utf16), 0);
+  d->typeOps->CopyAssign(first, second);
+  EXPECT_EQ(Text(second->m_text), u"other");
+  EXPECT_TRUE(d->typeOps->MoveAssign(second, first));
+  EXPECT_EQ(Text(first->m_text), u"other");
+  EXPECT_TRUE(second->m_text.empty());
+  d->typeOps->Destroy(first);
+  d->typeOps->Destroy(second);
+}
+
+}  // namespace

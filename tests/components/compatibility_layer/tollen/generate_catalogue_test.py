@@ -1,0 +1,94 @@
+"""The catalogue generator refuses inconsistent data, naming what is wrong."""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+GENERATOR = os.environ.get(
+    "CATALOGUE_GENERATOR",
+    str(pathlib.Path(__file__).resolve().parents[4] / "components/compatibility_layer/tollen/generate_catalogue.py"),
+)
+
+
+class Catalogue(unittest.TestCase):
+    def generate(self, text):
+        with tempfile.TemporaryDirectory() as folder:
+            data = pathlib.Path(folder) / "catalogue.txt"
+            data.write_text(text)
+            return subprocess.run(
+                [sys.executable, GENERATOR, str(data), str(pathlib.Path(folder) / "c.h"), str(pathlib.Path(folder) / "c.cpp")],
+                capture_output=True,
+                text=True,
+            )
+
+    def assertRejected(self, text, *fragments):
+        result = self.generate(text)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        for fragment in fragments:
+            self.assertIn(fragment, result.stderr)
+
+    def test_accepts_consistent_data(self):
+        result = self.generate(
+            "struct cBase 0x600 size32=40\n"
+            "  policybits m_locked @8\n"
+            "  policybits m_mandatory @24\n"
+            "struct cDerived 0x1000 size32=72 based=0x2000,0x600\n"
+            "  u8 m_flag @40\n"
+            "  u64 m_time @48\n"
+            "  string m_text @56 sensitive\n"
+        )
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_size_that_the_members_do_not_make(self):
+        self.assertRejected("struct cA 0x100 size32=16\n  u32 m_a\n", "line 1", "cA has 12 bytes on the 32-bit target, not 16")
+
+    def test_offset_that_the_members_do_not_make(self):
+        self.assertRejected(
+            "struct cA 0x100 size32=20\n  u32 m_a @8\n  u64 m_b @12\n", "line 3", "cA::m_b lies at 16 on the 32-bit target, not 12"
+        )
+
+    def test_base_chain_that_differs_from_the_bases_own(self):
+        self.assertRejected(
+            "struct cA 0x100 size32=8 based=0x300\nstruct cB 0x200 size32=8 based=0x100\n",
+            "line 2",
+            "cB is based on cA, whose own bases are ['0x300'], not []",
+        )
+
+    def test_records_that_contain_each_other(self):
+        self.assertRejected(
+            "struct cA 0x100 size32=8\n  record<cB> m_b\nstruct cB 0x200 size32=8\n  record<cA> m_a\n",
+            "classes contain each other",
+        )
+
+    def test_more_numbered_fields_than_policy_bits(self):
+        members = "".join(f"  u32 m_{i}\n" for i in range(129))
+        self.assertRejected(f"struct cA 0x100 size32={8 + 4 * 129}\n{members}", "cA has 129 numbered fields")
+        unnumbered = "".join(f"  u32 m_{i}{' unnumbered' if i == 0 else ''}\n" for i in range(129))
+        self.assertEqual(self.generate(f"struct cA 0x100 size32={8 + 4 * 129}\n{unnumbered}").returncode, 0)
+
+    def test_embedded_records_count_their_fields_in_place(self):
+        inner = "".join(f"  u32 m_{i}\n" for i in range(100))
+        self.assertRejected(
+            f"struct cInner 0x100 size32={8 + 400}\n{inner}"
+            f"struct cOuter 0x200 size32={8 + 408 + 120}\n  record<cInner> m_inner\n"
+            + "".join(f"  u32 m_{i}\n" for i in range(30)),
+            "cOuter has 130 numbered fields",
+        )
+
+    def test_unknown_kinds_classes_and_attributes(self):
+        self.assertRejected("struct cA 0x100 size32=12\n  u24 m_a\n", "unknown kind u24")
+        self.assertRejected("struct cA 0x100 size32=20\n  vector<cNone> m_a\n", "unknown class cNone")
+        self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a shiny\n", "unknown member attribute shiny")
+        self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a sensitive\n", "only strings can be sensitive")
+        self.assertRejected("struct cA 0x100 size32=8\n  custom everything\n", "unknown custom parts")
+
+    def test_ids_and_classes_used_twice(self):
+        self.assertRejected("struct cA 0x100 size32=8\nstruct cB 0x100 size32=8\n", "structure id 0x100 used twice")
+        self.assertRejected("struct cA 0x100 size32=8\nstruct cA 0x200 size32=8\n", "class cA defined twice")
+
+
+if __name__ == "__main__":
+    unittest.main()
