@@ -68,7 +68,7 @@ void WriteJson(qor::IServiceLocator* locator, const qor::struct_view_t& structur
   qor::objptr_t<qor::IDocumentWriter> writer;
   Check(storage->CreateJsonWriter(io.get(), &options, writer.put()), line_create_writer);
   const auto serializer = Service<qor::IStructSerializer>(locator, line_write);
-  Check(serializer->Write(&structure, writer.get(), 1, 0), line_write);
+  Check(serializer->Write(&structure, writer.get(), qor::IStructSerializer::strict, 0), line_write);
   Check(writer->Complete(), line_complete);
 }
 

@@ -1,5 +1,6 @@
 #include "settings_trace_dump.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "qor/interfaces/meta_info.h"
