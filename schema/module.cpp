@@ -1,10 +1,10 @@
 #include <exception>
 
+#include "meta_info_provider.h"
 #include "qor/class_factory.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/object_factory.h"
-#include "meta_info_provider.h"
 
 namespace {
 

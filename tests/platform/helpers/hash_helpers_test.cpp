@@ -1,4 +1,4 @@
-#include "platform/helpers/hash_helpers.h"
+#include "helpers/hash_helpers.h"
 
 #include <gtest/gtest.h>
 
