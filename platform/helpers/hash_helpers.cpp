@@ -8,7 +8,7 @@ namespace platform::helpers {
 
 namespace {
 
-constexpr const char* hash_helpers_file = "platform/helpers/hash_helpers";
+constexpr const char* hash_helpers_file = "hash_helpers";
 constexpr int32_t size_check_line = 52;
 
 template <size_t Size>

@@ -5,7 +5,7 @@
 namespace dremo_settings_compatibility {
 
 namespace {
-constexpr const char* enum_conversion_file = "include/components/compatibility_layer/enum_conversion";
+constexpr const char* enum_conversion_file = "enum_conversion";
 constexpr int32_t unsupported_value_line = 62;
 }  // namespace
 

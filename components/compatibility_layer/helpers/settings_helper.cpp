@@ -5,7 +5,7 @@
 namespace compatibility_layer::detail {
 
 namespace {
-constexpr const char* settings_helper_file = "include/components/compatibility_layer/settings_helper";
+constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace
 
 cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, int32_t line) {

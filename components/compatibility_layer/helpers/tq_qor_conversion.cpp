@@ -10,7 +10,7 @@ namespace tq_qor {
 
 namespace {
 
-constexpr const char* conversion_file = "include/components/compatibility_layer/tq_qor_conversion";
+constexpr const char* conversion_file = "tq_qor_conversion";
 constexpr int32_t provider_line = 529;
 constexpr int32_t descriptor_line = 531;
 

@@ -47,7 +47,7 @@ TEST(HashHelpers, EmptyBlobsGiveZeroHashesAndOtherSizesThrow) {
       ADD_FAILURE() << "no exception";
     } catch (const qor::CheckFailedException& e) {
       EXPECT_EQ(e.message(), u"blob and hash sizes are not equal");
-      EXPECT_STREQ(e.file(), "platform/helpers/hash_helpers");
+      EXPECT_STREQ(e.file(), "hash_helpers");
       EXPECT_EQ(e.line(), 52);
     }
   }

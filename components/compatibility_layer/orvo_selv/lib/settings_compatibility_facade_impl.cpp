@@ -6,7 +6,7 @@
 namespace dremo_settings_compatibility {
 
 namespace {
-constexpr const char* facade_file = "components/compatibility_layer/orvo_selv/lib/settings_compatibility_facade_impl";
+constexpr const char* facade_file = "settings_compatibility_facade_impl";
 constexpr int32_t provider_line = 57;
 constexpr int32_t task_manager_call_line = 60;
 constexpr int32_t task_manager_line = 61;

@@ -115,7 +115,7 @@ TEST_F(CollectFieldOffsets, AnIdNobodyKnowsThrowsWithItsDescription) {
       EXPECT_EQ(Narrow(e.message()), row.message);
       EXPECT_EQ(e.result(), qor::results::not_found);
       EXPECT_EQ(e.line(), 531);
-      EXPECT_STREQ(e.file(), "include/components/compatibility_layer/tq_qor_conversion");
+      EXPECT_STREQ(e.file(), "tq_qor_conversion");
     }
   }
 }

@@ -213,7 +213,7 @@ TEST_F(PolicyValues, AnUnsupportedEnumValueNamesItAndBothTypesInDirectionOrder) 
     EXPECT_EQ(e.message(),
               u"Unsupported value \"7\" for conversion[enum enScanMode -> "
               u"enum dremo_settings_compatibility::orvo::Test::ScanMode]");
-    EXPECT_STREQ(e.file(), "include/components/compatibility_layer/enum_conversion");
+    EXPECT_STREQ(e.file(), "enum_conversion");
     EXPECT_EQ(e.line(), 62);
   }
   try {
