@@ -7,6 +7,7 @@
 #include "qor/interfaces/tracer.h"
 #include "qor/meta/meta_info.h"
 #include "qor/objclient.h"
+#include "qor/trace/trace_level.h"
 #include "qor_ser_traversal.h"
 #include "qor_struct_to_json.h"
 
@@ -77,8 +78,7 @@ uint64_t RuleBlobBytes(const struct_cursor_t& settings) {
 }
 
 bool FullTraceOn(qor::IServiceLocator* locator) {
-  const auto tracer = qor::GetInterface<qor::ITracer>(locator);
-  return tracer && tracer->AllocateRecord(full_trace_level, nullptr, 0) == qor::results::trace_level_ok;
+  return qor::IsTraceLevelEnabled(qor::GetInterface<qor::ITracer>(locator).get(), full_trace_level);
 }
 
 // The envelope's component settings: its held structure of any type.
