@@ -6,16 +6,7 @@
 
 #include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/root_access.h"
-
-namespace {
-
-// Writes through a volatile pointer so that the zeros cannot be optimised away.
-void SecureZero(void* block, size_t bytes) noexcept {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(block);
-  while (bytes-- != 0) *p++ = 0;
-}
-
-}  // namespace
+#include "qor/types/secure_zero.h"
 
 cStringObj::cStringObj(const char16_t* text) noexcept { assign(text, tollen::code_pages::utf16); }
 
@@ -101,7 +92,7 @@ qor::result_t cStringObj::erase(uint32_t position, uint32_t count) noexcept {
 
 void cStringObj::SecureClear() noexcept {
   if (m_capacity == 0) return;
-  SecureZero(m_data, (uint64_t{m_capacity} + 1) * sizeof(char16_t));
+  qor::types::secure_zero(m_data, (uint64_t{m_capacity} + 1) * sizeof(char16_t));
   m_length = 0;
 }
 
@@ -149,6 +140,8 @@ qor::result_t cStringObj::export_buffer_t::grow(uint32_t bytes) noexcept {
 }
 
 void cStringObj::export_buffer_t::reset() noexcept {
+  // The exported text may have been a secret.
+  qor::types::secure_zero(m_data, m_capacity);
   if (m_data != m_inline) tq::FreeMemory(m_data);
   m_data = m_inline;
   m_length = 0;

@@ -65,7 +65,7 @@ class cStringObj {
 
     // A block of `bytes` in place of the current contents, which are not kept.
     qor::result_t grow(uint32_t bytes) noexcept;
-    // Back to the inline bytes, freeing a grown block.
+    // Back to the inline bytes, zeroing the contents and freeing a grown block.
     void reset() noexcept;
 
     char* data() noexcept { return m_data; }

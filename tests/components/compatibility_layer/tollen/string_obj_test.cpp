@@ -1,4 +1,6 @@
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/compatibility_layer/tollen/results.h"
@@ -173,6 +175,26 @@ TEST_F(StringObj, ConvertsToFrameworkStrings) {
   // Without memory for a larger export buffer there is no narrow text to give.
   hostenv::win32::heap_fail_nth_allocation(1);
   EXPECT_THROW(long_string.ToString8(), std::bad_alloc);
+}
+
+// The narrow text passes through the export buffer on its way out; whichever buffer held it
+// is zeroed before it goes back.
+TEST_F(StringObj, ZeroesTheExportBufferOfANarrowText) {
+  const std::string secret = "s3cret" + std::string(300, 'x');
+  const cStringObj s(secret.c_str());
+  int blocks_with_secret = 0;
+  tollenhost::WatchFreedBlocks([&](const void* block, uint32_t bytes) {
+    if (std::string_view(static_cast<const char*>(block), bytes).find("s3cret") != std::string_view::npos)
+      ++blocks_with_secret;
+  });
+  EXPECT_EQ(std::string(s.ToString8().c_str()), secret);
+  tollenhost::WatchFreedBlocks(nullptr);
+  EXPECT_EQ(blocks_with_secret, 0);
+
+  cStringObj::export_buffer_t buffer;
+  std::memcpy(buffer.data(), "s3cret", 7);
+  buffer.reset();
+  for (char unit : buffer.m_inline) ASSERT_EQ(unit, '\0');
 }
 
 TEST_F(StringObj, ConvertsBetweenTollenAndFrameworkStrings) {
