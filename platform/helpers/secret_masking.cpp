@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "qor/any_struct.h"
+#include "qor/types/secure_zero.h"
 #include "qor/types/string.h"
 #include "qor/types/vector.h"
 #include "schema/sensitive_fields.h"
@@ -21,12 +22,6 @@ namespace codes = qor::type_codes;
 namespace flags = qor::field_flags;
 
 constexpr std::align_val_t copy_alignment{alignof(std::max_align_t)};
-
-// Clears memory that held a secret in a way the compiler keeps.
-void Wipe(void* memory, std::size_t bytes) noexcept {
-  volatile auto* p = static_cast<volatile unsigned char*>(memory);
-  for (std::size_t i = 0; i < bytes; ++i) p[i] = 0;
-}
 
 const StructDescriptor* NestedDescriptor(const FieldDescriptor& field) noexcept {
   const qor::NestedTypeRecord* record = field.nested();
@@ -141,7 +136,7 @@ class SecretWalk {
   bool Text(qor::types::basic_string_t<CharT>& text) {
     if (text.empty()) return false;
     if (mode_ == Mode::mask) {
-      Wipe(text.data(), text.size() * sizeof(CharT));
+      qor::types::secure_zero(text.data(), text.size() * sizeof(CharT));
       text.clear();
       for (const char c : std::string_view(secret_marker)) text.push_back(static_cast<CharT>(c));
     }
@@ -151,7 +146,7 @@ class SecretWalk {
   bool Bytes(qor::blob_t& bytes) {
     if (bytes.empty()) return false;
     if (mode_ == Mode::mask) {
-      Wipe(bytes.data(), bytes.size());
+      qor::types::secure_zero(bytes.data(), bytes.size());
       bytes.clear();
       bytes.append(secret_marker, secret_marker + sizeof secret_marker - 1);
     }
