@@ -1,6 +1,6 @@
 // Finding a descriptor by serId in the main table: through the main-table provider of the
 // loaded schema module, through the schema's index directly, by the first-match scan the
-// providers are specified by, and through a std::unordered_map over the same rows.
+// providers perform, and through a std::unordered_map over the same rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
