@@ -5,12 +5,12 @@
 #include <new>
 #include <utility>
 
-#include "qor/meta/struct_descriptor.h"
+#include "qor/meta/allocating_type_ops.h"
 
 namespace tollen {
 
 template <typename T>
-class ClassTypeOps final : public qor::TypeOps {
+class ClassTypeOps final : public qor::AllocatingTypeOps<T> {
  public:
   constexpr ClassTypeOps() noexcept = default;
 
@@ -20,19 +20,6 @@ class ClassTypeOps final : public qor::TypeOps {
     } else {
       ::new (place) T();
     }
-  }
-
-  void* QOR_CALL Create(const void* source, qor::IAllocator* allocator) const override {
-    if (allocator == nullptr) return nullptr;
-    void* const place = allocator->Alloc(sizeof(T));
-    if (place == nullptr) return nullptr;
-    try {
-      Construct(place, source);
-    } catch (...) {
-      allocator->Free(place);
-      return nullptr;
-    }
-    return place;
   }
 
   void QOR_CALL Destroy(void* object) const override { static_cast<T*>(object)->T::~T(); }
