@@ -2,18 +2,24 @@
 
 // Process-wide records of the library, built on first use under a spin lock: the library has
 // no thread-safe initialisation of statics of its own.
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "qor/spin_lock_guard.h"
 
+// The handle of the module that contains the code, which the C runtime passes with exit
+// actions so that they run when that module is unloaded.
+extern "C" void* __dso_handle;
+
 namespace hallmark {
 
-// A record built by the first caller, again after a build that threw, and destroyed at
-// process exit. Constant-initialised: nothing runs before its first use.
+// A record built by the first caller, again after a build that threw, and destroyed when the
+// module is unloaded (at process exit for a module that stays), as a Windows DLL's exit
+// actions run. Constant-initialised: nothing runs before its first use.
 template <typename T>
 class LazyInstance {
  public:
@@ -30,8 +36,11 @@ class LazyInstance {
         built_ = false;
         throw;
       }
-      // Should the registration fail, the record simply lives until the process ends.
-      std::atexit(destroy_at_exit);
+      // Registered for this module, not through std::atexit, which a sanitizer runtime may
+      // take over for the whole process and run after the module is gone. Should the
+      // registration fail, the record simply lives until the process ends.
+      destroy_at_exit_ = destroy_at_exit;
+      abi::__cxa_atexit(&LazyInstance::run_exit_action, this, &__dso_handle);
     }
     return object();
   }
@@ -44,8 +53,11 @@ class LazyInstance {
   }
 
  private:
+  static void run_exit_action(void* instance) { static_cast<LazyInstance*>(instance)->destroy_at_exit_(); }
+
   std::atomic<uint32_t> lock_{0};
   bool built_ = false;
+  void (*destroy_at_exit_)() = nullptr;
   alignas(T) unsigned char storage_[sizeof(T)] = {};
 };
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hostenv/win32_registry_controls.h"
-#include "hostenv/win32_sync_controls.h"
 
 namespace {
 
@@ -166,23 +165,26 @@ TEST_F(RegistryNotify, KeepsItsEventAfterTheHandleIsClosed) {
 }
 
 struct Waiter {
+  HKEY key;
   HANDLE event;
   DWORD answer = WAIT_FAILED;
 };
 
-unsigned WINAPI wait_for_change(void* argument) {
+unsigned WINAPI arm_and_wait(void* argument) {
   auto* waiter = static_cast<Waiter*>(argument);
+  if (RegNotifyChangeKeyValue(waiter->key, TRUE, last_set, waiter->event, TRUE) != ERROR_SUCCESS) return 1;
   waiter->answer = WaitForSingleObject(waiter->event, INFINITE);
   return 0;
 }
 
 TEST_F(RegistryNotify, WakesAThreadWaitingForTheChange) {
-  ASSERT_EQ(arm(TRUE, last_set), LSTATUS(ERROR_SUCCESS));
-  Waiter waiter{event_};
-  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, wait_for_change, &waiter, 0, nullptr));
+  Waiter waiter{key_, event_};
+  EXPECT_FALSE(registry_wait_for_pending_notifications(1, 0));
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, arm_and_wait, &waiter, 0, nullptr));
   ASSERT_NE(thread, nullptr);
-  ASSERT_TRUE(wait_for_blocked_threads(1, 10000));
+  ASSERT_TRUE(registry_wait_for_pending_notifications(1, 10000));
   registry_set_dword(HKEY_LOCAL_MACHINE, u"Product\\trace\\Default", u"TraceFileEnable", 1);
+  EXPECT_TRUE(registry_wait_for_pending_notifications(0, 0));
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(waiter.answer, WAIT_OBJECT_0);
   CloseHandle(thread);

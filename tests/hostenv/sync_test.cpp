@@ -153,7 +153,7 @@ TEST(Waits, WakeWhenAnotherThreadSignals) {
   EXPECT_EQ(released, 1);
 }
 
-TEST(Waits, CountTheThreadsAsleepInThem) {
+TEST(Waits, CountTheThreadsAsleepInThemAndTheThreadsRunning) {
   Handles handles;
   HANDLE event = handles.event(false, false);
   EXPECT_FALSE(hostenv::win32::wait_for_blocked_threads(1, 0));
@@ -165,10 +165,12 @@ TEST(Waits, CountTheThreadsAsleepInThem) {
   WaitThread wait{event, done, &released};
   HANDLE thread = handles.keep(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, wait_then_report, &wait, 0, nullptr)));
   EXPECT_TRUE(hostenv::win32::wait_for_blocked_threads(1, 10000));
+  EXPECT_TRUE(hostenv::win32::wait_for_running_threads(1, 0));
   EXPECT_EQ(released, 0);
   SetEvent(event);
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_FALSE(hostenv::win32::wait_for_blocked_threads(1, 0)) << "the waiter has left";
+  EXPECT_TRUE(hostenv::win32::wait_for_running_threads(0, 0));
   EXPECT_EQ(released, 1);
 }
 

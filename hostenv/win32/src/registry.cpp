@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -202,6 +204,15 @@ class Registry {
     return watches_.pending();
   }
 
+  bool wait_for_pending_notifications(uint32_t count, DWORD milliseconds) {
+    std::unique_lock lock(mutex_);
+    return watches_changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [&] { return watches_.pending() == count; });
+  }
+
+  // Wakes whoever waits for the number of pending notifications; called after any change.
+  void announce_watches() { watches_changed_.notify_all(); }
+
  private:
   static bool is_root(HKEY handle) { return handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER; }
 
@@ -270,6 +281,7 @@ class Registry {
   std::vector<RegistryOpen> opens_;
   uint32_t more_data_answers_ = 0;
   detail::RegistryWatches watches_;
+  std::condition_variable watches_changed_;
 };
 
 Registry& registry() {
@@ -286,7 +298,10 @@ auto notifying(Change&& change) {
   RegistrySignals signals;
   struct SignalOnExit {
     RegistrySignals& signals;
-    ~SignalOnExit() { detail::signal_all(signals); }
+    ~SignalOnExit() {
+      detail::signal_all(signals);
+      registry().announce_watches();
+    }
   } signal_on_exit{signals};
   return change(signals);
 }
@@ -336,6 +351,10 @@ uint32_t registry_open_handles() { return registry().open_handles(); }
 
 uint32_t registry_pending_notifications() { return registry().pending_notifications(); }
 
+bool registry_wait_for_pending_notifications(uint32_t count, DWORD milliseconds) {
+  return registry().wait_for_pending_notifications(count, milliseconds);
+}
+
 }  // namespace hostenv::win32
 
 using hostenv::win32::detail::enter_call;
@@ -371,7 +390,9 @@ LSTATUS WINAPI RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notify
   if (filter == 0 || (filter & ~known_filters) != 0) return ERROR_INVALID_PARAMETER;
   if (!asynchronous) return ERROR_NOT_SUPPORTED;
   if (event == nullptr) return ERROR_INVALID_PARAMETER;
-  return hostenv::win32::registry().notify(key, watchSubtree != FALSE, filter, event);
+  const LSTATUS status = hostenv::win32::registry().notify(key, watchSubtree != FALSE, filter, event);
+  hostenv::win32::registry().announce_watches();
+  return status;
 }
 
 }  // extern "C"

@@ -45,5 +45,9 @@ WINBASEAPI std::vector<RegistryOpen> registry_opens();
 WINBASEAPI uint32_t registry_open_handles();
 // Change notifications armed and not yet signalled.
 WINBASEAPI uint32_t registry_pending_notifications();
+// Waits up to `milliseconds` until exactly `count` change notifications are pending; false
+// when that did not happen in time. Lets a test know that another thread has armed its
+// notification, without sleeping.
+WINBASEAPI bool registry_wait_for_pending_notifications(uint32_t count, DWORD milliseconds);
 
 }  // namespace hostenv::win32
