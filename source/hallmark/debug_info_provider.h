@@ -23,9 +23,9 @@ class DebugInfoProvider : public ITraceSettingsSubscription, public IDebugInfo, 
   DebugInfoProvider(const DebugInfoProvider&) = delete;
   DebugInfoProvider& operator=(const DebugInfoProvider&) = delete;
 
-  // Starts the watcher on the first subscription: 0 whatever the watcher answers, the
-  // failure to start it otherwise (0x80010102 when the trace key does not exist); 0x80000046
-  // for a null subscriber.
+  // Starts the watcher on the first subscription: 0; the failure to start it (0x80010102
+  // when the trace key does not exist); 0x80000041 when the watcher cannot list the
+  // subscriber; 0x80000046 for a null subscriber.
   qor::result_t QOR_CALL Subscribe(ITraceSettingsSubscriber* subscriber) override;
   // Stops the watcher when no subscription is left: 0 whatever the watcher answers;
   // 0x80000151 without a watcher.

@@ -62,8 +62,9 @@ qor::result_t DebugInfoProvider::Subscribe(ITraceSettingsSubscriber* subscriber)
   CriticalSectionLock guard(lock_);
   try {
     if (!watcher_) StartWatcher();
-    watcher_->Subscribe(subscriber);
-    return qor::results::ok;
+    // A subscription the watcher could not list is reported: its subscriber would never be
+    // called.
+    return watcher_->Subscribe(subscriber);
   } catch (...) {
     return qor::TraceCurrentException(nullptr, nullptr);
   }

@@ -1,9 +1,11 @@
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hallmark_provider_host.h"
+#include "hostenv/win32_controls.h"
 #include "hostenv/win32_registry_controls.h"
 #include "hostenv/win32_sync_controls.h"
 #include "qor/win32_result.h"
@@ -259,6 +261,33 @@ TEST_F(TraceSettingsWatcher, FailsToStartWithoutTraceKeyOrThread) {
   ASSERT_EQ(subscription()->Subscribe(&subscriber), 0) << "a later subscription tries again";
   wait_until_armed();
   EXPECT_EQ(subscription()->Unsubscribe(&subscriber), 0);
+  expect_no_watcher();
+}
+
+TEST_F(TraceSettingsWatcher, ReportsASubscriptionThatFindsNoRoom) {
+  std::vector<std::unique_ptr<TestSubscriber>> listed;
+  listed.push_back(std::make_unique<TestSubscriber>(log));
+  ASSERT_EQ(subscription()->Subscribe(listed[0].get()), 0);
+  // With the heap refusing everything, subscriptions go on until the list must grow.
+  hostenv::win32::heap_fail_from_allocation(1);
+  std::unique_ptr<TestSubscriber> refused;
+  qor::result_t result = 0;
+  while (result == 0 && listed.size() < 64) {
+    auto next = std::make_unique<TestSubscriber>(log);
+    result = subscription()->Subscribe(next.get());
+    (result == 0 ? listed.emplace_back() : refused) = std::move(next);
+  }
+  hostenv::win32::heap_fail_from_allocation(0);
+  EXPECT_EQ(result, qor::results::out_of_memory);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->references(), 1u);
+
+  wait_until_armed();
+  change_settings();
+  ASSERT_TRUE(log.wait_for(listed.size()));
+  wait_until_armed();
+  EXPECT_EQ(log.calls().size(), listed.size()) << "only the listed subscribers are called";
+  for (const auto& subscriber : listed) EXPECT_EQ(subscription()->Unsubscribe(subscriber.get()), 0);
   expect_no_watcher();
 }
 
