@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "meta_info_provider.h"
 #include "qor/class_factory.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
@@ -36,8 +37,11 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
                                                                         qor::IObjectFactory** out) {
   switch (clsid) {
     case main_table_provider:
+      return CreateFactory<schema::MetaInfoProviderFactory<schema::MainTableProvider>>(locator, out);
     case statistics_table_provider:
+      return CreateFactory<schema::MetaInfoProviderFactory<schema::StatisticsTableProvider>>(locator, out);
     case task_table_provider:
+      return CreateFactory<schema::MetaInfoProviderFactory<schema::TaskTableProvider>>(locator, out);
     case proxy_stub_factory:
       return CreateFactory<qor::UnavailableClassFactory<qor::QueryMiss::write_null>>(locator, out);
     case terminate_class:

@@ -8,6 +8,8 @@
 
 namespace qor {
 
+struct IMetaInfoProvider;
+
 // Unowned typed view of a held structure; must not outlive its holder.
 struct anyptr_t {
   void* object = nullptr;
@@ -34,6 +36,13 @@ class anydescrptr_holder_t {
   // Makes this a deep copy of `source`, made through `allocator` or, when that is null,
   // through the source's. On failure std::bad_alloc, and this holder is unchanged.
   void assign(const anydescrptr_holder_t& source, IAllocator* allocator = nullptr);
+  // A holder over an existing structure, so that a structure serializer can fill it: the
+  // provider's descriptor of `serId` with `object` and a reference to `allocator`. Empty
+  // when the object or the provider is null or the provider does not know the id. The reference handed in
+  // is released in every case.
+  static anydescrptr_holder_t create_by_serid(void* object, uint32_t serId, objptr_t<IAllocator> allocator,
+                                              IMetaInfoProvider* provider) noexcept;
+
   // Replaces the held structure with a default instance of `descriptor`'s.
   void emplace(const StructDescriptor* descriptor, IAllocator* allocator);
   // Takes `object`, made through `allocator`, in place of the held structure.

@@ -10,6 +10,8 @@ Outputs, under --out:
   include/schema/generated/<group>.h   C++ structures of one record file, their serId
                                         traits and sensitive fields
   include/schema/structures.h          every group, plus the list of sensitive fields
+  src/sensitive_fields.cpp             that list behind a function, for modules that mask
+                                        secrets without linking the descriptors
   src/descriptor_index.h               declarations shared by the generated sources
   src/<group>_descriptors.cpp          descriptors, field tables, nested-type records,
                                         type operations, vector accessors and slots
@@ -28,6 +30,12 @@ import sys
 ORVO_SCOPE = ["dremo_settings_compatibility", "orvo"]
 POLICY_VALUE = "dremo_settings_compatibility::PolicyValue"
 TABLES = ("task", "main", "statistics")
+
+# Members a structure's class declares explicitly, for callers that use the class directly
+# rather than through the type operations.
+ZEROING_CONSTRUCTOR = "zeroing default constructor"
+FIELD_CONSTRUCTOR = "field constructor"
+CLASS_MEMBERS = (ZEROING_CONSTRUCTOR, FIELD_CONSTRUCTOR, "copy constructor", "move constructor")
 
 # Primitive field types: C++ spelling, type code, flags, signedness and value range.
 PRIMITIVES = {
@@ -144,6 +152,11 @@ class Structure:
         self.group = group
         self.where = where
         self.policy_value_of = None  # the value's Type for a PolicyValue<T> instance
+        self.class_members = []
+
+    @property
+    def zeroing(self):
+        return ZEROING_CONSTRUCTOR in self.class_members
 
     @property
     def cpp_type(self):
@@ -227,7 +240,9 @@ class Catalogue:
             self.declare_enum(name, group, "%s: enumeration %s" % (path.name, name))
         for i, raw in enumerate(data.get("structures", [])):
             where = "%s: structures[%d]" % (path.name, i)
-            expect_keys(raw, ["serId", "type", "schemaName", "table", "base", "fields"], ["serId", "type", "table"], where)
+            expect_keys(
+                raw, ["serId", "type", "schemaName", "table", "base", "fields", "classMembers"], ["serId", "type", "table"], where
+            )
             where = "%s: %s" % (path.name, raw["type"])
             cpp = raw["type"]
             if not re.fullmatch(r"[A-Za-z_]\w*(::[A-Za-z_]\w*)+", cpp):
@@ -256,6 +271,9 @@ class Catalogue:
             if len(set(names)) != len(names):
                 raise DataError("%s: repeated field name" % where)
             s = Structure(parse_ser_id(raw["serId"], where), cpp, schema_name, raw["table"], raw.get("base"), fields, group, where)
+            s.class_members = raw.get("classMembers", [])
+            if not isinstance(s.class_members, list) or not set(s.class_members) <= set(CLASS_MEMBERS):
+                raise DataError("%s: classMembers lists some of: %s" % (where, ", ".join(CLASS_MEMBERS)))
             self.add_structure(s)
         for i, raw in enumerate(data.get("policyValues", [])):
             where = "%s: policyValues[%d]" % (path.name, i)
@@ -383,8 +401,29 @@ class Catalogue:
                     f.type = self.resolve(f.type_text, s.scope, f.where)
                 if f.enum is not None and not (f.type.kind == "primitive" and f.type.name == "uint32_t"):
                     raise DataError("%s: only a uint32_t field carries an enumeration marker" % f.where)
+        # A default list may set fields of element structures declared further on, so every
+        # field type is known before any default is read.
+        for s in self.structures:
+            for f in s.fields:
                 f.value = parse_default(f.type, f.default, f.where, self) if f.has_default else None
         self.check_cycles()
+        self.check_class_members()
+
+    def check_class_members(self):
+        """A class whose default constructor zeroes everything is only held by value: every
+        other use (base, vector element, policy value) would build it through that constructor
+        where the schema's defaults are wanted."""
+        for s in self.structures:
+            if FIELD_CONSTRUCTOR in s.class_members and s.base is not None:
+                raise DataError("%s: a field constructor needs a structure without base" % s.where)
+            if s.base is not None and s.base.zeroing:
+                raise DataError("%s: base %s has a zeroing default constructor" % (s.where, s.base.cpp))
+            for f in s.fields:
+                t = f.type.target.policy_value_of if f.type.is_policy_value() else f.type
+                if t.kind == "vector" and t.element.kind == "struct" and t.element.target.zeroing:
+                    raise DataError("%s: elements with a zeroing default constructor" % f.where)
+            if s.policy_value_of is not None and s.policy_value_of.kind == "struct" and s.policy_value_of.target.zeroing:
+                raise DataError("%s: policy value of a structure with a zeroing default constructor" % s.where)
 
     def check_cycles(self):
         state = {}
@@ -637,6 +676,8 @@ class Emitter:
         return "::schema::defaults::" + name
 
     def member_initialiser(self, s, f):
+        if f.type.kind == "struct" and f.type.target.zeroing:
+            return "{::schema::schema_default}"
         if is_trivial_default(f.type, f.value):
             return "{}"
         d = f.value
@@ -657,6 +698,7 @@ class Emitter:
             "#pragma once",
             "",
             "#include <cstdint>",
+            "#include <utility>",
             "",
             '#include "schema/record_types.h"',
         ]
@@ -676,6 +718,7 @@ class Emitter:
             for i, f in enumerate(s.fields):
                 align = "alignas(%s) " % s.base.cpp_type if (i == 0 and s.base is not None) else ""
                 members.append("  %s%s %s%s;" % (align, storage_cpp(f.type), f.name, self.member_initialiser(s, f)))
+            members = self.class_member_declarations(s, name) + members
             helpers, self.helpers = self.helpers, []
             if helpers:
                 body.append("namespace schema::defaults {\n%s\n}  // namespace schema::defaults\n" % "\n\n".join(helpers))
@@ -692,6 +735,37 @@ class Emitter:
         out.append("};")
         out.append("}  // namespace schema::generated")
         return "\n".join(out) + "\n"
+
+    def class_member_declarations(self, s, name):
+        if not s.class_members:
+            return []
+        out = []
+        if s.zeroing:
+            inits = ", ".join("%s{}" % f.name for f in s.fields)
+            body = "".join("\n    %s" % a for a in zeroing_assignments(s, "", own_fields_zeroed=True))
+            out += [
+                "  // Every value zero, false or empty and every text empty, whatever the schema's defaults.",
+                "  %s()%s {%s%s}" % (name, " : " + inits if inits else "", body, "\n  " if body else ""),
+                "  // The schema's defaults, as the type operations build them.",
+                "  explicit %s(::schema::schema_default_t) {}" % name,
+            ]
+        else:
+            out.append("  %s() = default;" % name)
+        if FIELD_CONSTRUCTOR in s.class_members:
+            params = ", ".join("%s %s" % (storage_cpp(f.type), f.name) for f in s.fields)
+            inits = ", ".join(
+                ("%s(%s)" if f.type.kind in ("primitive", "enum") else "%s(std::move(%s))") % (f.name, f.name) for f in s.fields
+            )
+            out.append("  %s(%s) : %s {}" % (name, params, inits))
+        out += [
+            "  %s(const %s&) = default;" % (name, name),
+            "  %s(%s&&) = default;" % (name, name),
+            "  %s& operator=(const %s&) = default;" % (name, name),
+            "  %s& operator=(%s&&) = default;" % (name, name),
+            "  ~%s() = default;" % name,
+            "",
+        ]
+        return out
 
     def traits(self, s):
         if same_type_key(s.cpp_type) in self.ambiguous:
@@ -809,6 +883,23 @@ class Emitter:
         raise AssertionError(t.kind)
 
 
+def zeroing_assignments(s, prefix, own_fields_zeroed=False):
+    """Statements that make an instance of `s`, built with the schema's defaults, all zero.
+    With `own_fields_zeroed` the structure's own fields were value-initialised and only the
+    structures they hold still carry defaults."""
+    out = zeroing_assignments(s.base, prefix) if s.base else []
+    for f in s.fields:
+        path = prefix + f.name
+        t = f.type
+        if t.is_policy_value():
+            t, path = t.target.policy_value_of, path + ".QXPOLV_Val"
+        if t.kind == "struct":
+            out += zeroing_assignments(t.target, path + ".")
+        elif not own_fields_zeroed and not is_trivial_default(t, f.value):
+            out.append("%s = %s{};" % (path, storage_cpp(t)))
+    return out
+
+
 def same_type_key(cpp):
     for spelling, same in CPP_SAME_TYPE.items():
         cpp = re.sub(re.escape(spelling) + r"\b", same, cpp)
@@ -888,11 +979,17 @@ def tables_source(tables):
         for s in rows:
             out.append("    {0x%08xu, &generated::descriptor_%s}," % (s.ser_id, s.ident))
         out.append("}};")
+        distinct = sorted({s.ser_id: s for s in rows}.values(), key=lambda s: s.ser_id)
+        out.append("constinit const std::array<::qor::DescriptorTableRow, %d> %s_index = {{" % (len(distinct), table))
+        for s in distinct:
+            out.append("    {0x%08xu, &generated::descriptor_%s}," % (s.ser_id, s.ident))
+        out.append("}};")
+        out.append("constinit const DescriptorTable %s_table(%s_rows, %s_index);" % (table, table, table))
     out.append("}  // namespace")
     out.append("")
-    out.append("std::span<const ::qor::DescriptorTableRow> TaskTable() noexcept { return task_rows; }")
-    out.append("std::span<const ::qor::DescriptorTableRow> MainTable() noexcept { return main_rows; }")
-    out.append("std::span<const ::qor::DescriptorTableRow> StatisticsTable() noexcept { return statistics_rows; }")
+    out.append("const DescriptorTable& TaskTable() noexcept { return task_table; }")
+    out.append("const DescriptorTable& MainTable() noexcept { return main_table; }")
+    out.append("const DescriptorTable& StatisticsTable() noexcept { return statistics_table; }")
     out.append("}  // namespace schema")
     return "\n".join(out) + "\n"
 
@@ -937,6 +1034,20 @@ def all_descriptors_source(catalogue):
         "}  // namespace schema",
     ]
     return "\n".join(out) + "\n"
+
+
+def sensitive_fields_source():
+    return "\n".join(
+        [
+            "// Generated by schema/codegen/generate_schema.py. Do not edit.",
+            '#include "schema/sensitive_fields.h"',
+            '#include "schema/structures.h"',
+            "",
+            "namespace schema {",
+            "std::span<const SensitiveField* const> SensitiveFieldGroups() noexcept { return sensitive_field_groups; }",
+            "}  // namespace schema",
+        ]
+    ) + "\n"
 
 
 def umbrella_header(groups):
@@ -1068,6 +1179,7 @@ def main():
     write_if_changed(args.out / "src/descriptor_index.h", index_header(catalogue))
     write_if_changed(args.out / "src/descriptor_tables.cpp", tables_source(tables))
     write_if_changed(args.out / "src/all_descriptors.cpp", all_descriptors_source(catalogue))
+    write_if_changed(args.out / "src/sensitive_fields.cpp", sensitive_fields_source())
     waiting = {t: len(p) for t, p in pending.items() if p}
     if waiting:
         print(

@@ -160,25 +160,36 @@ TEST(EveryDescriptor, PolicyValuesHoldAValueAndTwoFlags) {
 
 struct NamedTable {
   const char* name;
-  std::span<const qor::DescriptorTableRow> rows;
+  const schema::DescriptorTable& table;
 };
 
+// Rows hold the descriptor of their serId, and the index answers for every serId what a scan
+// from the first row would find.
 TEST(DescriptorTables, RowsPointToTheDescriptorOfTheirSerId) {
   const NamedTable tables[] = {
       {"task", schema::TaskTable()}, {"main", schema::MainTable()}, {"statistics", schema::StatisticsTable()}};
   std::map<uint32_t, std::set<std::string>> tables_of;
-  for (const auto& table : tables) {
-    std::map<uint32_t, const StructDescriptor*> seen;
-    for (const auto& row : table.rows) {
+  for (const auto& [name, table] : tables) {
+    SCOPED_TRACE(name);
+    std::map<uint32_t, const StructDescriptor*> first_match;
+    for (const auto& row : table.rows()) {
       ASSERT_NE(row.descriptor, nullptr);
       EXPECT_EQ(row.descriptor->serId, row.serId);
       EXPECT_EQ(row.descriptor, schema_test::Find(row.serId));
-      auto [it, first] = seen.emplace(row.serId, row.descriptor);
-      EXPECT_EQ(it->second, row.descriptor) << "every row of one serId has the same descriptor";
-      tables_of[row.serId].insert(table.name);
+      first_match.emplace(row.serId, row.descriptor);
+      EXPECT_EQ(table.Find(row.serId), first_match.at(row.serId));
+      tables_of[row.serId].insert(name);
     }
   }
   for (const auto& [serId, names] : tables_of) EXPECT_EQ(names.size(), 1u) << std::hex << serId << " is in one table";
+  for (const StructDescriptor* d : schema::AllDescriptors()) {
+    for (const auto& [name, table] : tables) {
+      EXPECT_EQ(table.Find(d->serId) != nullptr, tables_of[d->serId].count(name) == 1) << std::hex << d->serId;
+    }
+  }
+  EXPECT_EQ(schema::MainTable().Find(0xfc5597a2), nullptr);
+  EXPECT_EQ(schema::MainTable().Find(0), nullptr);
+  EXPECT_EQ(schema::MainTable().Find(0xFFFFFFFF), nullptr);
 }
 
 }  // namespace

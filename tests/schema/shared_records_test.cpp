@@ -241,11 +241,11 @@ TEST(SharedRecords, RunAsPasswordIsSensitive) {
 TEST(SharedRecords, StandInTheirTables) {
   const uint32_t task_rows[] = {0x42d08603, 0xe89d6c5b, 0x26a8617b, 0x082a4191, 0xf5c40f29,
                                 0xa5876345, 0xd2ca5a14, 0x4ab9be17, 0x31e8c406, 0x432a947e};
-  const auto task = schema::TaskTable();
+  const auto task = schema::TaskTable().rows();
   ASSERT_GE(task.size(), std::size(task_rows));
   for (size_t i = 0; i < std::size(task_rows); ++i) EXPECT_EQ(task[i].serId, task_rows[i]) << "row " << i;
 
-  const auto main = schema::MainTable();
+  const auto main = schema::MainTable().rows();
   ASSERT_GE(main.size(), 2u);
   EXPECT_EQ(main[0].serId, 0x32189f19u);
   EXPECT_EQ(main[1].serId, 0xad17ab0cu);
@@ -264,7 +264,7 @@ TEST(SharedRecords, RepeatInTheMainTable) {
   };
   for (const auto& e : expected) {
     size_t rows = 0;
-    for (const auto& row : schema::MainTable()) rows += row.serId == e.serId;
+    for (const auto& row : schema::MainTable().rows()) rows += row.serId == e.serId;
     EXPECT_EQ(rows, e.rows) << std::hex << e.serId;
   }
 }

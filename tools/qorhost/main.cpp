@@ -9,9 +9,10 @@
 
 #include "platform/hallmark/hallmark.h"
 #include "platform/hallmark/product_info_provider.h"
+#include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
-#include "qor/text/code_point.h"
 #include "qorhost/allocator.h"
+#include "qor/text/code_point.h"
 #include "qorhost/module_loader.h"
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
@@ -47,6 +48,27 @@ std::string utf8(const qor::string16_t& text) {
   return out;
 }
 
+// What a metainfo provider lists, and the first structures it describes.
+void report_metainfo(qor::IObject* object) {
+  qor::IMetaInfoEnumerator* enumerator = nullptr;
+  if (qor::failed(object->QueryInterface(qor::IMetaInfoEnumerator::iid, reinterpret_cast<void**>(&enumerator))))
+    return;
+  qor::types::vector_t<uint32_t> ids;
+  const qor::result_t listed = enumerator->EnumSerIds(&ids);
+  std::printf("    EnumSerIds 0x%08x: %u rows\n", static_cast<unsigned>(listed), static_cast<unsigned>(ids.size()));
+  unsigned shown = 0;
+  for (uint32_t id : ids) {
+    const qor::StructDescriptor* descriptor = nullptr;
+    if (qor::failed(enumerator->FindDescriptor(id, &descriptor))) continue;
+    unsigned fields = 0;
+    for (const qor::FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) ++fields;
+    std::printf("    0x%08x %s: %u bytes, %u field rows\n", static_cast<unsigned>(id), descriptor->name,
+                static_cast<unsigned>(descriptor->size), fields);
+    if (++shown == 3) break;
+  }
+  enumerator->Release();
+}
+
 void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid) {
   qor::IObjectFactory* factory = nullptr;
   const qor::result_t got = module.get_object_factory(locator, clsid, &factory);
@@ -54,11 +76,15 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
   if (qor::succeeded(got) && factory) {
     void* object = nullptr;
     const qor::result_t created = factory->CreateInstance(locator, 0, &object);
-    std::printf(", object 0x%08x", static_cast<unsigned>(created));
-    if (qor::succeeded(created) && object) static_cast<qor::IObject*>(object)->Release();
+    std::printf(", object 0x%08x\n", static_cast<unsigned>(created));
+    if (qor::succeeded(created) && object) {
+      report_metainfo(static_cast<qor::IObject*>(object));
+      static_cast<qor::IObject*>(object)->Release();
+    }
     factory->Release();
+  } else {
+    std::printf("\n");
   }
-  std::printf("\n");
 }
 
 int report_product(const qorhost::Module& module) {
@@ -153,10 +179,10 @@ int main(int argc, char** argv) {
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
   auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  locator->provide(qor::IAllocator::iid, allocator.get());
   tollenhost::RootObject older_framework(locator.get());
   auto roots = qorhost::Ref<qorhost::RootProvider>::make(older_framework.root());
   locator->provide(qor::ITracer::iid, tracer.get());
-  locator->provide(qor::IAllocator::iid, allocator.get());
   locator->provide(IGRootProvider::iid, roots.get());
 
   int failures = 0;

@@ -137,4 +137,52 @@ result_t Utf8ToUtf16(const char* text, uint32_t length, string16_t& out) noexcep
   return results::ok;
 }
 
+result_t utf16_to_utf8_length(const char16_t* first, const char16_t* last, uint32_t& bytes) noexcept {
+  bytes = 0;
+  for (const char16_t* p = first; p != last;) {
+    const decoded_t c = utf16_decode(p, last);
+    const uint32_t length = utf8_sequence_length(c.code_point);
+    if (c.length == 0 || c.length > static_cast<uint64_t>(last - p) || length == 0) return results::invalid_argument;
+    if (length > UINT32_MAX - bytes) return results::invalid_argument;
+    bytes += length;
+    p += c.length;
+  }
+  return results::ok;
+}
+
+result_t Utf16ToUtf8(const string16_t& text, string8_t& out) noexcept {
+  const char16_t* const first = text.data();
+  const char16_t* const last = first + text.size();
+  uint32_t bytes = 0;
+  if (const result_t counted = utf16_to_utf8_length(first, last, bytes); failed(counted)) return counted;
+  if (bytes > string8_t::max_size) return results::out_of_memory;
+  try {
+    out.resize(bytes);
+  } catch (const std::exception&) {
+    return results::out_of_memory;
+  }
+  char* target = out.data();
+  for (const char16_t* p = first; p != last;) {
+    const decoded_t c = utf16_decode(p, last);
+    target += utf8_encode(c.code_point, target);
+    p += c.length;
+  }
+  return results::ok;
+}
+
+result_t to_narrow_locale(const char16_t* units, uint32_t count, string8_t& out) noexcept {
+  const char16_t* const last = units + count;
+  try {
+    for (const char16_t* p = units; p != last;) {
+      const decoded_t c = utf16_decode(p, last);
+      char bytes[locale_char_max];
+      out.append(bytes, code_point_to_locale(c.code_point, bytes));
+      p += c.length;
+    }
+  } catch (const std::exception&) {
+    return results::out_of_memory;
+  }
+  return results::ok;
+}
+
 }  // namespace qor::text

@@ -41,6 +41,21 @@ string16_t from_wstring(const std::wstring& text);
 // cannot grow.
 result_t Utf8ToUtf16(const char* text, uint32_t length, string16_t& out) noexcept;
 
+// UTF-16 into `out` (replacing its text): a high surrogate followed by a low one is one code
+// point of four bytes; every other unit, a lone surrogate included, is encoded by its own
+// value in one to three bytes. 0; 0x80000041 when `out` cannot grow.
+result_t Utf16ToUtf8(const string16_t& text, string8_t& out) noexcept;
+
+// The UTF-8 length of a UTF-16 range, surrogate pairs decoded as above: 0 with the total in
+// `bytes`; 0x80000046 at a unit that does not decode, `bytes` then holding the count so far.
+result_t utf16_to_utf8_length(const char16_t* first, const char16_t* last, uint32_t& bytes) noexcept;
+
+// Appends the current locale's form of each code point of the units (pairs decoded as
+// above; a 0 code point gives one 0 byte) to `out`; a code point that the locale cannot
+// represent adds nothing. 0; 0x80000041 when `out` cannot grow (callers reserve beforehand
+// with utf16_to_utf8_length).
+result_t to_narrow_locale(const char16_t* units, uint32_t count, string8_t& out) noexcept;
+
 // UTF-16 units to narrow text of the current locale, each unit by itself (a surrogate pair
 // is not joined), each giving exactly one byte to `put`. Answers the units converted: the
 // first unit without a one-byte form stops the conversion.

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "qor/interfaces/meta_info.h"
+#include "qor/objclient.h"
+
 namespace tq {
 namespace {
 
@@ -86,3 +89,26 @@ qor::result_t GetFindFunction(tollen::text_functions::Find* function) noexcept {
 }
 
 }  // namespace tq
+
+namespace tq_qor {
+
+qor::IServiceLocator* GetServiceLocatorFromTollenRoot() noexcept {
+  tollen::Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) return nullptr;
+  return static_cast<qor::IServiceLocator*>(
+      root->system.table->GetPointerProperty(&root->system, tollen::property_service_locator));
+}
+
+const qor::StructDescriptor* FindSerializableDescriptor(uint32_t serId) noexcept {
+  const qor::StructDescriptor* descriptor = nullptr;
+  if (qor::succeeded(tq::GetStructDescriptor(serId, &descriptor)) && descriptor != nullptr) return descriptor;
+  qor::IServiceLocator* locator = GetServiceLocatorFromTollenRoot();
+  if (locator == nullptr) return nullptr;
+  qor::objptr_t<qor::IMetaInfoProvider> provider;
+  if (qor::failed(qor::TryGetInterface(locator, provider)) || !provider) return nullptr;
+  descriptor = nullptr;
+  if (qor::failed(provider->FindDescriptor(serId, &descriptor))) return nullptr;
+  return descriptor;
+}
+
+}  // namespace tq_qor

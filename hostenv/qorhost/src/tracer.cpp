@@ -14,8 +14,8 @@ qor::result_t RecordingTracer::AllocateRecord(int32_t level, qor::trace_record_t
   std::lock_guard lock(mutex_);
   ++allocate_calls_;
   requests_.push_back(Request{level, size});
-  if (level == probe_level && record == nullptr && size == 0)
-    return disabled_.count(probe_level) ? qor::results::trace_level_prohibited : qor::results::trace_level_ok;
+  if (record == nullptr && size == 0)
+    return disabled_.count(level) ? qor::results::trace_level_prohibited : qor::results::trace_level_ok;
   if (record == nullptr) return qor::results::invalid_argument;
 
   if (level == grow_level) {

@@ -22,3 +22,5 @@
 #include "win32/file_version.h"
 #include "win32/os_version.h"
 #include "win32/datetime.h"
+#include "win32/ntstatus.h"
+#include "win32/security_identifier.h"

@@ -23,6 +23,9 @@ FARPROC entry(Fn* fn) {
 // exported; the others are absent, as on a system that lacks them.
 const export_entry ntdll_exports[] = {
     {"RtlCaptureStackBackTrace", entry(&RtlCaptureStackBackTrace)},
+    {"NtQueryInformationThread", entry(&NtQueryInformationThread)},
+    {"NtSetInformationThread", entry(&NtSetInformationThread)},
+    {"RtlNtStatusToDosError", entry(&RtlNtStatusToDosError)},
 };
 
 const export_entry kernel32_exports[] = {

@@ -9,6 +9,7 @@
 
 #include "hostenv/win32_sync_controls.h"
 #include "kernel_object.h"
+#include "thread_priorities.h"
 
 namespace hostenv::win32::detail {
 namespace {
@@ -50,6 +51,8 @@ class Thread final : public Waitable {
 
   int priority() const { return priority_; }
   void set_priority(int priority) { priority_ = priority; }
+
+  ThreadPriorities priorities;
 
  private:
   const DWORD id_;
@@ -134,6 +137,12 @@ uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigne
 std::shared_ptr<KernelObject> current_thread_object() {
   current();
   return current_thread;
+}
+
+std::shared_ptr<ThreadPriorities> priorities_of(HANDLE thread) {
+  const std::shared_ptr<Thread> object = object_as<Thread>(thread);
+  if (object == nullptr) return nullptr;
+  return std::shared_ptr<ThreadPriorities>(object, &object->priorities);
 }
 
 }  // namespace hostenv::win32::detail

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "qor/types/scalars.h"
+#include "qor/types/string.h"
 #include "qor/types/vector.h"
 
 namespace dremo_settings_compatibility {
@@ -35,6 +37,19 @@ struct PolicyValue {
   policy_value_storage_t<T> QXPOLV_Val{};
   qor::bool_t QXPOLV_Mnd = false;
   qor::bool_t QXPOLV_ValLck = false;
+};
+
+// The UTF-16 policy value, whose constructors the converters call directly: an empty text
+// with the default allocator and both flags false, or a text taken over with its flags.
+template <>
+struct PolicyValue<qor::string16_t> {
+  PolicyValue() noexcept : QXPOLV_Mnd(false), QXPOLV_ValLck(false) {}
+  PolicyValue(qor::string16_t value, qor::bool_t mandatory = false, qor::bool_t locked = false) noexcept
+      : QXPOLV_Val(std::move(value)), QXPOLV_Mnd(mandatory), QXPOLV_ValLck(locked) {}
+
+  qor::string16_t QXPOLV_Val;
+  qor::bool_t QXPOLV_Mnd;
+  qor::bool_t QXPOLV_ValLck;
 };
 
 }  // namespace dremo_settings_compatibility

@@ -8,4 +8,5 @@
 #include "qor/types/string.h"
 #include "qor/types/vector.h"
 #include "schema/policy_value.h"
+#include "schema/schema_default.h"
 #include "schema/struct_traits.h"

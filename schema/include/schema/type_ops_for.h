@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qor/meta/struct_descriptor.h"
+#include "schema/schema_default.h"
 
 namespace schema {
 
@@ -21,6 +22,8 @@ class TypeOpsFor final : public qor::TypeOps {
   void QOR_CALL Construct(void* place, const void* source) const override {
     if (source != nullptr) {
       ::new (place) T(*static_cast<const T*>(source));
+    } else if constexpr (std::is_constructible_v<T, schema_default_t>) {
+      ::new (place) T(schema_default);
     } else {
       ::new (place) T();
     }

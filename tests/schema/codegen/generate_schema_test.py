@@ -47,6 +47,22 @@ class Rejects(unittest.TestCase):
         result = self.generate(groups, self.main_table(["0x20000001"], ["0x10000001"]))
         self.assertEqual(result.returncode, 0, result.stderr)
 
+    def test_accepts_default_elements_of_a_structure_declared_later(self):
+        holder = record("0x20000001", "Holder", [{"name": "items", "type": "qor::vector_t<Item>", "default": [{"on": True}]}])
+        item = record("0x20000002", "Item", [{"name": "on", "type": "bool_t"}])
+        result = self.generate({"a": {"structures": [holder, item]}}, self.main_table(["0x20000001", "0x20000002"]))
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_unknown_class_member(self):
+        groups = {"a": {"structures": [record("0x20000001", "A", [], classMembers=["assignment operator"])]}}
+        self.assertRejected(self.generate(groups, self.main_table(["0x20000001"])), "A", "classMembers")
+
+    def test_zeroing_class_held_in_a_list(self):
+        zeroed = record("0x20000001", "Zeroed", [{"name": "on", "type": "bool_t"}], classMembers=["zeroing default constructor"])
+        holder = record("0x20000002", "Holder", [{"name": "items", "type": "qor::vector_t<Zeroed>"}])
+        result = self.generate({"a": {"structures": [zeroed, holder]}}, self.main_table(["0x20000001", "0x20000002"]))
+        self.assertRejected(result, "Holder.items", "zeroing default constructor")
+
     def test_unknown_type(self):
         groups = {"a": {"structures": [record("0x20000001", "A", [{"name": "x", "type": "Nowhere::Thing"}])]}}
         self.assertRejected(self.generate(groups, self.main_table(["0x20000001"])), "a.json", "unknown type Nowhere::Thing")

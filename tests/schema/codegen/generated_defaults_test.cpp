@@ -104,13 +104,54 @@ TEST(GeneratedDefaults, EnumerationsTravelAsTheir32BitValues) {
 TEST(GeneratedDefaults, TablesKeepTheirRowsAndRepeats) {
   const uint32_t main_rows[] = {0x20000001, 0x20000002, 0x10000001, 0x10000002, 0x10000003,
                                 0x10000004, 0x10000001, 0x10000005, 0x10000006, 0x10000007, 0x10000008};
-  ASSERT_EQ(schema::MainTable().size(), std::size(main_rows));
-  for (size_t i = 0; i < std::size(main_rows); ++i) EXPECT_EQ(schema::MainTable()[i].serId, main_rows[i]);
-  EXPECT_EQ(schema::MainTable()[2].descriptor, schema::MainTable()[6].descriptor);
-  ASSERT_EQ(schema::TaskTable().size(), 1u);
-  EXPECT_EQ(schema::TaskTable()[0].serId, 0x20000004u);
-  ASSERT_EQ(schema::StatisticsTable().size(), 1u);
-  EXPECT_EQ(schema::StatisticsTable()[0].serId, 0x20000003u);
+  ASSERT_EQ(schema::MainTable().rows().size(), std::size(main_rows));
+  for (size_t i = 0; i < std::size(main_rows); ++i) EXPECT_EQ(schema::MainTable().rows()[i].serId, main_rows[i]);
+  EXPECT_EQ(schema::MainTable().rows()[2].descriptor, schema::MainTable().rows()[6].descriptor);
+  ASSERT_EQ(schema::TaskTable().rows().size(), 1u);
+  EXPECT_EQ(schema::TaskTable().rows()[0].serId, 0x20000004u);
+  ASSERT_EQ(schema::StatisticsTable().rows().size(), 1u);
+  EXPECT_EQ(schema::StatisticsTable().rows()[0].serId, 0x20000003u);
+}
+
+// A class whose default constructor zeroes everything, down to the structures it holds; its
+// type operations, and the records that hold it, still give the schema's defaults.
+TEST(GeneratedDefaults, ZeroingConstructorAndSchemaDefaultsDiffer) {
+  const fixture::Zeroed zeroed;
+  EXPECT_EQ(zeroed.limit, 0u);
+  EXPECT_FALSE(zeroed.enabled.QXPOLV_Val);
+  EXPECT_FALSE(zeroed.rule.enable);
+  EXPECT_EQ(zeroed.rule.ruleName, u"");
+  EXPECT_EQ(zeroed.rule.eventIds.size(), 0u);
+  EXPECT_EQ(zeroed.rule.kind, 0u);
+  EXPECT_FALSE(zeroed.derived.enable) << "the base part of a held structure too";
+  EXPECT_EQ(zeroed.derived.eventIds.size(), 0u);
+
+  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  const qor::TypeOps* const ops = find(0x20000005)->typeOps;
+  auto* const created = static_cast<fixture::Zeroed*>(ops->Create(nullptr, allocator.get()));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->limit, 5u);
+  EXPECT_TRUE(created->enabled.QXPOLV_Val);
+  EXPECT_EQ(created->rule.ruleName, u"Gr\u00fc\u00dfe \"?\" \u20ac");
+  EXPECT_EQ(created->derived.eventIds, (qor::vector_t<uint32_t>{26}));
+  ops->Destroy(created);
+  allocator->Free(created);
+
+  const fixture::HoldsZeroed holder;
+  EXPECT_EQ(holder.zeroed.limit, 5u) << "held by value, it has its schema defaults";
+  EXPECT_EQ(holder.zeroed.rule.kind, 3u);
+}
+
+TEST(GeneratedDefaults, FieldConstructorTakesTheFieldsInOrder) {
+  qor::string16_t name(u"a name long enough to need a heap block");
+  const char16_t* const block = name.data();
+  const fixture::Named named(std::move(name), qor::vector_t<uint32_t>{7, 8}, false);
+  EXPECT_EQ(named.name.data(), block);
+  EXPECT_EQ(named.ids, (qor::vector_t<uint32_t>{7, 8}));
+  EXPECT_FALSE(named.on);
+  const fixture::Named defaulted;
+  EXPECT_EQ(defaulted.ids, (qor::vector_t<uint32_t>{1})) << "the default constructor keeps the schema's defaults";
+  EXPECT_TRUE(defaulted.on);
 }
 
 TEST(GeneratedDefaults, SensitiveFieldsAreListed) {

@@ -2,20 +2,22 @@
 
 #include "qor/class_factory.h"
 #include "qor/interfaces/object_factory.h"
+#include "settings_compatibility_facade_factory.h"
+#include "settings_manager_factory.h"
 #include "tollen_root.h"
 
 namespace {
 
-// Served class ids, in the order the export compares them. Their objects arrive with the
-// facade and service objects; until then each factory answers "Not implemented".
-constexpr uint32_t served_classes[] = {
+constexpr uint32_t facade_class = 0xb2559cea;
+constexpr uint32_t settings_manager_factory_class = 0xc4039a24;
+// Served class ids whose objects arrive with the service objects; until then each factory
+// answers "Not implemented".
+constexpr uint32_t unavailable_classes[] = {
     0xa3061b82,  // compatible-settings adapter
     0x1688ad63,  // settings exporter
     0x74c10b45,  // settings importer
     0x91d90686,  // rules converter
     0x61a46b6c,  // compatible-format converter
-    0xb2559cea,  // facade
-    0xc4039a24,  // settings-manager factory
 };
 constexpr uint32_t terminate_class = 0xbad1bad1;
 
@@ -27,7 +29,12 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
   const qor::result_t rooted = compatibility_layer::InitializeTollenRoot(locator);
   if (rooted != qor::results::not_implemented) return rooted;
 
-  for (uint32_t served : served_classes)
+  if (clsid == facade_class)
+    return qor::ClassFactory<>::Create<
+        qor::ObjectClsid2Factory<&dremo_settings_compatibility::SettingsCompatibilityFacadeFactory>>(out);
+  if (clsid == settings_manager_factory_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<dremo_settings_compatibility::SettingsManagerFactory>>(out);
+  for (uint32_t served : unavailable_classes)
     if (clsid == served) return qor::ClassFactory<>::Create<qor::UnavailableClassFactory<>>(out);
   if (clsid == terminate_class) std::terminate();
   *out = nullptr;

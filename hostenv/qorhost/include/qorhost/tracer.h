@@ -12,7 +12,8 @@
 namespace qorhost {
 
 // The host's tracer: keeps every submitted record with the level it was opened at.
-// Every level is traced until switched off.
+// Every level is traced until switched off. A null record of size 0 probes a level: the
+// answer is 0x80000079 when it is traced, 0x8000007A when it is switched off.
 class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
  public:
   struct Record {
@@ -27,7 +28,6 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
 
   static constexpr uint32_t record_size = 512;
   static constexpr int32_t grow_level = 1000;
-  static constexpr int32_t probe_level = 800;
 
   qor::result_t QOR_CALL AllocateRecord(int32_t level, qor::trace_record_t* record, uint32_t size) override;
   void QOR_CALL SubmitRecord(char* buffer, uint32_t size) override;

@@ -3,6 +3,7 @@
 // The calls that the product structure classes make on the older framework's root.
 #include <cstdint>
 
+#include "qor/interfaces/service_locator.h"
 #include "qor/result.h"
 #include "qor/tollen/root.h"
 
@@ -34,3 +35,16 @@ qor::result_t GetExportFunction(tollen::text_functions::Export* function) noexce
 qor::result_t GetFindFunction(tollen::text_functions::Find* function) noexcept;
 
 }  // namespace tq
+
+namespace tq_qor {
+
+// The host's service locator that the older framework's root keeps, without a reference of
+// its own; null without a root or when the root keeps none.
+qor::IServiceLocator* GetServiceLocatorFromTollenRoot() noexcept;
+
+// The serializable descriptor of a product structure: the root's, else the host's metainfo
+// provider's (asked through the root's locator and released again); null when neither knows
+// the id.
+const qor::StructDescriptor* FindSerializableDescriptor(uint32_t serId) noexcept;
+
+}  // namespace tq_qor

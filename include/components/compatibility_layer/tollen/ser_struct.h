@@ -7,6 +7,10 @@
 
 #include "qor/result.h"
 
+namespace tq {
+struct PolicyBits;
+}
+
 class cSerStruct {
  public:
   // The id of a structure that has been destroyed, and the id every structure is based on.
@@ -32,6 +36,20 @@ class cSerStruct {
   // The framework record that a structure embeds, or null.
   virtual void* GetEmbeddedRecord();
   virtual const void* GetEmbeddedRecord() const;
+
+  // The field number of a member, for its policy bits: its position among the fields of the
+  // structure's serializable descriptor counted depth first from 0, where a structure held
+  // by value or a base part is counted through its own fields in place and a row marked
+  // unnumbered is not counted (it shares the next row's number). tq::PolicyBits::no_field
+  // when no field of the descriptor starts at the member, or there is no descriptor. The
+  // descriptor comes from the older framework's root or, for an id the root does not know,
+  // from the host's metainfo provider; it is looked up afresh on each call.
+  uint32_t GetFieldIndex(const void* member) const noexcept;
+  // The number of the first field of exactly that name (case-sensitive), counted the same
+  // way; tq::PolicyBits::no_field when there is none.
+  uint32_t FindFieldIndexByName(const char* name) const noexcept;
+  // The member's bit in the mask; false when the member has no field number.
+  bool TestPolicyBit(const tq::PolicyBits& mask, const void* member) const noexcept;
 
   uint32_t m_header = 1;
 

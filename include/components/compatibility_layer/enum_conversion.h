@@ -1,0 +1,31 @@
+#pragma once
+
+// Tables that map a product enumeration to a compatibility enumeration and back.
+#include <cstdint>
+#include <span>
+
+namespace dremo_settings_compatibility {
+
+struct EnumRow {
+  uint32_t product;
+  uint32_t compatibility;
+};
+
+// One table serves both directions; when a value appears in several rows of the searched
+// column, the first row wins. The type names are those failure messages show, spelled as
+// the system's type information writes them ("enum enScanFilter", "unsigned int", ...).
+struct EnumTable {
+  std::span<const EnumRow> rows;
+  const char* productType;
+  const char* compatibilityType;
+};
+
+enum class ConversionDirection { ProductToCompatibility, CompatibilityToProduct };
+
+// The other column of the first row whose searched column holds `value`. Without such a row
+// qor::CheckFailedException with the message
+//   Unsupported value "<value>" for conversion[<from type> -> <to type>]
+// the value written as a signed 32-bit decimal.
+uint32_t ConvertEnum(const EnumTable& table, ConversionDirection direction, uint32_t value);
+
+}  // namespace dremo_settings_compatibility

@@ -1,0 +1,161 @@
+#pragma once
+
+// Policy values read from and written to the members of product structures. Every reader
+// takes the value and then QXPOLV_Mnd and QXPOLV_ValLck from the member's bits in the
+// mandatory and locked masks; every writer stores the value and then sets the bits of every
+// field inside the member from the two flags.
+#include <cstdint>
+#include <type_traits>
+
+#include "components/compatibility_layer/enum_conversion.h"
+#include "components/compatibility_layer/tq_qor_conversion.h"
+#include "qor/types/string.h"
+#include "qor/types/vector.h"
+#include "schema/policy_value.h"
+
+namespace dremo_settings_compatibility {
+
+namespace detail {
+template <typename T, typename S, typename M>
+void ReadPolicyFlags(PolicyValue<T>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Mnd = field.mandatory();
+  out.QXPOLV_ValLck = field.locked();
+}
+
+template <typename M>
+inline constexpr bool is_word = std::is_same_v<M, uint32_t> || std::is_same_v<M, int32_t>;
+template <typename M>
+inline constexpr bool is_const_word = is_word<std::remove_const_t<M>>;
+
+// Stores the text into a product string; std::bad_alloc without memory, the import's failure
+// as qor::ResultCodeException otherwise.
+void StoreText(const qor::string16_t& text, cStringObj& target);
+void LoadText(const cStringObj& source, qor::string16_t& text);
+}  // namespace detail
+
+// Sets or clears the bits of every field inside the member.
+template <typename S, typename M>
+void SetPolicyFlags(const tq_qor::FieldRef<S, M>& field, bool mandatory, bool locked) {
+  field.SetPolicyFlags(mandatory, locked);
+}
+
+// A 32-bit member (unsigned or signed) as stored.
+template <typename S, typename M>
+  requires detail::is_const_word<M>
+void ReadPolicyValue(PolicyValue<uint32_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = static_cast<uint32_t>(field.value());
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires detail::is_word<M>
+void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<uint32_t>& value) {
+  field.value() = static_cast<M>(value.QXPOLV_Val);
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, uint64_t>
+void ReadPolicyValue(PolicyValue<uint64_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, uint64_t>& field, const PolicyValue<uint64_t>& value) {
+  field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A 32-bit boolean member: any value but 0 reads true; writing stores 1 or 0.
+template <typename S, typename M>
+  requires detail::is_const_word<M>
+void ReadPolicyValue(PolicyValue<qor::bool_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value() != 0;
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires detail::is_word<M>
+void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor::bool_t>& value) {
+  field.value() = value.QXPOLV_Val ? 1 : 0;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// An 8-bit member, as a byte or as a boolean (any byte but 0 reads true).
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, uint8_t>
+void ReadPolicyValue(PolicyValue<uint8_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, uint8_t>
+void ReadPolicyValue(PolicyValue<qor::bool_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value() != 0;
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, uint8_t>& field, const PolicyValue<uint8_t>& value) {
+  field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, uint8_t>& field, const PolicyValue<qor::bool_t>& value) {
+  field.value() = value.QXPOLV_Val ? 1 : 0;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A product string as UTF-16 text. Throws std::bad_alloc when memory runs out.
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, cStringObj>
+void ReadPolicyValue(PolicyValue<qor::string16_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  detail::LoadText(field.value(), out.QXPOLV_Val);
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, cStringObj>& field, const PolicyValue<qor::string16_t>& value) {
+  detail::StoreText(value.QXPOLV_Val, field.value());
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A 32-bit product enumeration through the converter's table.
+template <typename E, typename S, typename M>
+  requires detail::is_const_word<M>
+void ReadPolicyEnum(PolicyValue<E>& out, const tq_qor::FieldRef<S, M>& field, const EnumTable& table) {
+  out.QXPOLV_Val = static_cast<decltype(out.QXPOLV_Val)>(
+      ConvertEnum(table, ConversionDirection::ProductToCompatibility, static_cast<uint32_t>(field.value())));
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename E, typename S, typename M>
+  requires detail::is_word<M>
+void WritePolicyEnum(const tq_qor::FieldRef<S, M>& field, const PolicyValue<E>& value, const EnumTable& table) {
+  field.value() = static_cast<M>(
+      ConvertEnum(table, ConversionDirection::CompatibilityToProduct, static_cast<uint32_t>(value.QXPOLV_Val)));
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// Whether an owned structure is present.
+template <typename S, typename M>
+void ReadPolicyPresence(PolicyValue<qor::bool_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = static_cast<bool>(field.value());
+  detail::ReadPolicyFlags(out, field);
+}
+
+// One flag of a 32-bit flag word; writing leaves the word's other flags as they were.
+template <typename S, typename M>
+  requires detail::is_const_word<M>
+void ReadPolicyFlag(PolicyValue<qor::bool_t>& out, const tq_qor::FieldRef<S, M>& field, uint32_t flag) {
+  out.QXPOLV_Val = (static_cast<uint32_t>(field.value()) & flag) != 0;
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires detail::is_word<M>
+void WritePolicyFlag(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor::bool_t>& value, uint32_t flag) {
+  const uint32_t word = static_cast<uint32_t>(field.value());
+  field.value() = static_cast<M>(value.QXPOLV_Val ? word | flag : word & ~flag);
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A converted byte vector with its flags into a compatibility field: the bytes by copy and
+// swap, so the target keeps its bytes when the copy throws std::bad_alloc.
+void AssignPolicyValue(PolicyValue<qor::blob_t>& target, const PolicyValue<qor::blob_t>& source);
+
+}  // namespace dremo_settings_compatibility

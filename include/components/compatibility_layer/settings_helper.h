@@ -1,0 +1,34 @@
+#pragma once
+
+// Typed access to the component settings of a product profile.
+#include <cstdint>
+
+#include "components/compatibility_layer/profile_settings_access.h"
+#include "components/compatibility_layer/tollen/catalogue.h"
+
+namespace compatibility_layer {
+
+namespace detail {
+inline constexpr int32_t settings_for_writing_line = 88;
+inline constexpr int32_t settings_for_reading_line = 97;
+
+// The settings structure that the profile record holds; qor::CheckFailedException (at
+// `line`) when it holds none or one not based on `serId`.
+cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, int32_t line);
+}  // namespace detail
+
+// The profile's settings structure for reading; failures of the access pass unchanged.
+template <typename T>
+T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName) {
+  return static_cast<T&>(detail::CheckedSettings(access[profileName], T::ser_id, detail::settings_for_reading_line));
+}
+
+// The same for writing: the access records the profile for saving.
+template <typename T>
+T& GetSettingsForWrite(dremo_settings_compatibility::IProfileSettingsAccess& access,
+                       const qor::string8_t& profileName) {
+  return static_cast<T&>(detail::CheckedSettings(access.GetProfileForWrite(profileName), T::ser_id,
+                                                 detail::settings_for_writing_line));
+}
+
+}  // namespace compatibility_layer

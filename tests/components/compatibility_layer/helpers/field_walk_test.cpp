@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/tq_qor_conversion.h"
+#include "product_test_structures.h"
+#include "qor/exception/exception.h"
+
+namespace {
+
+using Offsets = std::vector<uint32_t>;
+
+std::string Narrow(const qor::string16_t& text) { return std::string(text.begin(), text.end()); }
+
+uint32_t OffsetOf(const cTestSettings& s, const void* member) {
+  return static_cast<uint32_t>(reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&s));
+}
+
+class CollectFieldOffsets : public ProductStructuresTest {
+ protected:
+  Offsets Collect(uint32_t serId, uint32_t begin, uint32_t end) {
+    Offsets out = {0xDEAD};
+    tq_qor::CollectFieldOffsets(out, cache_, serId, begin, end);
+    return out;
+  }
+
+  cTestSettings s_;
+  const uint32_t first_ = OffsetOf(s_, &s_.m_first);
+  const uint32_t hidden_ = OffsetOf(s_, &s_.m_hidden);
+  const uint32_t byte_ = OffsetOf(s_, &s_.m_byte);
+  const uint32_t record_ = OffsetOf(s_, &s_.m_address);
+  const uint32_t list_ = OffsetOf(s_, &s_.m_list);
+  const uint32_t wide_ = OffsetOf(s_, &s_.m_wide);
+  const uint32_t name_ = OffsetOf(s_, &s_.m_name);
+  tq_qor::MetaInfoProviderCache cache_;
+};
+
+TEST_F(CollectFieldOffsets, TakesTheFieldsThatLieWhollyInTheRange) {
+  const uint32_t id = cTestSettings::ser_id;
+  const uint32_t address = OffsetOf(s_, &s_.m_address.m_address);
+  const uint32_t scope = OffsetOf(s_, &s_.m_address.m_scope);
+  const uint32_t zone = OffsetOf(s_, &s_.m_address.m_zone);
+  const struct {
+    uint32_t begin;
+    uint32_t end;
+    Offsets expected;
+  } rows[] = {
+      {first_, first_ + 4, {first_}},
+      {first_, first_ + 3, {}},
+      {first_ + 1, first_ + 5, {}},
+      {first_, byte_ + 1, {first_, hidden_, byte_}},
+      {byte_, byte_ + 1, {byte_}},
+      {record_, record_ + uint32_t(sizeof(cIpV6Address)), {address, scope, zone}},
+      {scope, record_ + uint32_t(sizeof(cIpV6Address)), {scope, zone}},
+      // A range that begins before the record takes none of its fields.
+      {byte_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {byte_, list_}},
+      {0, uint32_t(sizeof(cTestSettings)), {first_, hidden_, byte_, list_, wide_, name_}},
+      {list_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {list_}},
+      {wide_, wide_ + 8, {wide_}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "[" << row.begin << ", " << row.end << ")");
+    EXPECT_EQ(Collect(id, row.begin, row.end), row.expected);
+  }
+}
+
+TEST_F(CollectFieldOffsets, TheRootsStructuresAreWalkedWithoutTheProvider) {
+  cTmProfileSettings settings;
+  const auto at = [&](const void* member) {
+    return static_cast<uint32_t>(reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&settings));
+  };
+  const uint32_t schedule = at(&settings.m_schedule);
+  EXPECT_EQ(Collect(cTmProfileSettings::ser_id, at(&settings.m_enabled), at(&settings.m_enabled) + 4),
+            Offsets{at(&settings.m_enabled)});
+  const Offsets in_schedule = Collect(cTmProfileSettings::ser_id, schedule, schedule + sizeof(cStructE2B80200));
+  ASSERT_EQ(in_schedule.size(), 22u);
+  EXPECT_EQ(in_schedule.front(), at(&settings.m_schedule.m_mode));
+  EXPECT_EQ(in_schedule.back(), at(&settings.m_schedule.m_userData));
+  EXPECT_EQ(provider_->finds(), 0u);
+  EXPECT_EQ(locator_->requests(qor::IMetaInfoProvider::iid), 0u);
+}
+
+TEST_F(CollectFieldOffsets, ThePolicyBitsBaseAndTheUnwalkedIdGiveNothingWithoutLookUp) {
+  EXPECT_EQ(Collect(cPolicyBitsStruct::ser_id, 0, 0xFFFFFFFF), Offsets{});
+  EXPECT_EQ(Collect(0x9BBB2D86, 0, 0xFFFFFFFF), Offsets{});
+  EXPECT_EQ(locator_->requests(qor::IMetaInfoProvider::iid), 0u);
+  EXPECT_EQ(provider_->finds(), 0u);
+}
+
+TEST_F(CollectFieldOffsets, TheProviderIsFetchedOncePerCache) {
+  Collect(cTestSettings::ser_id, first_, first_ + 4);
+  Collect(cTestSettings::ser_id, wide_, wide_ + 8);
+  EXPECT_EQ(locator_->requests(qor::IMetaInfoProvider::iid), 1u);
+  EXPECT_EQ(provider_->finds(), 2u);
+  EXPECT_EQ(cache_.get(), provider_.get());
+}
+
+TEST_F(CollectFieldOffsets, AnIdNobodyKnowsThrowsWithItsDescription) {
+  const struct {
+    uint32_t id;
+    const char* message;
+  } rows[] = {
+      {0x7E57DEAD, "failed to find serializable descriptor for ser_id: 0x7e57dead (Unknown result code)"},
+      {0x8000004C, "failed to find serializable descriptor for ser_id: 0x8000004c (Not found)"},
+      {0xA07F0002, "failed to find serializable descriptor for ser_id: 0xa07f0002 (Not supported or not installed)"},
+      {0x00000100, "failed to find serializable descriptor for ser_id: 0x00000100 (Unknown result code)"},
+  };
+  for (const auto& row : rows) {
+    Offsets out = {1};
+    try {
+      tq_qor::CollectFieldOffsets(out, cache_, row.id, 0, 100);
+      ADD_FAILURE() << "no exception for " << std::hex << row.id;
+    } catch (const qor::CheckResultFailedException& e) {
+      EXPECT_EQ(Narrow(e.message()), row.message);
+      EXPECT_EQ(e.result(), qor::results::not_found);
+      EXPECT_EQ(e.line(), 531);
+      EXPECT_STREQ(e.file(), "tq_qor_conversion");
+    }
+  }
+}
+
+TEST_F(CollectFieldOffsets, AProviderThatCannotBeHadThrowsTheLocatorsFailure) {
+  locator_->fail(qor::IMetaInfoProvider::iid, qor::results::access_denied);
+  Offsets out;
+  try {
+    tq_qor::CollectFieldOffsets(out, cache_, cTestSettings::ser_id, 0, 100);
+    ADD_FAILURE() << "no exception";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_EQ(e.result(), qor::results::access_denied);
+    EXPECT_EQ(e.line(), 529);
+  }
+  EXPECT_FALSE(cache_);
+
+  locator_->succeed_with_null(qor::IMetaInfoProvider::iid);
+  EXPECT_THROW(tq_qor::CollectFieldOffsets(out, cache_, cTestSettings::ser_id, 0, 100),
+               qor::CheckResultFailedException);
+}
+
+TEST(TollenTime, ShiftsBetweenTheEpochsAndKeepsTheSentinels) {
+  const struct {
+    uint64_t tollen;
+    int64_t datetime;
+  } rows[] = {
+      {6371343360000000000ull, 132223104000000000},  // 2020-01-01 in both formats
+      {5049112330000000000ull, 1000000000},
+      {0, 0},
+      {~0ull, -1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.tollen);
+    EXPECT_EQ(tq_qor::TollenTimeToDatetime(row.tollen), row.datetime);
+    EXPECT_EQ(tq_qor::DatetimeToTollenTime(row.datetime), row.tollen);
+  }
+  // Values before 1601 wrap modulo 2^64 before the division.
+  EXPECT_EQ(tq_qor::TollenTimeToDatetime(10), static_cast<int64_t>((10 - 5049112320000000000ull) / 10));
+}
+
+}  // namespace

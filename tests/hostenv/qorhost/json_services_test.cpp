@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers/string_io.h"
+#include "hostenv/win32_controls.h"
+#include "qor/objptr.h"
+#include "schema/structures.h"
+#include "test_host.h"
+
+namespace {
+
+using dremo_settings_compatibility::orvo::DumpTest::EveryType;
+using qor::IDocumentStorage;
+using qor::IStructSerializer;
+
+constexpr qor::result_t invalid_argument = qor::make_result(0x80000046);
+constexpr qor::result_t invalid_state = qor::make_result(0x8000006A);
+constexpr qor::result_t invalid_type = qor::make_result(0x8000005D);
+constexpr qor::result_t syntax_error = qor::make_result(0x80000310);
+constexpr qor::json_writer_options_t compact = {-1, -1, 1};
+
+std::string Text(const qor::string8_t& text) { return std::string(text.data(), text.size()); }
+
+class JsonServices : public testing::Test {
+ protected:
+  qor::objptr_t<qor::IDocumentWriter> Writer(qor::string8_t& out) {
+    qor::objptr_t<qor::IIO> io;
+    EXPECT_EQ(qor::detail::string_io_t::Create(out, io.put()), 0);
+    EXPECT_EQ(io->Seek(qor::IIO::seek_end, 0, nullptr), 0);
+    qor::objptr_t<qor::IDocumentWriter> writer;
+    EXPECT_EQ(host.storage->CreateJsonWriter(io.get(), &compact, writer.put()), 0);
+    return writer;
+  }
+
+  qor::result_t Parse(const std::string& json, uint32_t flags, qor::objptr_t<qor::IDocument>& document,
+                      std::string* error = nullptr) {
+    qor::string8_t text(json.data(), json.size());
+    qor::objptr_t<qor::IIO> io;
+    EXPECT_EQ(qor::detail::string_io_t::Create(text, io.put()), 0);
+    qor::string8_t problem;
+    const qor::result_t answer = host.storage->ParseJson(io.get(), flags, document.put(), &problem);
+    if (error) *error = Text(problem);
+    return answer;
+  }
+
+  // Parses leniently and reads into `target` with the given serializer flags.
+  qor::result_t Read(const std::string& json, EveryType& target, uint32_t flags, std::string* error = nullptr) {
+    qor::objptr_t<qor::IDocument> document;
+    EXPECT_EQ(Parse(json, 0, document), 0);
+    const qor::struct_view_t view = test_schema::ViewOf(target, host.allocator.get());
+    qor::string8_t problem;
+    const qor::result_t answer = host.serializer->Read(document.get(), &view, flags, &problem);
+    if (error) *error = Text(problem);
+    return answer;
+  }
+
+  test_schema::Host host;
+};
+
+TEST_F(JsonServices, TheWriterBuildsOneValueAndWritesItAfterWhatTheStreamHolds) {
+  qor::string8_t out("text before: ");
+  const auto writer = Writer(out);
+  EXPECT_EQ(writer->BeginObject(nullptr), 0);
+  EXPECT_EQ(writer->WriteUInt(nullptr, 1), invalid_argument) << "a member needs a name";
+  EXPECT_EQ(writer->BeginArray("list"), 0);
+  EXPECT_EQ(writer->WriteString8(nullptr, "a\0b", 3), 0);
+  EXPECT_EQ(writer->WriteBytes(nullptr, "\xfb\xff", 2), 0);
+  EXPECT_EQ(writer->EndObject(), invalid_state) << "the array is open";
+  EXPECT_EQ(writer->Complete(), invalid_state) << "values are open";
+  EXPECT_EQ(writer->EndArray(), 0);
+  EXPECT_EQ(writer->WriteDateTime("when", -1), 0);
+  EXPECT_EQ(writer->WriteNull("none"), 0);
+  EXPECT_EQ(writer->EndObject(), 0);
+  EXPECT_EQ(writer->BeginObject(nullptr), invalid_state) << "one root only";
+  EXPECT_EQ(Text(out), "text before: ") << "nothing is written before completion";
+  EXPECT_EQ(writer->Complete(), 0);
+  EXPECT_EQ(Text(out), R"(text before: {"list":["a\u0000b","+/8="],"none":null,"when":-1})");
+  EXPECT_EQ(writer->Complete(), invalid_state);
+
+  qor::string8_t empty;
+  EXPECT_EQ(Writer(empty)->Complete(), invalid_state) << "nothing was written";
+}
+
+TEST_F(JsonServices, StrictParsingRefusesWhatTheLenientOneAccepts) {
+  const std::string texts[] = {"// note\n{\"tiny\":1}", "7", R"({"a":1,"a":2})", R"({"a":1} x)"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    qor::objptr_t<qor::IDocument> document;
+    EXPECT_EQ(Parse(text, 0, document), 0);
+    EXPECT_NE(document.get(), nullptr);
+    std::string error;
+    EXPECT_EQ(Parse(text, IDocumentStorage::parse_strict, document, &error), syntax_error);
+    EXPECT_EQ(document.get(), nullptr);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
+  EveryType target;
+  EXPECT_EQ(Read(R"({"tiny":7,"colour":"red"})", target, 0), 0);
+  EXPECT_EQ(target.tiny, 7);
+  std::string error;
+  EXPECT_EQ(Read(R"({"tiny":8,"colour":"red"})", target, IStructSerializer::strict, &error), qor::results::not_found);
+  EXPECT_EQ(target.tiny, 7);
+  EXPECT_EQ(error, "dremo_settings_compatibility__orvo__DumpTest__EveryType: member \"colour\" names no field of "
+                   "dremo_settings_compatibility__orvo__DumpTest__EveryType");
+}
+
+TEST_F(JsonServices, BytesAreCanonicalBase64) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{"", {}},           {"AA==", {0}},       {"AAE=", {0, 1}}, {"AAEC", {0, 1, 2}},
+                        {"+/8=", {251, 255}}};
+  for (const Case& c : cases) {
+    EveryType target;
+    ASSERT_EQ(Read(std::string(R"({"bytes":")") + c.text + "\"}", target, IStructSerializer::strict), 0) << c.text;
+    EXPECT_EQ(std::vector<uint8_t>(target.bytes.begin(), target.bytes.end()), c.bytes) << c.text;
+  }
+  for (const char* bad : {"A", "AA=", "A===", "AB==", "AAF=", "AA=A", "AA==AAAA", "AA A", "AA-_"}) {
+    EveryType target;
+    EXPECT_EQ(Read(std::string(R"({"bytes":")") + bad + "\"}", target, IStructSerializer::strict), invalid_argument)
+        << bad;
+  }
+}
+
+TEST_F(JsonServices, AFailedReadLeavesTheTargetAndTheMemoryAsTheyWere) {
+  EveryType target;
+  target.ids = {1, 2, 3};
+  const std::string json =
+      R"({"ids":[4,5,6,7,8],"names":["x","y"],"wide":"a long enough text to need a block",)"
+      R"("held":{"serId":"0x32189f19","value":{"octets":"AQIDBA==","zoneIPv6":"a zone with a long name"}}})";
+  qor::objptr_t<qor::IDocument> document;
+  ASSERT_EQ(Parse(json, IDocumentStorage::parse_strict, document), 0);
+  const qor::struct_view_t view = test_schema::ViewOf(target, host.allocator.get());
+  const int64_t heap = hostenv::win32::heap_live_blocks();
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    hostenv::win32::heap_fail_nth_allocation(n);
+    host.allocator->fail_nth_alloc(n);
+    const qor::result_t answer = host.serializer->Read(document.get(), &view, IStructSerializer::strict, nullptr);
+    hostenv::win32::heap_fail_nth_allocation(0);
+    host.allocator->fail_nth_alloc(0);
+    if (answer == 0) break;
+    EXPECT_EQ(answer, qor::results::out_of_memory);
+    EXPECT_EQ(target.ids, (qor::types::vector_t<uint32_t>{1, 2, 3}));
+    EXPECT_TRUE(target.held.empty());
+    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap);
+    EXPECT_EQ(host.allocator->live_blocks(), 0);
+  }
+  EXPECT_EQ(target.ids.size(), 5u);
+  EXPECT_EQ(host.allocator->live_blocks(), 1) << "the held structure";
+}
+
+TEST_F(JsonServices, RefusesDocumentsAndStructuresItCannotHandle) {
+  EveryType target;
+  const qor::struct_view_t view = test_schema::ViewOf(target);
+  EXPECT_EQ(host.serializer->Read(nullptr, &view, 0, nullptr), invalid_argument);
+  // A document of another implementation.
+  class Foreign final : public qorhost::RefCounted<Foreign, qor::IDocument> {};
+  const auto foreign = qorhost::Ref<Foreign>::make();
+  EXPECT_EQ(host.serializer->Read(foreign.get(), &view, 0, nullptr), invalid_argument);
+
+  // A vector of time stamps is no field kind of the schema.
+  const qor::FieldDescriptor fields[] = {{0x27, "stamps", 0x2000, 0, 16, 0, 0, nullptr, 0}, qor::terminator_field};
+  const qor::StructDescriptor odd = {0x7e57ffff, "Odd", 16, fields, nullptr};
+  char object[16] = {};
+  const qor::struct_view_t odd_view = {object, &odd, nullptr};
+  qor::string8_t out;
+  EXPECT_EQ(host.serializer->Write(&odd_view, Writer(out).get(), IStructSerializer::strict, 0), invalid_type);
+  const auto writer = Writer(out);
+  EXPECT_EQ(host.serializer->Write(&odd_view, writer.get(), 0, 0), 0);
+  EXPECT_EQ(writer->Complete(), 0);
+  EXPECT_EQ(Text(out), "{}") << "left out when not strict";
+  EXPECT_EQ(host.serializer->Write(&odd_view, writer.get(), 0, 1), invalid_argument) << "reserved must be 0";
+}
+
+}  // namespace
