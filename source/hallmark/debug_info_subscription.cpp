@@ -27,6 +27,16 @@ unsigned WINAPI run_watcher(void* argument) {
   return 0;
 }
 
+// An unsubscription without a watcher fails the provider's check, which has no result code
+// of its own.
+qor::result_t no_watcher(int32_t line) noexcept {
+  try {
+    throw qor::CheckFailedException(provider_source::file, line);
+  } catch (...) {
+    return qor::TraceCurrentException(nullptr, nullptr);
+  }
+}
+
 }  // namespace
 
 void DebugInfoProvider::StartWatcher() {
@@ -72,27 +82,18 @@ qor::result_t DebugInfoProvider::Subscribe(ITraceSettingsSubscriber* subscriber)
 
 qor::result_t DebugInfoProvider::Unsubscribe(ITraceSettingsSubscriber* subscriber) {
   CriticalSectionLock guard(lock_);
-  try {
-    if (!watcher_) throw qor::CheckFailedException(provider_source::file, provider_source::unsubscribe_line);
-    watcher_->Unsubscribe(subscriber);
-    // An entry still in use keeps the watcher: it is never stopped under a notification.
-    if (watcher_->Idle()) StopWatcher();
-    return qor::results::ok;
-  } catch (...) {
-    return qor::TraceCurrentException(nullptr, nullptr);
-  }
+  if (!watcher_) return no_watcher(provider_source::unsubscribe_line);
+  watcher_->Unsubscribe(subscriber);
+  // An entry still in use keeps the watcher: it is never stopped under a notification.
+  if (watcher_->Idle()) StopWatcher();
+  return qor::results::ok;
 }
 
 qor::result_t DebugInfoProvider::UnsubscribeAndWait(ITraceSettingsSubscriber* subscriber) {
   qor::objptr_t<Watcher> watcher;
   {
     CriticalSectionLock guard(lock_);
-    try {
-      if (!watcher_)
-        throw qor::CheckFailedException(provider_source::file, provider_source::unsubscribe_and_wait_line);
-    } catch (...) {
-      return qor::TraceCurrentException(nullptr, nullptr);
-    }
+    if (!watcher_) return no_watcher(provider_source::unsubscribe_and_wait_line);
     watcher = watcher_;
   }
   // Waiting under the provider's lock would deadlock a notification that subscribes or

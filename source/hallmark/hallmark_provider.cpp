@@ -6,17 +6,12 @@
 #include "platform/hallmark/hallmark.h"
 #include "provider_source.h"
 #include "qor/allocator.h"
+#include "qor/exception/handle_exception.h"
 #include "qor/module_objects.h"
 #include "qor/objclient.h"
 #include "qor/trace/trace_stream.h"
 
 namespace hallmark {
-
-namespace {
-
-constexpr int32_t failure_trace_level = 300;
-
-}  // namespace
 
 HallmarkProvider* HallmarkProvider::Create(qor::IServiceLocator* locator, qor::IAllocator* allocator) {
   const qor::abi_v1_allocator memory(allocator);
@@ -76,7 +71,7 @@ qor::result_t HallmarkProvider::GetRpcInterfaceId(qor::text::guid_bytes_t* id) {
 qor::result_t HallmarkProvider::GetDebugInfoProvider(IDebugInfo** provider) {
   if (provider == nullptr) {
     qor::trace_record_t record;
-    if (record.open(tracer_.get(), failure_trace_level)) {
+    if (record.open(tracer_.get(), qor::failure_trace_level)) {
       qor::trace_stream_t stream(record);
       stream << qor::detail::check_result_site_t{provider_source::file, provider_source::debug_info_out_line,
                                                  "debugInfoProvider", "bool"}
