@@ -45,6 +45,11 @@ struct interface_map {
   }
 };
 
+// Classes whose QueryInterface writes null into `out` for an id they lack say so with
+// `static constexpr bool clears_out_on_query_miss = true;`; the others leave `out` alone.
+template <typename T>
+concept clears_out_on_query_miss = requires { requires T::clears_out_on_query_miss; };
+
 // Turns a class T into a host object: supplies slots 0-2 of every interface T exposes
 // (listed as T::interfaces, an interface_map), keeps the reference count and the module's
 // live-object count, and lives on the process heap.
@@ -86,7 +91,10 @@ class Object final : public T {
     std::ptrdiff_t offsets[map::size];
     map::offsets(static_cast<T*>(this), offsets);
     void* found = detail::FindInterfaceInTable(this, iid, map::ids, offsets, map::size);
-    if (found == nullptr) return results::no_interface;
+    if (found == nullptr) {
+      if constexpr (clears_out_on_query_miss<T>) *out = nullptr;
+      return results::no_interface;
+    }
     ++references_;
     *out = found;
     return results::ok;

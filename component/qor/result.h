@@ -48,6 +48,7 @@ constexpr result_t cancelled = make_result(0x80000051);
 constexpr result_t invalid_version = make_result(0x8000005B);
 constexpr result_t invalid_size = make_result(0x8000005C);
 constexpr result_t out_of_range = make_result(0x8000005E);
+constexpr result_t invalid_state = make_result(0x8000006A);
 constexpr result_t not_initialized = make_result(0x8000006B);
 constexpr result_t unknown_exception = make_result(0x80000072);
 constexpr result_t trace_level_ok = make_result(0x80000079);

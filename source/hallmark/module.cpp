@@ -1,17 +1,14 @@
 #include <cstdlib>
 #include <exception>
 
-#include "qor/class_factory.h"
-#include "qor/exception/exception.h"
+#include "object_factory.h"
+#include "platform/hallmark/product_info_provider.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/object_factory.h"
 #include "qor/objclient.h"
 
 namespace {
 
-using Factory = qor::ClassFactory<qor::QueryMiss::write_null>;
-
-constexpr uint32_t product_information_provider = 0xe52e8685;
 constexpr uint32_t terminate_class = 0xbad1bad1;
 
 [[noreturn]] void TerminateProcess() {
@@ -27,9 +24,9 @@ constexpr uint32_t terminate_class = 0xbad1bad1;
 extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::IServiceLocator* locator,
                                                                         uint32_t clsid,
                                                                         qor::IObjectFactory** out) {
-  if (clsid == product_information_provider) {
+  if (clsid == hallmark::product_information_provider_clsid) {
     try {
-      auto* factory = Factory::New<qor::UnavailableClassFactory<qor::QueryMiss::write_null>>();
+      auto* factory = hallmark::ObjectFactory::New<hallmark::ObjectFactory>();
       const qor::result_t answer = factory->QueryInterface(qor::IObjectFactory::iid, reinterpret_cast<void**>(out));
       factory->Release();
       return answer;

@@ -153,6 +153,27 @@ TEST(Waits, WakeWhenAnotherThreadSignals) {
   EXPECT_EQ(released, 1);
 }
 
+TEST(Waits, CountTheThreadsAsleepInThemAndTheThreadsRunning) {
+  Handles handles;
+  HANDLE event = handles.event(false, false);
+  EXPECT_FALSE(hostenv::win32::wait_for_blocked_threads(1, 0));
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "a wait that does not sleep is not counted";
+  EXPECT_FALSE(hostenv::win32::wait_for_blocked_threads(1, 0));
+
+  HANDLE done = handles.keep(CreateSemaphoreW(nullptr, 0, 1, nullptr));
+  std::atomic<int> released{0};
+  WaitThread wait{event, done, &released};
+  HANDLE thread = handles.keep(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, wait_then_report, &wait, 0, nullptr)));
+  EXPECT_TRUE(hostenv::win32::wait_for_blocked_threads(1, 10000));
+  EXPECT_TRUE(hostenv::win32::wait_for_running_threads(1, 0));
+  EXPECT_EQ(released, 0);
+  SetEvent(event);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_FALSE(hostenv::win32::wait_for_blocked_threads(1, 0)) << "the waiter has left";
+  EXPECT_TRUE(hostenv::win32::wait_for_running_threads(0, 0));
+  EXPECT_EQ(released, 1);
+}
+
 TEST(Waits, RejectBadArguments) {
   Handles handles;
   HANDLE event = handles.event(true, true);

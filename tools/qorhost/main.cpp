@@ -1,12 +1,14 @@
 // The host program: loads the three modules as the framework host does and reports what
-// each answers for the class ids it serves, and for hallmark its product version record and
-// a few environment values.
+// each answers for the class ids it serves, and for hallmark its product version record, a
+// few environment values and what its product information provider answers.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/hallmark/hallmark.h"
+#include "platform/hallmark/product_info_provider.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/allocator.h"
@@ -112,6 +114,48 @@ int report_product(const qorhost::Module& module) {
   return failures;
 }
 
+// The product name and version and the trace settings, as framework components ask the
+// provider for them. The provider's operations may throw.
+int report_provider(const qorhost::Module& module, qor::IServiceLocator* locator) {
+  qor::IObjectFactory* factory = nullptr;
+  if (qor::failed(module.get_object_factory(locator, hallmark::product_information_provider_clsid, &factory))) return 1;
+  void* object = nullptr;
+  const qor::result_t created = factory->CreateInstance(locator, IProductInfo::iid, &object);
+  factory->Release();
+  if (qor::failed(created)) {
+    std::printf("hallmark: provider not created: 0x%08x\n", static_cast<unsigned>(created));
+    return 1;
+  }
+  auto* info = static_cast<IProductInfo*>(object);
+  int failures = 0;
+  try {
+    qor::string16_t name, version;
+    info->GetProductName(&name);
+    info->GetProductVersion(&version);
+    std::printf("hallmark: provider: product \"%s\", version \"%s\"\n", utf8(name).c_str(), utf8(version).c_str());
+    IDebugInfo* debug = nullptr;
+    if (qor::succeeded(info->GetDebugInfoProvider(&debug))) {
+      bool file = false, to_debugger = false;
+      uint32_t file_level = 0, debugger_level = 0;
+      debug->IsTraceFileEnabled(&file);
+      debug->GetTraceFileMaxLevel(&file_level);
+      debug->IsTraceDebugEnabled(&to_debugger);
+      debug->GetTraceDebugMaxLevel(&debugger_level);
+      qor::string16_t log;
+      const qor::result_t named = debug->GetLogFilePath(qor::string16_t(u"qorhost"), &log);
+      std::printf("hallmark: provider: trace file %s up to %u, debugger %s up to %u, log file \"%s\" (0x%08x)\n",
+                  file ? "on" : "off", static_cast<unsigned>(file_level), to_debugger ? "on" : "off",
+                  static_cast<unsigned>(debugger_level), utf8(log).c_str(), static_cast<unsigned>(named));
+      debug->Release();
+    }
+  } catch (const std::exception& e) {
+    std::printf("hallmark: provider failed: %s\n", e.what());
+    failures = 1;
+  }
+  info->Release();
+  return failures;
+}
+
 int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IServiceLocator* locator) {
   const auto path = dir / (std::string(entry.name) + ".so");
   try {
@@ -119,7 +163,8 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
     std::printf("%s: loaded %s, exports resolved\n", entry.name, path.c_str());
     for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid);
     std::printf("%s: qorCanUnloadModule answers 0x%08x\n", entry.name, static_cast<unsigned>(module.can_unload()));
-    return std::string(entry.name) == "hallmark" ? report_product(module) : 0;
+    if (std::string(entry.name) != "hallmark") return 0;
+    return report_product(module) + report_provider(module, locator);
   } catch (const qorhost::ModuleLoadError& e) {
     std::fprintf(stderr, "%s: %s\n", entry.name, e.what());
     return 1;

@@ -35,6 +35,14 @@ BOOL set_event_state(HANDLE handle, bool signalled) {
 }
 
 }  // namespace
+
+std::shared_ptr<KernelObject> event_of(HANDLE handle) { return object_as<Event>(handle); }
+
+void signal_event(const std::shared_ptr<KernelObject>& event) {
+  if (auto* target = dynamic_cast<Event*>(event.get()))
+    Dispatcher::instance().change_state([&] { target->set(true); });
+}
+
 }  // namespace hostenv::win32::detail
 
 extern "C" {

@@ -58,6 +58,12 @@ std::shared_ptr<Object> object_as(HANDLE handle) {
   return std::dynamic_pointer_cast<Object>(object_of(handle));
 }
 
+// The event a handle names, held by reference so that it outlives the handle; null when the
+// handle names no event.
+std::shared_ptr<KernelObject> event_of(HANDLE handle);
+// SetEvent on an event held by reference.
+void signal_event(const std::shared_ptr<KernelObject>& event);
+
 // The record of the calling thread, created on first use for threads that did not start
 // through _beginthreadex.
 std::shared_ptr<KernelObject> current_thread_object();

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,12 +12,15 @@
 #include "hostenv/win32_registry_controls.h"
 #include "internal/call_controls.h"
 #include "internal/text16.h"
+#include "registry_watches.h"
 
 namespace hostenv::win32 {
 
 namespace {
 
 using detail::folded;
+using detail::KeyIdentity;
+using detail::RegistrySignals;
 
 struct Value {
   DWORD type = REG_NONE;
@@ -54,11 +59,6 @@ std::vector<std::u16string_view> split_path(std::u16string_view path) {
 // A path needs a name between separators; one separator at its end is accepted.
 bool well_formed(const std::vector<std::u16string_view>& parts) {
   return std::none_of(parts.begin(), parts.end(), [](std::u16string_view part) { return part.empty(); });
-}
-
-void mark_deleted(Key& key) {
-  key.deleted = true;
-  for (auto& [name, child] : key.subkeys) mark_deleted(*child);
 }
 
 class Registry {
@@ -112,45 +112,75 @@ class Registry {
     return ERROR_SUCCESS;
   }
 
-  LSTATUS close(HKEY handle) {
+  LSTATUS notify(HKEY handle, bool subtree, DWORD filter, HANDLE event) {
     std::lock_guard lock(mutex_);
-    if (is_root(handle)) return ERROR_SUCCESS;
-    return handles_.erase(reinterpret_cast<uintptr_t>(handle)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    std::shared_ptr<Key> key;
+    REGSAM access = 0;
+    if (const auto error = resolve(handle, key, &access)) return error;
+    if ((access & KEY_NOTIFY) == 0) return ERROR_ACCESS_DENIED;
+    if (key->deleted) return ERROR_KEY_DELETED;
+    auto target = detail::event_of(event);
+    if (target == nullptr) return ERROR_INVALID_HANDLE;
+    watches_.arm(reinterpret_cast<uintptr_t>(handle), key.get(), subtree, filter, std::move(target));
+    return ERROR_SUCCESS;
   }
 
-  void clear() {
+  LSTATUS close(HKEY handle, RegistrySignals& signals) {
     std::lock_guard lock(mutex_);
-    mark_deleted(*local_machine_);
-    mark_deleted(*current_user_);
+    if (is_root(handle)) return ERROR_SUCCESS;
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (handles_.erase(value) == 0) return ERROR_INVALID_HANDLE;
+    watches_.closed(value, signals);
+    return ERROR_SUCCESS;
+  }
+
+  void clear(RegistrySignals& signals) {
+    std::lock_guard lock(mutex_);
+    mark_deleted(*local_machine_, signals);
+    mark_deleted(*current_user_, signals);
     reset_roots();
     opens_.clear();
     more_data_answers_ = 0;
   }
 
-  void set_value(HKEY root, std::u16string_view path, std::u16string_view name, Value value) {
+  void set_value(HKEY root, std::u16string_view path, std::u16string_view name, Value value,
+                 RegistrySignals& signals) {
     std::lock_guard lock(mutex_);
-    create(root, path).values[folded(name)] = std::move(value);
+    std::vector<KeyIdentity> chain;
+    Key& key = create(root, path, chain, signals);
+    key.values[folded(name)] = std::move(value);
+    watches_.changed(chain, REG_NOTIFY_CHANGE_LAST_SET, signals);
   }
 
-  void create_key(HKEY root, std::u16string_view path) {
+  bool delete_value(HKEY root, std::u16string_view path, std::u16string_view name, RegistrySignals& signals) {
     std::lock_guard lock(mutex_);
-    create(root, path);
+    std::vector<KeyIdentity> chain;
+    Key* key = find(root, split_path(path), chain);
+    if (key == nullptr || key->values.erase(folded(name)) == 0) return false;
+    watches_.changed(chain, REG_NOTIFY_CHANGE_LAST_SET, signals);
+    return true;
   }
 
-  bool delete_key(HKEY root, std::u16string_view path) {
+  void create_key(HKEY root, std::u16string_view path, RegistrySignals& signals) {
     std::lock_guard lock(mutex_);
-    const auto parts = split_path(path);
+    std::vector<KeyIdentity> chain;
+    create(root, path, chain, signals);
+  }
+
+  bool delete_key(HKEY root, std::u16string_view path, RegistrySignals& signals) {
+    std::lock_guard lock(mutex_);
+    auto parts = split_path(path);
     if (parts.empty()) return false;
-    Key* parent = root_key(root).get();
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      const auto found = parent->subkeys.find(folded(parts[i]));
-      if (found == parent->subkeys.end()) return false;
-      parent = found->second.get();
-    }
-    const auto found = parent->subkeys.find(folded(parts.back()));
+    const auto last = parts.back();
+    parts.pop_back();
+    std::vector<KeyIdentity> chain;
+    Key* parent = find(root, parts, chain);
+    if (parent == nullptr) return false;
+    const auto found = parent->subkeys.find(folded(last));
     if (found == parent->subkeys.end()) return false;
-    mark_deleted(*found->second);
+    mark_deleted(*found->second, signals);
     parent->subkeys.erase(found);
+    watches_.changed(chain, REG_NOTIFY_CHANGE_NAME, signals);
     return true;
   }
 
@@ -168,6 +198,20 @@ class Registry {
     std::lock_guard lock(mutex_);
     return static_cast<uint32_t>(handles_.size());
   }
+
+  uint32_t pending_notifications() {
+    std::lock_guard lock(mutex_);
+    return watches_.pending();
+  }
+
+  bool wait_for_pending_notifications(uint32_t count, DWORD milliseconds) {
+    std::unique_lock lock(mutex_);
+    return watches_changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [&] { return watches_.pending() == count; });
+  }
+
+  // Wakes whoever waits for the number of pending notifications; called after any change.
+  void announce_watches() { watches_changed_.notify_all(); }
 
  private:
   static bool is_root(HKEY handle) { return handle == HKEY_LOCAL_MACHINE || handle == HKEY_CURRENT_USER; }
@@ -187,18 +231,42 @@ class Registry {
     return ERROR_SUCCESS;
   }
 
-  Key& create(HKEY root, std::u16string_view path) {
+  // The key at the end of the path, creating the missing keys; `chain` receives the keys
+  // from the root down to it.
+  Key& create(HKEY root, std::u16string_view path, std::vector<KeyIdentity>& chain, RegistrySignals& signals) {
     Key* key = root_key(root).get();
+    chain.push_back(key);
     for (const auto part : split_path(path)) {
       if (part.empty()) continue;
       auto& child = key->subkeys[folded(part)];
       if (!child) {
         auto full = key->path.empty() ? std::u16string(part) : key->path + u'\\' + std::u16string(part);
         child = std::make_shared<Key>(Key{root, std::move(full), {}, {}, false});
+        watches_.changed(chain, REG_NOTIFY_CHANGE_NAME, signals);
       }
       key = child.get();
+      chain.push_back(key);
     }
     return *key;
+  }
+
+  // The existing key at the end of the path, or null; `chain` as for create.
+  Key* find(HKEY root, const std::vector<std::u16string_view>& parts, std::vector<KeyIdentity>& chain) {
+    Key* key = root_key(root).get();
+    chain.push_back(key);
+    for (const auto part : parts) {
+      const auto found = key->subkeys.find(folded(part));
+      if (found == key->subkeys.end()) return nullptr;
+      key = found->second.get();
+      chain.push_back(key);
+    }
+    return key;
+  }
+
+  void mark_deleted(Key& key, RegistrySignals& signals) {
+    key.deleted = true;
+    watches_.deleted(&key, signals);
+    for (auto& [name, child] : key.subkeys) mark_deleted(*child, signals);
   }
 
   void reset_roots() {
@@ -212,6 +280,8 @@ class Registry {
   std::map<uintptr_t, OpenKey> handles_;
   std::vector<RegistryOpen> opens_;
   uint32_t more_data_answers_ = 0;
+  detail::RegistryWatches watches_;
+  std::condition_variable watches_changed_;
 };
 
 Registry& registry() {
@@ -221,16 +291,36 @@ Registry& registry() {
 
 std::u16string_view text_or_empty(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
 
+// Runs a change of the store, then signals the notifications it fired, outside the store's
+// lock.
+template <typename Change>
+auto notifying(Change&& change) {
+  RegistrySignals signals;
+  struct SignalOnExit {
+    RegistrySignals& signals;
+    ~SignalOnExit() {
+      detail::signal_all(signals);
+      registry().announce_watches();
+    }
+  } signal_on_exit{signals};
+  return change(signals);
+}
+
 }  // namespace
 
-void registry_clear() { registry().clear(); }
+void registry_clear() {
+  notifying([](RegistrySignals& signals) { registry().clear(signals); });
+}
 
-void registry_create_key(HKEY root, std::u16string_view path) { registry().create_key(root, path); }
+void registry_create_key(HKEY root, std::u16string_view path) {
+  notifying([&](RegistrySignals& signals) { registry().create_key(root, path, signals); });
+}
 
 void registry_set_value(HKEY root, std::u16string_view path, std::u16string_view name, DWORD type,
                         const void* data, DWORD bytes) {
   const auto* first = static_cast<const BYTE*>(data);
-  registry().set_value(root, path, name, Value{type, std::vector<BYTE>(first, first + bytes)});
+  Value value{type, std::vector<BYTE>(first, first + bytes)};
+  notifying([&](RegistrySignals& signals) { registry().set_value(root, path, name, std::move(value), signals); });
 }
 
 void registry_set_string(HKEY root, std::u16string_view path, std::u16string_view name, std::u16string_view text,
@@ -245,13 +335,25 @@ void registry_set_dword(HKEY root, std::u16string_view path, std::u16string_view
   registry_set_value(root, path, name, REG_DWORD, &value, sizeof(value));
 }
 
-bool registry_delete_key(HKEY root, std::u16string_view path) { return registry().delete_key(root, path); }
+bool registry_delete_value(HKEY root, std::u16string_view path, std::u16string_view name) {
+  return notifying([&](RegistrySignals& signals) { return registry().delete_value(root, path, name, signals); });
+}
+
+bool registry_delete_key(HKEY root, std::u16string_view path) {
+  return notifying([&](RegistrySignals& signals) { return registry().delete_key(root, path, signals); });
+}
 
 void registry_answer_more_data(uint32_t times) { registry().answer_more_data(times); }
 
 std::vector<RegistryOpen> registry_opens() { return registry().opens(); }
 
 uint32_t registry_open_handles() { return registry().open_handles(); }
+
+uint32_t registry_pending_notifications() { return registry().pending_notifications(); }
+
+bool registry_wait_for_pending_notifications(uint32_t count, DWORD milliseconds) {
+  return registry().wait_for_pending_notifications(count, milliseconds);
+}
 
 }  // namespace hostenv::win32
 
@@ -275,7 +377,22 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, L
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
   if (const auto injected = enter_call("RegCloseKey")) return static_cast<LSTATUS>(*injected);
-  return hostenv::win32::registry().close(key);
+  return hostenv::win32::notifying(
+      [&](hostenv::win32::RegistrySignals& signals) { return hostenv::win32::registry().close(key, signals); });
+}
+
+LSTATUS WINAPI RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
+                                       BOOL asynchronous) {
+  if (const auto injected = enter_call("RegNotifyChangeKeyValue")) return static_cast<LSTATUS>(*injected);
+  constexpr DWORD known_filters = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET |
+                                  REG_NOTIFY_CHANGE_SECURITY;
+  const DWORD filter = notifyFilter & ~REG_NOTIFY_THREAD_AGNOSTIC;
+  if (filter == 0 || (filter & ~known_filters) != 0) return ERROR_INVALID_PARAMETER;
+  if (!asynchronous) return ERROR_NOT_SUPPORTED;
+  if (event == nullptr) return ERROR_INVALID_PARAMETER;
+  const LSTATUS status = hostenv::win32::registry().notify(key, watchSubtree != FALSE, filter, event);
+  hostenv::win32::registry().announce_watches();
+  return status;
 }
 
 }  // extern "C"

@@ -20,6 +20,14 @@ HANDLE const current_thread_pseudo_handle = reinterpret_cast<HANDLE>(static_cast
 std::atomic<DWORD> next_thread_id{0x100};
 std::atomic<DWORD> next_start_failure{ERROR_SUCCESS};
 
+// Threads started through _beginthreadex whose routine has not returned yet; read and
+// changed under the dispatcher lock.
+size_t running_threads = 0;
+
+void count_running(int change) {
+  Dispatcher::instance().change_state([&] { running_threads += static_cast<size_t>(change); });
+}
+
 class Thread final : public Waitable {
  public:
   Thread() : id_(next_thread_id.fetch_add(4)) {}
@@ -32,6 +40,7 @@ class Thread final : public Waitable {
     Dispatcher::instance().change_state([&] {
       exit_code_ = exit_code;
       finished_ = true;
+      --running_threads;
     });
   }
 
@@ -111,9 +120,11 @@ uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigne
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_t native;
   if (thread_id != nullptr) *thread_id = thread->id();
+  count_running(+1);
   const int status = pthread_create(&native, &attributes, run_thread, start.get());
   pthread_attr_destroy(&attributes);
   if (status != 0) {
+    count_running(-1);
     CloseHandle(handle);
     return fail_start(ERROR_NOT_ENOUGH_MEMORY, EAGAIN);
   }
@@ -202,6 +213,13 @@ void WINAPI Sleep(DWORD milliseconds) {
 namespace hostenv::win32 {
 
 void fail_next_thread_start(DWORD error) { detail::next_start_failure = error; }
+
+bool wait_for_running_threads(size_t count, DWORD milliseconds) {
+  auto& dispatcher = detail::Dispatcher::instance();
+  std::unique_lock lock(dispatcher.lock());
+  return dispatcher.state_changed().wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                              [&] { return detail::running_threads == count; });
+}
 
 void force_thread_priority(HANDLE thread, int priority) {
   if (auto object = detail::object_as<detail::Thread>(thread)) object->set_priority(priority);

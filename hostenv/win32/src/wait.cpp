@@ -3,12 +3,30 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "hostenv/win32_sync_controls.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
 namespace {
+
+// Threads asleep in a wait function; read and changed under the dispatcher lock.
+size_t blocked_threads = 0;
+
+// Counts the calling thread as blocked while it sleeps in a wait, waking whoever waits for
+// that (wait_for_blocked_threads).
+class BlockedThread {
+ public:
+  explicit BlockedThread(Dispatcher& dispatcher) {
+    ++blocked_threads;
+    dispatcher.state_changed().notify_all();
+  }
+  ~BlockedThread() { --blocked_threads; }
+  BlockedThread(const BlockedThread&) = delete;
+  BlockedThread& operator=(const BlockedThread&) = delete;
+};
 
 // Index of the object that satisfies the wait (0 for a satisfied wait on all), consuming
 // what it hands out; -1 while the wait is not satisfied. Runs under the dispatcher lock.
@@ -53,9 +71,11 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool wait_all, DWORD millisec
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   auto& dispatcher = Dispatcher::instance();
   std::unique_lock lock(dispatcher.lock());
+  std::optional<BlockedThread> blocked;
   for (;;) {
     const int index = satisfy(objects, wait_all);
     if (index >= 0) return WAIT_OBJECT_0 + static_cast<DWORD>(index);
+    if (milliseconds != 0 && !blocked) blocked.emplace(dispatcher);
     if (milliseconds == INFINITE) {
       dispatcher.state_changed().wait(lock);
     } else if (std::chrono::steady_clock::now() >= deadline) {
@@ -68,6 +88,17 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool wait_all, DWORD millisec
 
 }  // namespace
 }  // namespace hostenv::win32::detail
+
+namespace hostenv::win32 {
+
+bool wait_for_blocked_threads(size_t count, DWORD milliseconds) {
+  auto& dispatcher = detail::Dispatcher::instance();
+  std::unique_lock lock(dispatcher.lock());
+  return dispatcher.state_changed().wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                              [&] { return detail::blocked_threads >= count; });
+}
+
+}  // namespace hostenv::win32
 
 extern "C" {
 

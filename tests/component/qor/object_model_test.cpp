@@ -90,6 +90,22 @@ TEST_F(ObjectModel, WrappedObjectAnswersItsTableAndCountsItself) {
   EXPECT_EQ(destroyed, before + 1);
 }
 
+class ClearsOutOnMiss : public IFirst {
+ public:
+  using interfaces = qor::interface_map<IFirst>;
+  static constexpr bool clears_out_on_query_miss = true;
+
+  int QOR_CALL First() override { return 1; }
+};
+
+TEST_F(ObjectModel, AClassMayAskForANullOutOnAMiss) {
+  auto* object = qor::Object<ClearsOutOnMiss>::Create();
+  void* out = &out;
+  EXPECT_EQ(object->QueryInterface(ISecond::iid, &out), qor::results::no_interface);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(object->Release(), 0u);
+}
+
 TEST_F(ObjectModel, ThrowingConstructorRestoresCounterAndMemory) {
   qor::ObjectCreationArgs args(nullptr);
   EXPECT_THROW(qor::Object<TwoFaced>::Create(args), std::runtime_error);

@@ -18,8 +18,9 @@ struct RegistryOpen {
   REGSAM access;
 };
 
-// Deletes every key under both roots, forgets the open log and pending answers. Handles
-// still open keep working on their (now deleted) keys.
+// Deletes every key under both roots (which signals every pending change notification),
+// forgets the open log and pending answers. Handles still open keep working on their (now
+// deleted) keys.
 WINBASEAPI void registry_clear();
 // Creates the keys of the path as needed.
 WINBASEAPI void registry_create_key(HKEY root, std::u16string_view path);
@@ -31,6 +32,8 @@ WINBASEAPI void registry_set_value(HKEY root, std::u16string_view path, std::u16
 WINBASEAPI void registry_set_string(HKEY root, std::u16string_view path, std::u16string_view name,
                                     std::u16string_view text, DWORD type = REG_SZ);
 WINBASEAPI void registry_set_dword(HKEY root, std::u16string_view path, std::u16string_view name, DWORD value);
+// Deletes one value; false when the key or the value does not exist.
+WINBASEAPI bool registry_delete_value(HKEY root, std::u16string_view path, std::u16string_view name);
 // Deletes the key and its subtree; false when it does not exist.
 WINBASEAPI bool registry_delete_key(HKEY root, std::u16string_view path);
 // The next `times` RegQueryValueExW calls that pass a data buffer answer ERROR_MORE_DATA
@@ -40,5 +43,11 @@ WINBASEAPI void registry_answer_more_data(uint32_t times);
 WINBASEAPI std::vector<RegistryOpen> registry_opens();
 // Key handles open right now (the predefined roots not counted).
 WINBASEAPI uint32_t registry_open_handles();
+// Change notifications armed and not yet signalled.
+WINBASEAPI uint32_t registry_pending_notifications();
+// Waits up to `milliseconds` until exactly `count` change notifications are pending; false
+// when that did not happen in time. Lets a test know that another thread has armed its
+// notification, without sleeping.
+WINBASEAPI bool registry_wait_for_pending_notifications(uint32_t count, DWORD milliseconds);
 
 }  // namespace hostenv::win32

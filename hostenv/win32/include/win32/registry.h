@@ -34,6 +34,13 @@ using LSTATUS = LONG;
 #define ERROR_KEY_DELETED 1018u
 #define ERROR_DATATYPE_MISMATCH 1629u
 
+// What a change notification watches for.
+#define REG_NOTIFY_CHANGE_NAME 0x00000001u
+#define REG_NOTIFY_CHANGE_ATTRIBUTES 0x00000002u
+#define REG_NOTIFY_CHANGE_LAST_SET 0x00000004u
+#define REG_NOTIFY_CHANGE_SECURITY 0x00000008u
+#define REG_NOTIFY_THREAD_AGNOSTIC 0x10000000u
+
 extern "C" {
 // There is a single registry view: KEY_WOW64_32KEY and KEY_WOW64_64KEY select nothing. A
 // path with an empty name between separators (or a leading one) is ERROR_BAD_PATHNAME; one
@@ -42,5 +49,15 @@ WINBASEAPI LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options,
 // Needs KEY_QUERY_VALUE on the key. A null or empty name reads the key's unnamed value.
 WINBASEAPI LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
                                            LPBYTE data, LPDWORD dataBytes);
+// Closing a key signals the notifications armed through it.
 WINBASEAPI LSTATUS WINAPI RegCloseKey(HKEY key);
+// A one-shot notification: the event is signalled once, by the first change the filter
+// watches for in the key (or, with watchSubtree, anywhere below it), by the deletion of the
+// key, or by the closing of this handle; the caller arms it again for the next change. Value
+// sets and deletes count as REG_NOTIFY_CHANGE_LAST_SET, keys created or deleted as
+// REG_NOTIFY_CHANGE_NAME; attributes and security never change here. Needs KEY_NOTIFY on the
+// key (ERROR_ACCESS_DENIED); a deleted key answers ERROR_KEY_DELETED. Only asynchronous
+// notification is supported: a synchronous request answers ERROR_NOT_SUPPORTED.
+WINBASEAPI LSTATUS WINAPI RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
+                                                  BOOL asynchronous);
 }
