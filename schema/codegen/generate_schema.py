@@ -383,6 +383,10 @@ class Catalogue:
                     f.type = self.resolve(f.type_text, s.scope, f.where)
                 if f.enum is not None and not (f.type.kind == "primitive" and f.type.name == "uint32_t"):
                     raise DataError("%s: only a uint32_t field carries an enumeration marker" % f.where)
+        # The elements of a default list may be structures declared further on, whose fields
+        # and bases must be known before their values are read.
+        for s in self.structures:
+            for f in s.fields:
                 f.value = parse_default(f.type, f.default, f.where, self) if f.has_default else None
         self.check_cycles()
 
