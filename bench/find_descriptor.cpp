@@ -1,11 +1,17 @@
-// Finding a descriptor by serId in the main table: the schema's index, the first-match scan
-// the providers are specified by, and a std::unordered_map over the same rows.
+// Finding a descriptor by serId in the main table: through the main-table provider of the
+// loaded schema module, through the schema's index directly, by the first-match scan the
+// providers are specified by, and through a std::unordered_map over the same rows.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
+#include "qor/interfaces/meta_info.h"
+#include "qorhost/allocator.h"
+#include "qorhost/module_loader.h"
+#include "qorhost/service_locator.h"
 #include "schema/descriptor_tables.h"
 
 namespace {
@@ -23,6 +29,31 @@ const qor::StructDescriptor* scan(uint32_t serId) {
   }
   return nullptr;
 }
+
+void BM_FindDescriptor_Provider(benchmark::State& state) {
+  const qorhost::Module module(std::filesystem::path(QOR_MODULE_DIR) / "setmorph_schema.so");
+  auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
+  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  locator->provide(qor::IAllocator::iid, allocator.get());
+  qor::IObjectFactory* factory = nullptr;
+  void* object = nullptr;
+  if (module.get_object_factory(locator.get(), 0x69fdebc9, &factory) != 0 ||
+      factory->CreateInstance(locator.get(), qor::IMetaInfoProvider::iid, &object) != 0) {
+    state.SkipWithError("no main-table provider");
+    return;
+  }
+  factory->Release();
+  auto* const provider = static_cast<qor::IMetaInfoProvider*>(object);
+  const auto ids = main_ids();
+  size_t i = 0;
+  const qor::StructDescriptor* descriptor = nullptr;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(provider->FindDescriptor(ids[i], &descriptor));
+    if (++i == ids.size()) i = 0;
+  }
+  provider->Release();
+}
+BENCHMARK(BM_FindDescriptor_Provider);
 
 void BM_FindDescriptor_Index(benchmark::State& state) {
   const auto ids = main_ids();

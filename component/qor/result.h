@@ -13,6 +13,23 @@ constexpr bool succeeded(result_t r) { return r >= 0; }
 constexpr bool failed(result_t r) { return r < 0; }
 constexpr uint32_t result_facility(result_t r) { return (static_cast<uint32_t>(r) >> 16) & 0x7FFFu; }
 
+// A result code passed by address to the exception constructors.
+struct result_holder_t {
+  result_t result;
+};
+
+namespace facilities {
+constexpr uint32_t framework = 0;
+constexpr uint32_t platform = 1;
+// Operating-system errors carried unchanged: the code is the Win32 error number.
+constexpr uint32_t win32 = 7;
+constexpr uint32_t compatibility = 0x207F;
+constexpr uint32_t task_manager = 0x2641;
+constexpr uint32_t task_scheduler = 0x2642;
+constexpr uint32_t settings_manager = 0x2643;
+constexpr uint32_t service_manager = 0x2644;
+}  // namespace facilities
+
 namespace results {
 constexpr result_t ok = 0;
 constexpr result_t false_ = 1;
@@ -35,6 +52,11 @@ constexpr result_t trace_level_ok = make_result(0x80000079);
 constexpr result_t trace_level_prohibited = make_result(0x8000007A);
 constexpr result_t exception_without_result = make_result(0x80000151);
 constexpr result_t exception_with_success = make_result(0x80000152);
+
+constexpr result_t platform_error = make_result(0x80010100);
+constexpr result_t file_not_found = make_result(0x80010102);
+constexpr result_t path_not_found = make_result(0x80010103);
+constexpr result_t already_exists = make_result(0x80010105);
 }  // namespace results
 
 }  // namespace qor

@@ -87,4 +87,23 @@ TEST(RecordingTracer, RefusesSwitchedOffLevelsAndFailedGrowth) {
   EXPECT_EQ(tracer->texts(700), std::vector<std::string>{""});
 }
 
+TEST(RecordingTracer, LogsEveryRequestAndRefusesToGrowARecordWithoutBuffer) {
+  auto tracer = Ref<RecordingTracer>::make();
+  tracer->clear_buffer_on_growth(true);
+  qor::trace_record_t record;
+  ASSERT_EQ(tracer->AllocateRecord(300, &record, 512), 0);
+  ASSERT_EQ(tracer->AllocateRecord(1000, &record, 1024), 0);
+  EXPECT_EQ(record.buffer, nullptr);
+  EXPECT_EQ(tracer->AllocateRecord(1000, &record, 2048), qor::results::invalid_argument);
+  EXPECT_EQ(record.buffer, nullptr);
+
+  const auto requests = tracer->allocate_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].level, 300);
+  EXPECT_EQ(requests[1].size, 1024u);
+  EXPECT_EQ(requests[2].level, 1000);
+  EXPECT_EQ(tracer->submit_calls(), 0u);
+  EXPECT_TRUE(tracer->records().empty());
+}
+
 }  // namespace

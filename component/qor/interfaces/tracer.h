@@ -8,6 +8,12 @@ struct ITracer;
 
 // One trace statement's record: open while the tracer has set its buffer.
 struct trace_record_t {
+  static constexpr uint32_t initial_size = 512;
+
+  // Asks `tracer` for a buffer at `level`: this record when the level is traced, null when it
+  // is not (or when there is no tracer), so that nothing is formatted in vain.
+  trace_record_t* open(ITracer* tracer, int32_t level);
+
   char* buffer = nullptr;
   ITracer* tracer = nullptr;
 };
@@ -22,5 +28,13 @@ struct ITracer : IObject {
   // Emits `size` bytes of the record's buffer and takes the buffer.
   virtual void QOR_CALL SubmitRecord(char* buffer, uint32_t size) = 0;
 };
+
+inline trace_record_t* trace_record_t::open(ITracer* with, int32_t level) {
+  if (with == nullptr) return nullptr;
+  buffer = nullptr;
+  if (with->AllocateRecord(level, this, initial_size) != 0 || buffer == nullptr) return nullptr;
+  tracer = with;
+  return this;
+}
 
 }  // namespace qor

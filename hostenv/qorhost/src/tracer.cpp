@@ -13,11 +13,14 @@ RecordingTracer::~RecordingTracer() {
 qor::result_t RecordingTracer::AllocateRecord(int32_t level, qor::trace_record_t* record, uint32_t size) {
   std::lock_guard lock(mutex_);
   ++allocate_calls_;
+  requests_.push_back(Request{level, size});
   if (level == probe_level && record == nullptr && size == 0)
     return disabled_.count(probe_level) ? qor::results::trace_level_prohibited : qor::results::trace_level_ok;
   if (record == nullptr) return qor::results::invalid_argument;
 
-  if (level == grow_level && record->buffer != nullptr) {
+  if (level == grow_level) {
+    // Enlarging needs the record's buffer: a record that lost it has nothing to keep.
+    if (record->buffer == nullptr) return qor::results::invalid_argument;
     auto it = std::find_if(open_.begin(), open_.end(), [&](auto& e) { return e.first == record->buffer; });
     if (it == open_.end()) return qor::results::invalid_argument;
     if (clear_on_growth_) {
@@ -44,6 +47,7 @@ qor::result_t RecordingTracer::AllocateRecord(int32_t level, qor::trace_record_t
 
 void RecordingTracer::SubmitRecord(char* buffer, uint32_t size) {
   std::lock_guard lock(mutex_);
+  ++submit_calls_;
   auto it = std::find_if(open_.begin(), open_.end(), [&](auto& e) { return e.first == buffer; });
   if (it == open_.end()) return;
   records_.push_back(Record{it->second, std::string(buffer, size)});
@@ -92,10 +96,22 @@ unsigned RecordingTracer::allocate_calls() const {
   return allocate_calls_;
 }
 
+std::vector<RecordingTracer::Request> RecordingTracer::allocate_requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+unsigned RecordingTracer::submit_calls() const {
+  std::lock_guard lock(mutex_);
+  return submit_calls_;
+}
+
 void RecordingTracer::clear() {
   std::lock_guard lock(mutex_);
   records_.clear();
   allocate_calls_ = 0;
+  requests_.clear();
+  submit_calls_ = 0;
 }
 
 }  // namespace qorhost

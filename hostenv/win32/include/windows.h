@@ -5,3 +5,4 @@
 #include "win32/types.h"
 #include "win32/error.h"
 #include "win32/heap.h"
+#include "win32/module.h"

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <new>
-#include <stdexcept>
-
+#include "qor/exception/handle_exception.h"
 #include "qor/meta/struct_descriptor.h"
 #include "qor/result.h"
 
@@ -21,12 +19,9 @@ class VectorAccessorFor final : public qor::VectorAccessor {
     if (vector == nullptr) return qor::results::invalid_argument;
     try {
       static_cast<Vector*>(vector)->resize(count);
-    } catch (const std::bad_alloc&) {
-      return qor::results::out_of_memory;
-    } catch (const std::length_error&) {
-      return qor::results::invalid_size;
     } catch (...) {
-      return qor::results::unknown_exception;
+      // Mapped without a tracer: nothing is traced.
+      return qor::TraceCurrentException(nullptr, nullptr);
     }
     return qor::results::ok;
   }

@@ -19,6 +19,11 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
     int32_t level;
     std::string text;
   };
+  // One call of AllocateRecord: a new record, an enlargement or a probe.
+  struct Request {
+    int32_t level;
+    uint32_t size;
+  };
 
   static constexpr uint32_t record_size = 512;
   static constexpr int32_t grow_level = 1000;
@@ -38,6 +43,8 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
   std::vector<std::string> texts(int32_t level) const;
   // Calls of AllocateRecord so far, enlargements included.
   unsigned allocate_calls() const;
+  std::vector<Request> allocate_requests() const;
+  unsigned submit_calls() const;
   void clear();
 
  private:
@@ -49,6 +56,8 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
   bool fail_growth_ = false;
   bool clear_on_growth_ = false;
   unsigned allocate_calls_ = 0;
+  std::vector<Request> requests_;
+  unsigned submit_calls_ = 0;
   // Level of each open buffer, so the submitted text is filed under it.
   std::vector<std::pair<char*, int32_t>> open_;
   std::vector<Record> records_;
