@@ -714,7 +714,13 @@ class Emitter:
             ns, name = s.cpp.rsplit("::", 1)
             members = []
             for i, f in enumerate(s.fields):
-                align = "alignas(%s) " % s.base.cpp_type if (i == 0 and s.base is not None) else ""
+                # The member's own alignment is named too: an alignment weaker than the
+                # member's would make the declaration ill-formed.
+                align = (
+                    "alignas(%s) alignas(%s) " % (s.base.cpp_type, storage_cpp(f.type))
+                    if (i == 0 and s.base is not None)
+                    else ""
+                )
                 members.append("  %s%s %s%s;" % (align, storage_cpp(f.type), f.name, self.member_initialiser(s, f)))
             members = self.class_member_declarations(s, name) + members
             helpers, self.helpers = self.helpers, []

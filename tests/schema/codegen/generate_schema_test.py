@@ -47,10 +47,13 @@ class Rejects(unittest.TestCase):
         result = self.generate(groups, self.main_table(["0x20000001"], ["0x10000001"]))
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def test_accepts_default_elements_of_a_structure_declared_later(self):
-        holder = record("0x20000001", "Holder", [{"name": "items", "type": "qor::vector_t<Item>", "default": [{"on": True}]}])
-        item = record("0x20000002", "Item", [{"name": "on", "type": "bool_t"}])
-        result = self.generate({"a": {"structures": [holder, item]}}, self.main_table(["0x20000001", "0x20000002"]))
+    def test_accepts_default_elements_declared_further_on(self):
+        # The list's element type comes after the list in the file, and its field after its base.
+        element_list = {"name": "items", "type": "qor::vector_t<Item>", "default": [{"name": "x", "on": True}]}
+        groups = {"a": {"structures": [record("0x20000001", "A", [element_list]),
+                                       record("0x20000002", "Item", [{"name": "name", "type": "qor::string16_t"}], base="Base"),
+                                       record("0x20000003", "Base", [{"name": "on", "type": "bool_t"}])]}}
+        result = self.generate(groups, self.main_table(["0x20000001", "0x20000002", "0x20000003"]))
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_unknown_class_member(self):
