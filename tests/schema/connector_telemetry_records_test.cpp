@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record_defaults.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {
@@ -127,8 +127,8 @@ TEST(ConnectorTelemetryRecords, CarryTheirSchemaNames) {
       {"Edr", 3, 2},           {"MDR", 1, 0},             {"Yelt", 2, 2},
   };
   for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component), c.policy_values) << c.component;
+    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
+    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
   }
 }
 

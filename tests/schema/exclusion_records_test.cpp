@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_checks.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -19,8 +18,9 @@ namespace {
 
 namespace dsc = dremo_settings_compatibility;
 namespace excl = dremo_settings_compatibility::orvo::ExclusionsSettings;
+using schema_test::DescriptorOf;
 using schema_test::FieldNames;
-using names = std::vector<std::string>;
+using names = std::vector<std::string_view>;
 
 constexpr uint32_t settings_id = 0x9bcb0c27;
 constexpr uint32_t scan_and_trusted_id = 0x80275893;
@@ -36,31 +36,27 @@ constexpr uint32_t exclusion_records[] = {
     0xab3ed653,  0x6057dc72, 0xf257c0b2,          0xb24b0587,
 };
 
-const qor::StructDescriptor& descriptor(uint32_t serId) {
-  const qor::StructDescriptor* const found = schema_test::Find(serId);
-  if (found == nullptr) throw std::invalid_argument("no descriptor");
-  return *found;
-}
-
 // Every other value of these records starts at zero, false or empty.
-const schema_test::ExpectedDefault exclusion_defaults[] = {
-    {scan_and_trusted_id, "allowUseTrustedApps", 1},
-    {trusted_application_id, "useProcessFilePath", 1},
-};
-
 TEST(ExclusionRecords, DefaultsAreThoseOfTheCatalogue) {
-  EXPECT_TRUE(schema_test::DefaultsAre(exclusion_records, exclusion_defaults));
+  const schema_test::Members scan_and_trusted = {{"allowUseTrustedApps", 1}};
+  for (const uint32_t serId : exclusion_records) {
+    schema_test::Members nonzero;
+    if (serId == settings_id) nonzero = schema_test::Under("scanExclusionsAndTrustedZone.", scan_and_trusted);
+    if (serId == scan_and_trusted_id) nonzero = scan_and_trusted;
+    if (serId == trusted_application_id) nonzero = {{"useProcessFilePath", 1}};
+    EXPECT_TRUE(schema_test::HasDefaults({serId, nonzero}));
+  }
 }
 
 TEST(ExclusionRecords, DefaultConstructionAllocatesNothing) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
   for (const uint32_t serId : exclusion_records) {
-    SCOPED_TRACE(descriptor(serId).name);
-    void* const created = descriptor(serId).typeOps->Create(nullptr, allocator.get());
+    SCOPED_TRACE(DescriptorOf(serId).name);
+    void* const created = DescriptorOf(serId).typeOps->Create(nullptr, allocator.get());
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
-    descriptor(serId).typeOps->Destroy(created);
+    DescriptorOf(serId).typeOps->Destroy(created);
     allocator->Free(created);
   }
   EXPECT_EQ(allocator->live_blocks(), 0);
@@ -92,12 +88,12 @@ TEST(ExclusionRecords, EachStandsOnceInTheMainTable) {
   expected.insert(expected.end(), instances.begin(), instances.end());
   expected.insert(expected.end(), vectors.begin(), vectors.end());
   for (const uint32_t serId : expected) {
-    SCOPED_TRACE(descriptor(serId).name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable().rows(), serId), 1u);
-    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable().rows(), serId), 0u);
-    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable().rows(), serId), 0u);
-    EXPECT_NE(descriptor(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
-    EXPECT_FALSE(descriptor(serId).fields[0].is_terminator()) << "no record is fieldless";
+    SCOPED_TRACE(DescriptorOf(serId).name);
+    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u);
+    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable(), serId), 0u);
+    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable(), serId), 0u);
+    EXPECT_NE(DescriptorOf(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
+    EXPECT_FALSE(DescriptorOf(serId).fields[0].is_terminator()) << "no record is fieldless";
   }
 }
 
@@ -122,7 +118,7 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ExclusionsSettings::TlsCertificateSubject>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(descriptor(e.serId).name, e.name);
+  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name);
 
   EXPECT_EQ(
       FieldNames(network_rule_id),
@@ -151,7 +147,7 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
   EXPECT_TRUE(rule.localAdress.empty() && rule.remoteAdress.empty());
   EXPECT_EQ(schema::ser_id_v<excl::Settings>, settings_id);
   EXPECT_EQ((schema::ser_id_v<dsc::PolicyValue<excl::WmiIsRemote>>), 0xa19c403du);
-  EXPECT_EQ(descriptor(settings_id).size, sizeof(excl::Settings));
+  EXPECT_EQ(DescriptorOf(settings_id).size, sizeof(excl::Settings));
 }
 
 // Code and flags words of fields that show each kind of member.
@@ -179,7 +175,7 @@ TEST(ExclusionRecords, DescribeEachKindOfMember) {
       {0x91d7afd3, 0, 0x12, 0},  // value of an enumeration's policy value
   };
   for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = descriptor(e.serId).fields[e.row];
+    const qor::FieldDescriptor& f = DescriptorOf(e.serId).fields[e.row];
     EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
     EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
   }
@@ -187,10 +183,8 @@ TEST(ExclusionRecords, DescribeEachKindOfMember) {
 
 // File and certificate digests identify objects; they are no secrets.
 TEST(ExclusionRecords, HoldNoSecrets) {
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      EXPECT_EQ(std::count(std::begin(exclusion_records), std::end(exclusion_records), f->serId), 0) << f->name;
-    }
+  for (const auto& [owner, field] : schema_test::SensitiveFields()) {
+    EXPECT_EQ(std::count(std::begin(exclusion_records), std::end(exclusion_records), owner), 0) << field;
   }
 }
 

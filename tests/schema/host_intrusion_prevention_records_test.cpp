@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record_defaults.h"
+#include "record_support.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ TEST(HostIntrusionPreventionRecords, StartWithTheCatalogueDefaults) {
 }
 
 TEST(HostIntrusionPreventionRecords, CountThirtyEightRecordsAndTheirPolicyValues) {
-  EXPECT_EQ(schema_test::RecordsOf("Hips"), 38u);
-  EXPECT_EQ(schema_test::PolicyValuesOf("Hips"), 28u);
+  EXPECT_EQ(schema_test::RecordsOf("Hips").size(), 38u);
+  EXPECT_EQ(schema_test::PolicyValuesOf("Hips").size(), 28u);
   EXPECT_STREQ(DescriptorOf(0xe6f57504).name, "dremo_settings_compatibility__orvo__Hips__Settings");
   EXPECT_STREQ(DescriptorOf(0x8dd95748).name,
                "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::Hips::EnabledIntegerValue>");
@@ -44,7 +44,7 @@ TEST(HostIntrusionPreventionRecords, CountThirtyEightRecordsAndTheirPolicyValues
   EXPECT_STREQ(DescriptorOf(0x5a70b170).name,
                "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::Hips::"
                "PrivilegeRule>>");
-  EXPECT_EQ(schema_test::MainTableRows(0xe6f57504), 1u);
+  EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), 0xe6f57504), 1u);
 }
 
 TEST(HostIntrusionPreventionRecords, DeriveFromTheirBases) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record_defaults.h"
+#include "record_support.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ TEST(NetworkProtectionRecords, CarryTheirSchemaNames) {
       {"TrafficMonitorSettings", 6, 5},
   };
   for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component), c.policy_values) << c.component;
+    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
+    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
   }
 }
 

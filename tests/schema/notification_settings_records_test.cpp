@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record_defaults.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {
@@ -57,10 +57,10 @@ TEST(NotificationSettingsRecords, CarryTheirSchemaNames) {
        "EventNotifications>>"},
   };
   for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
-  EXPECT_EQ(schema_test::RecordsOf("NotificationSettings"), 9u);
-  EXPECT_EQ(schema_test::PolicyValuesOf("NotificationSettings"), 9u);
-  EXPECT_EQ(schema_test::MainTableRows(0xc940c827), 2u) << "the severity records' policy value stands twice";
-  EXPECT_EQ(schema_test::MainTableRows(0xc129a0d5), 1u);
+  EXPECT_EQ(schema_test::RecordsOf("NotificationSettings").size(), 9u);
+  EXPECT_EQ(schema_test::PolicyValuesOf("NotificationSettings").size(), 9u);
+  EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), 0xc940c827), 2u) << "the severity records' policy value stands twice";
+  EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), 0xc129a0d5), 1u);
 }
 
 TEST(NotificationSettingsRecords, ListFortyFourComponentsWithoutHipsOrEndpointSensor) {

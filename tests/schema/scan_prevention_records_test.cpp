@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "record_defaults.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {
@@ -202,8 +202,8 @@ TEST(ScanPreventionRecords, CarryTheirSchemaNames) {
       {"Prevention", 2, 3},        {"RemediationEngine", 1, 0},
   };
   for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component), c.policy_values) << c.component;
+    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
+    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
   }
 }
 

@@ -12,9 +12,9 @@
 #include <windows.h>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 
 namespace {
