@@ -59,15 +59,12 @@ TEST_F(ApplicationControlRecords, AreRegisteredOnceInTheMainTable) {
   EXPECT_EQ(records.size(), 9u);
   EXPECT_EQ(schema_test::PolicyValuesOf("EnterpriseApplicationControl").size(), 19u);
   for (const uint32_t serId : records) {
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u) << schema_test::DescriptorOf(serId).name;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId)) << schema_test::DescriptorOf(serId).name;
   }
 }
 
 TEST_F(ApplicationControlRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {settings_id, "dremo_settings_compatibility__orvo__EnterpriseApplicationControl__Settings"},
       {0x0ca1c519, "dremo_settings_compatibility__orvo__EnterpriseApplicationControl__RuleWithCategory"},
       {0xdd0ae42e,
@@ -80,7 +77,7 @@ TEST_F(ApplicationControlRecords, CarryTheirNamesAndFields) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::"
        "EnterpriseApplicationControl::Principal>>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(0x13b7cc9a),

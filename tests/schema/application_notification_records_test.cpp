@@ -97,12 +97,7 @@ TEST(ApplicationNotificationRecords, MailScheduleHasTheTaskScheduleNamesWithoutU
 
 // Code and flags words: each mail schedule field is a policy value of its own width and sign.
 TEST(ApplicationNotificationRecords, DescribeWidthsAndSigns) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {mail_schedule_id, 1, 0xa2a61ffe, 0x20010000},   // type: PolicyValue<ApplicationSettings::ScheduleType>
       {mail_schedule_id, 3, 0x57b3adad, 0x20010000},   // minutes: PolicyValue<uint16_t>
       {mail_schedule_id, 4, 0x57b3adad, 0x20010000},   // hours
@@ -117,20 +112,13 @@ TEST(ApplicationNotificationRecords, DescribeWidthsAndSigns) {
       {event_id, 0, 0x12, 0},  // id
       {event_id, 5, 0x26, 0},  // syslog
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = DescriptorOf(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
   static_assert(std::is_same_v<decltype(app::MailSchedule::firstRunTime), dsc::PolicyValue<int32_t>>);
   static_assert(std::is_same_v<decltype(app::MailSchedule::weekDays), dsc::PolicyValue<uint8_t>>);
 }
 
 TEST(ApplicationNotificationRecords, NamesOfTheirPolicyValues) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {notifications_id, "dremo_settings_compatibility__orvo__ApplicationSettings__Notifications"},
       {mail_schedule_id, "dremo_settings_compatibility__orvo__ApplicationSettings__MailSchedule"},
       {0x44e41067,
@@ -158,7 +146,7 @@ TEST(ApplicationNotificationRecords, NamesOfTheirPolicyValues) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ApplicationSettings::EventNotifications>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
   EXPECT_EQ((schema::ser_id_v<dsc::PolicyValue<app::MailSchedule>>), 0xc7e7338fu);
   EXPECT_EQ(DescriptorOf(0x4952bdc2).size, sizeof(dsc::PolicyValue<app::ComponentsNotifications>));
 }

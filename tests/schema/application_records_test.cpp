@@ -174,7 +174,7 @@ TEST(ApplicationRecords, FailedSyslogAddressUndoesTheConstruction) {
 TEST(ApplicationRecords, EachStandsOnceInTheMainTable) {
   std::vector<uint32_t> expected(std::begin(application_records), std::end(application_records));
   expected.insert(expected.end(), std::begin(notification_records), std::end(notification_records));
-  std::vector<uint32_t> named = schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__ApplicationSettings__");
+  std::vector<uint32_t> named = schema_test::RecordsOf("ApplicationSettings");
   std::sort(expected.begin(), expected.end());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(std::size(application_records), 39u);
@@ -191,19 +191,14 @@ TEST(ApplicationRecords, EachStandsOnceInTheMainTable) {
   expected.insert(expected.end(), instances.begin(), instances.end());
   for (const uint32_t serId : expected) {
     SCOPED_TRACE(DescriptorOf(serId).name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u);
-    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable(), serId), 0u);
-    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable(), serId), 0u);
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
     EXPECT_NE(DescriptorOf(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
     EXPECT_FALSE(DescriptorOf(serId).fields[0].is_terminator()) << "no record is fieldless";
   }
 }
 
 TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {settings_id, "dremo_settings_compatibility__orvo__ApplicationSettings__Settings"},
       {0xb7aa5c55, "dremo_settings_compatibility__orvo__ApplicationSettings__AvBasesValidity"},
       {0x3af330cc, "dremo_settings_compatibility__orvo__ApplicationSettings__SelfDefense"},
@@ -220,7 +215,7 @@ TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ApplicationSettings::CustomLink>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
   EXPECT_EQ(FieldNames(0x3af330cc),
             (names{"enableSelfDefence", "enableExternalManagement", "allowAccessForRemoteAdminTools",
@@ -252,12 +247,7 @@ TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
 
 // Code and flags words of fields that show each kind of member.
 TEST(ApplicationRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {settings_id, 13, 0xb7aa5c55, 0x20010000},  // basesValidity: AvBasesValidity by value
       {settings_id, 11, 0xe47dd95e, 0x20010000},  // notifications
       {0x2a58248c, 4, 0xc5c1db34, 0x20010000},    // authenticationType: PolicyValue of an enumeration
@@ -274,11 +264,7 @@ TEST(ApplicationRecords, DescribeEachKindOfMember) {
       {0xf6cdcef0, 0, 0x12, 0},                   // enumeration value: 32-bit unsigned
       {0xb1d54535, 0, 0x4f800f1e, 0x12000},       // vector of PrincipalAllowedAreas
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = DescriptorOf(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 TEST(ApplicationRecords, PasswordsHashesAndSaltsAreSensitive) {

@@ -15,30 +15,30 @@ namespace orvo = dremo_settings_compatibility::orvo;
 using schema_test::DescriptorOf;
 using schema_test::FieldNames;
 using schema_test::FieldOf;
+using schema_test::Joined;
+using schema_test::Members;
 using schema_test::RecordDefaults;
+using schema_test::Under;
 
 TEST(ConnectorTelemetryRecords, StartWithTheCatalogueDefaults) {
+  // Each connector's event transfer settings, held by value in its settings.
+  const Members ambrik_event_transfer = {{"maximumDataTransferTime", 30},     {"useRequestCountLimits", 1},
+                                         {"maximumNumberOfEventsInHour", 3000}, {"eventLimitExceededPercentage", 15},
+                                         {"collectTelemetry", 1},               {"maxPacketsInFallbackSendIteration", 1024}};
+  const Members orvo_event_transfer = {{"maximumDataTransferTime", 30},
+                                       {"useRequestCountLimits", 1},
+                                       {"maximumNumberOfEventsInHour", 3000},
+                                       {"eventLimitExceededPercentage", 15},
+                                       {"collectTelemetry", 1}};
+  const Members data_diode = {{"mqttSubcriberServer.port", 1883}};
+  const Members siem_event_transfer = {{"maximumDataTransferTime", 30}};
   const std::vector<RecordDefaults> records = {
       {0x1f411a9c, {}},
       // Platform connector.
-      {0x1c4d38bb,
-       {{"synchonizationPeriod", 300},
-        {"timeout", 10000},
-        {"useProxy", 1},
-        {"eventTransferSettings.maximumDataTransferTime", 30},
-        {"eventTransferSettings.useRequestCountLimits", 1},
-        {"eventTransferSettings.maximumNumberOfEventsInHour", 3000},
-        {"eventTransferSettings.eventLimitExceededPercentage", 15},
-        {"eventTransferSettings.collectTelemetry", 1},
-        {"eventTransferSettings.maxPacketsInFallbackSendIteration", 1024}}},
+      {0x1c4d38bb, Joined({{{"synchonizationPeriod", 300}, {"timeout", 10000}, {"useProxy", 1}},
+                           Under("eventTransferSettings.", ambrik_event_transfer)})},
       {0x27251d48, {{"port", 443}}},
-      {0x08a26bc4,
-       {{"maximumDataTransferTime", 30},
-        {"useRequestCountLimits", 1},
-        {"maximumNumberOfEventsInHour", 3000},
-        {"eventLimitExceededPercentage", 15},
-        {"collectTelemetry", 1},
-        {"maxPacketsInFallbackSendIteration", 1024}}},
+      {0x08a26bc4, ambrik_event_transfer},
       {0x86bafeb7, {}},
       {0x5286c15d, {{"synchonizationPeriod", 300}, {"timeout", 10000}}, {"edrTelemetrySettings"}},
       {0xd7e49f58,
@@ -55,32 +55,20 @@ TEST(ConnectorTelemetryRecords, StartWithTheCatalogueDefaults) {
       {0xd5ab5dff, {}},
       {0x2d8ef8db, {}},
       // Orvo connector.
-      {0x5fcb0180,
-       {{"synchronizationPeriod", 300},
-        {"timeout", 10000},
-        {"eventTransferSettings.maximumDataTransferTime", 30},
-        {"eventTransferSettings.useRequestCountLimits", 1},
-        {"eventTransferSettings.maximumNumberOfEventsInHour", 3000},
-        {"eventTransferSettings.eventLimitExceededPercentage", 15},
-        {"eventTransferSettings.collectTelemetry", 1},
-        {"dataDiodeSettings.mqttSubcriberServer.port", 1883}}},
+      {0x5fcb0180, Joined({{{"synchronizationPeriod", 300}, {"timeout", 10000}},
+                           Under("eventTransferSettings.", orvo_event_transfer), Under("dataDiodeSettings.", data_diode)})},
       {0x79752e33, {{"port", 8081}}},
-      {0x8b4b76a2,
-       {{"maximumDataTransferTime", 30},
-        {"useRequestCountLimits", 1},
-        {"maximumNumberOfEventsInHour", 3000},
-        {"eventLimitExceededPercentage", 15},
-        {"collectTelemetry", 1}}},
+      {0x8b4b76a2, orvo_event_transfer},
       {0x5fff71e3, {}},
       {0x9ebd2c9c, {}},
-      {0xee49fe5d, {{"mqttSubcriberServer.port", 1883}}},
+      {0xee49fe5d, data_diode},
       {0xd0aab8a1, {{"port", 1883}}},
       {0x46b8beeb, {{"port", 1883}}},
       {0x23bcfc74, {}},
       // SIEM telemetry.
-      {0xe6a864e0, {{"timeout", 5000}, {"eventTransferSettings.maximumDataTransferTime", 30}}},
+      {0xe6a864e0, Joined({{{"timeout", 5000}}, Under("eventTransferSettings.", siem_event_transfer)})},
       {0xe4a74628, {{"port", 8081}}},
-      {0x8e9ce72e, {{"maximumDataTransferTime", 30}}},
+      {0x8e9ce72e, siem_event_transfer},
       // Detection and response, managed detection and response.
       {0x13d87c0b, {}},
       {0xea45186a, {}},
@@ -98,10 +86,7 @@ TEST(ConnectorTelemetryRecords, StartWithTheCatalogueDefaults) {
 }
 
 TEST(ConnectorTelemetryRecords, CarryTheirSchemaNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0x1f411a9c, "dremo_settings_compatibility__orvo__AMBRIK__Settings"},
       {0x1c4d38bb, "dremo_settings_compatibility__orvo__AmbrikConnector__Settings"},
       {0x5fcb0180, "dremo_settings_compatibility__orvo__OrvoConnector__Settings"},
@@ -116,20 +101,13 @@ TEST(ConnectorTelemetryRecords, CarryTheirSchemaNames) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::AmbrikConnector::"
        "EdrTelemetryServer>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
-  const struct {
-    const char* component;
-    size_t records;
-    size_t policy_values;
-  } counts[] = {
+  const schema_test::ComponentCounts counts[] = {
       {"AMBRIK", 1, 0},        {"AmbrikConnector", 8, 8}, {"OrvoConnector", 9, 11}, {"SiemTelemetry", 3, 3},
       {"Edr", 3, 2},           {"MDR", 1, 0},             {"Yelt", 2, 2},
   };
-  for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
-  }
+  EXPECT_TRUE(schema_test::CountsAre(counts));
 }
 
 // Misspelt and capitalised names are part of the interface: the classes and the descriptors

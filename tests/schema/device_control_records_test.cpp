@@ -57,17 +57,12 @@ TEST_F(DeviceControlRecords, AreRegisteredOnceInTheMainTable) {
   EXPECT_EQ(schema_test::RecordsOf("DeviceControlInventory").size(), 1u);
   EXPECT_EQ(schema_test::PolicyValuesOf("DeviceControl").size(), 26u);
   for (const uint32_t serId : schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__DeviceControl")) {
-    const std::string_view name = schema_test::DescriptorOf(serId).name;
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u) << name;
-    EXPECT_EQ(schema::TaskTable().Find(serId), nullptr) << name;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId)) << schema_test::DescriptorOf(serId).name;
   }
 }
 
 TEST_F(DeviceControlRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {0x89b34538, "dremo_settings_compatibility__orvo__DeviceControl__Settings"},
       {0x02ca7e1d, "dremo_settings_compatibility__orvo__DeviceControlInventory__Settings"},
       {0xb9e497fd, "dremo_settings_compatibility__orvo__DeviceControl__AllowedOperations"},
@@ -79,7 +74,7 @@ TEST_F(DeviceControlRecords, CarryTheirNamesAndFields) {
        "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::DeviceControlInventory::"
        "RulesAddingStrategy>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(0x89b34538),

@@ -95,15 +95,12 @@ TEST_F(EncryptionRecords, AreRegisteredOnceInTheMainTable) {
   for (const auto& g : groups) EXPECT_EQ(schema_test::SerIdsNamed(g.prefix).size(), g.count) << g.prefix;
 
   for (const uint32_t serId : {0x3fbbaaadu, 0x81021fe5u, 0xd09fd7b4u, 0x023dae9au, 0x89b538f5u}) {
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u) << std::hex << serId;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
   }
 }
 
 TEST_F(EncryptionRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {disk_encryption_settings, "dremo_settings_compatibility__orvo__DiskEncryption__Settings"},
       {0x7d51ff48, "dremo_settings_compatibility__orvo__DiskEncryption__BitLockerFixedDisksSettings"},
       {0x023dae9a, "dremo_settings_compatibility__orvo__KeyboardAuthorization__Settings"},
@@ -115,7 +112,7 @@ TEST_F(EncryptionRecords, CarryTheirNamesAndFields) {
        "EncryptionTechnology>"},
       {0xfca4c8f1, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::DiskEncryption::PrebootSettings>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(disk_encryption_settings),

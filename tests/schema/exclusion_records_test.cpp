@@ -72,7 +72,7 @@ TEST(ExclusionRecords, DefaultConstructionAllocatesNothing) {
 
 TEST(ExclusionRecords, EachStandsOnceInTheMainTable) {
   std::vector<uint32_t> expected(std::begin(exclusion_records), std::end(exclusion_records));
-  std::vector<uint32_t> named = schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__ExclusionsSettings__");
+  std::vector<uint32_t> named = schema_test::RecordsOf("ExclusionsSettings");
   std::sort(expected.begin(), expected.end());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(std::size(exclusion_records), 28u);
@@ -89,19 +89,14 @@ TEST(ExclusionRecords, EachStandsOnceInTheMainTable) {
   expected.insert(expected.end(), vectors.begin(), vectors.end());
   for (const uint32_t serId : expected) {
     SCOPED_TRACE(DescriptorOf(serId).name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u);
-    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable(), serId), 0u);
-    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable(), serId), 0u);
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
     EXPECT_NE(DescriptorOf(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
     EXPECT_FALSE(DescriptorOf(serId).fields[0].is_terminator()) << "no record is fieldless";
   }
 }
 
 TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {settings_id, "dremo_settings_compatibility__orvo__ExclusionsSettings__Settings"},
       {0xa780f318, "dremo_settings_compatibility__orvo__ExclusionsSettings__LDAPSearchRule"},
       {0x2b6ec206, "dremo_settings_compatibility__orvo__ExclusionsSettings__EDRExclusionsSettings"},
@@ -118,7 +113,7 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ExclusionsSettings::TlsCertificateSubject>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
   EXPECT_EQ(
       FieldNames(network_rule_id),
@@ -152,12 +147,7 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
 
 // Code and flags words of fields that show each kind of member.
 TEST(ExclusionRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {0x4d74a649, 2, 0x32189f19, 0x12000},               // ExcludeNetSettings.hosts: vector of IpAddress
       {0x4d74a649, 3, 0x12, 0x2000},                      // ports: vector of uint32_t
       {0x4ce0e041, 4, 0x12, 0},                           // fileHashType: enumeration value
@@ -174,11 +164,7 @@ TEST(ExclusionRecords, DescribeEachKindOfMember) {
       {0x48e2a1d7, 0, 0xf257c0b2, 0x12000},
       {0x91d7afd3, 0, 0x12, 0},  // value of an enumeration's policy value
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = DescriptorOf(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 // File and certificate digests identify objects; they are no secrets.

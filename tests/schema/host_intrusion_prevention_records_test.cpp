@@ -95,12 +95,7 @@ TEST(HostIntrusionPreventionRecords, KeepIgmpAndGreWithoutFields) {
 
 // Packet rules, resources and exclusions hold records of any type with their descriptors.
 TEST(HostIntrusionPreventionRecords, HoldAnyRecordWhereTheCatalogueSays) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xd80f531f, "protocol", qor::type_codes::any_struct, flags::any_struct_field},
       {0xd80f531f, "ttl", qor::type_codes::any_struct, flags::any_struct_field},
       {0xd80f531f, "scope", qor::type_codes::any_struct, flags::any_struct_field},
@@ -112,11 +107,7 @@ TEST(HostIntrusionPreventionRecords, HoldAnyRecordWhereTheCatalogueSays) {
       {0xac04e417, "address", 0xad17ab0c, flags::nested_structure},  // IpAddressWithMask
       {0x0318a363, "hash", qor::type_codes::uint64, 0},
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = FieldOf(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 // The records that repeat the firewall's have its field names under serIds of their own.

@@ -201,28 +201,18 @@ TEST_F(MonitoringRecords, OnAccessTaskSettingsHaveNoFields) {
 }
 
 TEST_F(MonitoringRecords, AreRegisteredOnceInTheMainTable) {
-  const struct {
-    const char* component;
-    size_t structures;
-    size_t policy_values;
-  } components[] = {
+  const schema_test::ComponentCounts components[] = {
       {"SystemIntegrityMonitor", 16, 19}, {"LogInspector", 7, 6},         {"PlcChecker", 7, 6},
       {"SigmaEventsMonitoring", 3, 5},    {"PerfAnalyzer", 2, 2},
   };
-  for (const auto& c : components) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.structures) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
-  }
+  EXPECT_TRUE(schema_test::CountsAre(components));
   for (const uint32_t serId : {0x18e34122u, 0x74d21c32u, 0x2ced1703u, 0xa32c16d0u, 0x6855cf1fu, 0x089c84acu}) {
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), serId), 1u) << std::hex << serId;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
   }
 }
 
 TEST_F(MonitoringRecords, CarryTheirNamesAndSpellings) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {0x74d21c32, "dremo_settings_compatibility__orvo__LogInspector__Settings"},
       {0x2b28c511, "dremo_settings_compatibility__orvo__SystemIntegrityMonitor__OnAccessTaskSettings"},
       {0xdce6807c, "dremo_settings_compatibility__orvo__PlcChecker__PlcCheckerConfig"},
@@ -234,7 +224,7 @@ TEST_F(MonitoringRecords, CarryTheirNamesAndSpellings) {
        "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::SystemIntegrityMonitor::"
        "RegistryModificationType>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   const Names changes = schema_test::FieldNames(0x209a5f4b);

@@ -56,10 +56,7 @@ TEST(NetworkProtectionRecords, StartWithTheCatalogueDefaults) {
 }
 
 TEST(NetworkProtectionRecords, CarryTheirSchemaNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0x08348de2, "dremo_settings_compatibility__orvo__FirewallSettingsManager__Settings"},
       {0xbc643d12, "dremo_settings_compatibility__orvo__NetworkThreatProtection__Settings"},
       {0x10be7501, "dremo_settings_compatibility__orvo__NetworkIsolation__Settings"},
@@ -74,22 +71,15 @@ TEST(NetworkProtectionRecords, CarryTheirSchemaNames) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::"
        "FirewallSettingsManager::Rule>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
-  const struct {
-    const char* component;
-    size_t records;
-    size_t policy_values;
-  } counts[] = {
+  const schema_test::ComponentCounts counts[] = {
       {"FirewallSettingsManager", 8, 11},
       {"NetworkThreatProtection", 4, 5},
       {"NetworkIsolation", 9, 7},
       {"TrafficMonitorSettings", 6, 5},
   };
-  for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
-  }
+  EXPECT_TRUE(schema_test::CountsAre(counts));
 }
 
 TEST(NetworkProtectionRecords, NamePortBoundsAsTheCatalogue) {
@@ -112,12 +102,7 @@ TEST(NetworkProtectionRecords, NamePortBoundsAsTheCatalogue) {
 
 // Where these records use the shared address records and holders of any record.
 TEST(NetworkProtectionRecords, HoldAddressesAsTheCatalogueSays) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xd1494ce5, "ipAddresses", qor::type_codes::any_struct, flags::vector_of_any_struct},
       {0xa7efc9c2, "hostNameIPs", 0x32189f19, flags::vector_of_structures},      // IpAddress
       {0xbc643d12, "excludeIPs", 0x0fdff474, flags::nested_structure},          // its policy value
@@ -127,11 +112,7 @@ TEST(NetworkProtectionRecords, HoldAddressesAsTheCatalogueSays) {
       {0xeed2e926, "icmpType", qor::type_codes::uint8, 0},
       {0xe391bc03, "responseId", 0x4f9ab936, flags::nested_structure},  // PolicyValue<uint64_t>
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = FieldOf(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 }  // namespace

@@ -37,10 +37,7 @@ TEST(NotificationSettingsRecords, StartWithTheCatalogueDefaults) {
 }
 
 TEST(NotificationSettingsRecords, CarryTheirSchemaNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0xc129a0d5, "dremo_settings_compatibility__orvo__NotificationSettings__Settings"},
       {0xdc5e82ca, "dremo_settings_compatibility__orvo__NotificationSettings__ComponentsNotifications"},
       {0x18a48c31, "dremo_settings_compatibility__orvo__NotificationSettings__SeverityNotifications"},
@@ -56,7 +53,7 @@ TEST(NotificationSettingsRecords, CarryTheirSchemaNames) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::NotificationSettings::"
        "EventNotifications>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
   EXPECT_EQ(schema_test::RecordsOf("NotificationSettings").size(), 9u);
   EXPECT_EQ(schema_test::PolicyValuesOf("NotificationSettings").size(), 9u);
   EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), 0xc940c827), 2u) << "the severity records' policy value stands twice";

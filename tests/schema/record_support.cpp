@@ -49,7 +49,9 @@ T read(const void* place) {
 template <typename Char>
 std::u16string widened(const qor::types::basic_string_t<Char>& text) {
   std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) out += static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text.data()[i]));
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text.data()[i]));
+  }
   return out;
 }
 
@@ -97,11 +99,11 @@ const void* text_block(uint32_t code, const void* place) {
 struct Leaf {
   enum class Kind { primitive, list, holder };
   Kind kind;
-  uint32_t code;       // of the primitive, or of the list's elements
-  uint32_t flags;      // of the field
-  const void* place;   // the value, the list or the holder
+  uint32_t code;                        // of the primitive, or of the list's elements
+  uint32_t flags;                       // of the field
+  const void* place;                    // the value, the list or the holder
   const qor::VectorAccessor* accessor;  // of a list
-  uint32_t owner;      // serId of the structure that declares the field
+  uint32_t owner;                       // serId of the structure that declares the field
   std::string_view field;
   // A policy value's value and flags belong to the field that holds it; `flag` names the flag.
   std::string_view flag;
@@ -141,7 +143,8 @@ class Walk {
     path_ += name;
   }
 
-  void member(const FieldDescriptor& f, const void* place, uint32_t owner, std::string_view field, std::string_view flag) {
+  void member(const FieldDescriptor& f, const void* place, uint32_t owner, std::string_view field,
+              std::string_view flag) {
     if (f.flags == flags::nested_structure) {
       structure(nested_descriptor(f), place, owner, field);
     } else if (f.flags == flags::any_struct_field) {
@@ -338,6 +341,46 @@ void fill_field(const FieldDescriptor& field, void* object, qor::IAllocator* all
   }
 }
 
+std::string hex(uint32_t serId) {
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%08x", serId);
+  return id;
+}
+
+::testing::AssertionResult result_of(const std::ostringstream& problems) {
+  const std::string text = problems.str();
+  if (text.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << text;
+}
+
+const FieldDescriptor* field_named(uint32_t serId, std::string_view name) {
+  const StructDescriptor* const d = Find(serId);
+  if (d == nullptr) return nullptr;
+  for (const FieldDescriptor* f = d->fields; !f->is_terminator(); ++f) {
+    if (f->name != nullptr && name == f->name) return f;
+  }
+  return nullptr;
+}
+
+const FieldDescriptor* field_at(uint32_t serId, size_t row) {
+  const StructDescriptor* const d = Find(serId);
+  if (d == nullptr) return nullptr;
+  for (size_t i = 0; i < row; ++i) {
+    if (d->fields[i].is_terminator()) return nullptr;
+  }
+  return d->fields[row].is_terminator() ? nullptr : &d->fields[row];
+}
+
+void check_kind(std::ostringstream& problems, uint32_t serId, const std::string& field, const FieldDescriptor* found,
+                uint32_t code, uint32_t field_flags) {
+  if (found == nullptr) {
+    problems << "\n  " << hex(serId) << " " << field << ": no such field";
+  } else if (found->code != code || found->flags != field_flags) {
+    problems << "\n  " << hex(serId) << " " << field << ": code " << hex(found->code) << " and flags "
+             << hex(found->flags) << " where the catalogue gives " << hex(code) << " and " << hex(field_flags);
+  }
+}
+
 bool under_path(const std::string& path, const std::string& root) {
   if (!path.starts_with(root)) return false;
   return path.size() == root.size() || path[root.size()] == '.' || path[root.size()] == '[';
@@ -356,19 +399,15 @@ const StructDescriptor* Find(uint32_t serId) {
 
 const StructDescriptor& DescriptorOf(uint32_t serId) {
   const StructDescriptor* const found = Find(serId);
-  if (found == nullptr) {
-    char id[16];
-    std::snprintf(id, sizeof id, "0x%08x", serId);
-    throw std::invalid_argument(std::string("no descriptor of serId ") + id);
-  }
+  if (found == nullptr) throw std::invalid_argument("no descriptor of serId " + hex(serId));
   return *found;
 }
 
 const FieldDescriptor& FieldOf(uint32_t serId, std::string_view name) {
-  for (const FieldDescriptor* f = DescriptorOf(serId).fields; !f->is_terminator(); ++f) {
-    if (f->name != nullptr && name == f->name) return *f;
-  }
-  throw std::invalid_argument("no field " + std::string(name));
+  DescriptorOf(serId);
+  const FieldDescriptor* const found = field_named(serId, name);
+  if (found == nullptr) throw std::invalid_argument("no field " + std::string(name));
+  return *found;
 }
 
 std::vector<std::string_view> FieldNames(uint32_t serId) {
@@ -403,6 +442,57 @@ size_t RowsListing(const schema::DescriptorTable& table, uint32_t serId) {
   size_t count = 0;
   for (const qor::DescriptorTableRow& row : table.rows()) count += row.serId == serId;
   return count;
+}
+
+::testing::AssertionResult ListedOnceByTheMainTableOnly(uint32_t serId) {
+  const size_t main = RowsListing(schema::MainTable(), serId);
+  const size_t task = RowsListing(schema::TaskTable(), serId);
+  const size_t statistics = RowsListing(schema::StatisticsTable(), serId);
+  if (main == 1 && task == 0 && statistics == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << hex(serId) << " stands in " << main << " main, " << task << " task and "
+                                       << statistics << " statistics rows";
+}
+
+::testing::AssertionResult NamesAre(std::span<const RecordName> expected) {
+  std::ostringstream problems;
+  for (const RecordName& e : expected) {
+    const StructDescriptor* const d = Find(e.serId);
+    if (d == nullptr) {
+      problems << "\n  " << hex(e.serId) << ": no descriptor";
+    } else if (std::string_view(d->name) != e.name) {
+      problems << "\n  " << hex(e.serId) << ": " << d->name << " where the catalogue gives " << e.name;
+    }
+  }
+  return result_of(problems);
+}
+
+::testing::AssertionResult CountsAre(std::span<const ComponentCounts> expected) {
+  std::ostringstream problems;
+  for (const ComponentCounts& e : expected) {
+    const size_t records = RecordsOf(e.component).size();
+    const size_t policy_values = PolicyValuesOf(e.component).size();
+    if (records != e.records || policy_values != e.policyValues) {
+      problems << "\n  " << e.component << ": " << records << " records and " << policy_values
+               << " policy values where the catalogue gives " << e.records << " and " << e.policyValues;
+    }
+  }
+  return result_of(problems);
+}
+
+::testing::AssertionResult KindsAre(std::span<const FieldKind> expected) {
+  std::ostringstream problems;
+  for (const FieldKind& e : expected) {
+    check_kind(problems, e.serId, e.field, field_named(e.serId, e.field), e.code, e.flags);
+  }
+  return result_of(problems);
+}
+
+::testing::AssertionResult KindsAre(std::span<const FieldKindAt> expected) {
+  std::ostringstream problems;
+  for (const FieldKindAt& e : expected) {
+    check_kind(problems, e.serId, "row " + std::to_string(e.row), field_at(e.serId, e.row), e.code, e.flags);
+  }
+  return result_of(problems);
 }
 
 std::vector<std::pair<uint32_t, std::string_view>> SensitiveFields() {
@@ -526,12 +616,13 @@ std::set<const void*> Storage(const StructDescriptor* descriptor, const void* ob
   walk(descriptor, a, [&](const Leaf& leaf, const std::string& path) {
     const char* why = "";
     if (result && (i >= in_b.size() || !same_value(leaf, in_b[i], why))) {
-      result = ::testing::AssertionFailure() << path << ": " << (i >= in_b.size() ? "missing in the second" : why)
-                                             << " in " << descriptor->name;
+      result = ::testing::AssertionFailure()
+               << path << ": " << (i >= in_b.size() ? "missing in the second" : why) << " in " << descriptor->name;
     }
     ++i;
   });
-  if (result && i != in_b.size()) result = ::testing::AssertionFailure() << "more members in the second " << descriptor->name;
+  if (result && i != in_b.size())
+    result = ::testing::AssertionFailure() << "more members in the second " << descriptor->name;
   return result;
 }
 
@@ -600,11 +691,13 @@ Members DefaultMembers(uint32_t serId) {
     if (have == found.end()) {
       problems << "\n  " << path << ": zero or no such member where the catalogue gives " << value.ToString();
     } else if (!(have->second == value)) {
-      problems << "\n  " << path << ": " << have->second.ToString() << " where the catalogue gives " << value.ToString();
+      problems << "\n  " << path << ": " << have->second.ToString() << " where the catalogue gives "
+               << value.ToString();
     }
   }
   for (const auto& [path, value] : found) {
-    if (expected.nonzero.count(path) == 0) problems << "\n  " << path << ": " << value.ToString() << " where the catalogue gives none";
+    if (expected.nonzero.count(path) == 0)
+      problems << "\n  " << path << ": " << value.ToString() << " where the catalogue gives none";
   }
   const std::string text = problems.str();
   if (text.empty()) return ::testing::AssertionSuccess();

@@ -9,6 +9,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,42 @@ std::vector<uint32_t> PolicyValuesOf(std::string_view component);
 
 // How many rows of `table` list the serId.
 size_t RowsListing(const schema::DescriptorTable& table, uint32_t serId);
+
+// Whether the main table lists the serId once, and the task and statistics tables not at all.
+::testing::AssertionResult ListedOnceByTheMainTableOnly(uint32_t serId);
+
+// --- Tables of the catalogue's facts --------------------------------------------------------
+
+// A descriptor's name.
+struct RecordName {
+  uint32_t serId;
+  const char* name;
+};
+::testing::AssertionResult NamesAre(std::span<const RecordName> expected);
+
+// A component's named records, and its policy-value instances (see RecordsOf, PolicyValuesOf).
+struct ComponentCounts {
+  const char* component;
+  size_t records;
+  size_t policyValues;
+};
+::testing::AssertionResult CountsAre(std::span<const ComponentCounts> expected);
+
+// The code and flags words of a field, found by its name or by its row in the field table.
+struct FieldKind {
+  uint32_t serId;
+  const char* field;
+  uint32_t code;
+  uint32_t flags;
+};
+struct FieldKindAt {
+  uint32_t serId;
+  size_t row;
+  uint32_t code;
+  uint32_t flags;
+};
+::testing::AssertionResult KindsAre(std::span<const FieldKind> expected);
+::testing::AssertionResult KindsAre(std::span<const FieldKindAt> expected);
 
 // Every field that trace dumps must mask, as {serId, field name}, in the order the schema
 // lists them.

@@ -20,6 +20,11 @@ using schema_test::FieldOf;
 using schema_test::RecordDefaults;
 
 TEST(ScanPreventionRecords, StartWithTheCatalogueDefaults) {
+  // Both scans' detected object types: every kind but "other".
+  const schema_test::Members detected_object_types = {
+      {"virusesAndWorms", 1}, {"trojans", 1},     {"maliciousTools", 1},   {"adware", 1},
+      {"autoDialers", 1},     {"packedFiles", 1}, {"multiPackedFiles", 1},
+  };
   const std::vector<RecordDefaults> records = {
       // File anti-virus.
       {0xa33d34e0,
@@ -42,45 +47,24 @@ TEST(ScanPreventionRecords, StartWithTheCatalogueDefaults) {
       {0x058d1281, {{"enabled", 1}, {"maxTime", 60}}},
       {0xa2494903, {}},
       {0x01377d49, {{"enabled", 1}, {"maxFileSize", 8}}},
-      {0xb9a91673,
-       {{"virusesAndWorms", 1},
-        {"trojans", 1},
-        {"maliciousTools", 1},
-        {"adware", 1},
-        {"autoDialers", 1},
-        {"packedFiles", 1},
-        {"multiPackedFiles", 1}}},
+      {0xb9a91673, detected_object_types},
       {0xb1e9ab7e, {{"enabled", 1}, {"maxTime", 60}}},  // the policy value of FileAv::TimeLimit
       // On-demand scan of objects.
       {0x09cd4838, {{"heuristicEnabled", 1}}},
       {0x4dd26a5a, {{"type", 19}}, {"settings"}},
-      {0x08861fea,
-       {{"scanAction", 2},
-        {"timeLimit.maxTime", 60},
-        {"usePelmor", 1},
-        {"useDastrel", 1},
-        {"scanUnchangedObjects", 1},
-        {"compoundFilesSizeLimit.maxFileSize", 8},
-        {"ordinaryArchivesScanMode", 2},
-        {"installationPackagesScanMode", 2},
-        {"officeArchivesScanMode", 2},
-        {"detectedObjectTypes.virusesAndWorms", 1},
-        {"detectedObjectTypes.trojans", 1},
-        {"detectedObjectTypes.maliciousTools", 1},
-        {"detectedObjectTypes.adware", 1},
-        {"detectedObjectTypes.autoDialers", 1},
-        {"detectedObjectTypes.packedFiles", 1},
-        {"detectedObjectTypes.multiPackedFiles", 1}}},
+      {0x08861fea, schema_test::Joined({{{"scanAction", 2},
+                                         {"timeLimit.maxTime", 60},
+                                         {"usePelmor", 1},
+                                         {"useDastrel", 1},
+                                         {"scanUnchangedObjects", 1},
+                                         {"compoundFilesSizeLimit.maxFileSize", 8},
+                                         {"ordinaryArchivesScanMode", 2},
+                                         {"installationPackagesScanMode", 2},
+                                         {"officeArchivesScanMode", 2}},
+                                        schema_test::Under("detectedObjectTypes.", detected_object_types)})},
       {0x8d2fb81b, {{"maxTime", 60}}},
       {0xe1078ea7, {{"maxFileSize", 8}}},
-      {0x4d3b4245,
-       {{"virusesAndWorms", 1},
-        {"trojans", 1},
-        {"maliciousTools", 1},
-        {"adware", 1},
-        {"autoDialers", 1},
-        {"packedFiles", 1},
-        {"multiPackedFiles", 1}}},
+      {0x4d3b4245, detected_object_types},
       // Context scan.
       {0x05260a14,
        {{"heuristicLevel", 2},
@@ -171,10 +155,7 @@ TEST(ScanPreventionRecords, ProtectedProcessesDefaultCleansUpAfterAFailedAllocat
 }
 
 TEST(ScanPreventionRecords, CarryTheirSchemaNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0xa33d34e0, "dremo_settings_compatibility__orvo__FileAv__Settings"},
       {0x09cd4838, "dremo_settings_compatibility__orvo__ObjectsScan__Settings"},
       {0x05260a14, "dremo_settings_compatibility__orvo__ContextScan__Settings"},
@@ -190,21 +171,14 @@ TEST(ScanPreventionRecords, CarryTheirSchemaNames) {
        "ProtectedProcess>>"},
       {0x603cb476, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::Prevention::ObjectType>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
-  const struct {
-    const char* component;
-    size_t records;
-    size_t policy_values;
-  } counts[] = {
+  const schema_test::ComponentCounts counts[] = {
       {"FileAv", 7, 12},           {"ObjectsScan", 6, 10},     {"ContextScan", 4, 7},
       {"AMSI", 1, 2},              {"BehaviourDetection", 3, 4}, {"ExploitPrevention", 2, 2},
       {"Prevention", 2, 3},        {"RemediationEngine", 1, 0},
   };
-  for (const auto& c : counts) {
-    EXPECT_EQ(schema_test::RecordsOf(c.component).size(), c.records) << c.component;
-    EXPECT_EQ(schema_test::PolicyValuesOf(c.component).size(), c.policy_values) << c.component;
-  }
+  EXPECT_TRUE(schema_test::CountsAre(counts));
 }
 
 TEST(ScanPreventionRecords, SpellTheirFieldsAsTheCatalogue) {
@@ -224,12 +198,7 @@ TEST(ScanPreventionRecords, SpellTheirFieldsAsTheCatalogue) {
 }
 
 TEST(ScanPreventionRecords, DescribeEnumerationsAndSignedLimits) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0x5d80b2aa, "type", qor::type_codes::uint32, 0},          // an enumeration as its 32-bit value
       {0x058d1281, "maxTime", qor::type_codes::uint32, 0x1000},  // int32_t
       {0x86a56a81, "QXPOLV_Val", qor::type_codes::uint32, 0},    // policy value of an enumeration
@@ -238,11 +207,7 @@ TEST(ScanPreventionRecords, DescribeEnumerationsAndSignedLimits) {
       {0x08861fea, "excludeFilesList", qor::type_codes::string16, qor::field_flags::vector},
       {0x4af6dac7, "sha256", qor::type_codes::uint8, qor::field_flags::vector},
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = FieldOf(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
   EXPECT_FALSE(schema_test::IsSensitive(0x4af6dac7, "sha256")) << "a digest that names a file is no secret";
 }
 

@@ -22,10 +22,7 @@ using schema_test::DescriptorOf;
 using schema_test::FieldNames;
 
 TEST(SharedRecords, CarryTheirNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0x42d08603, "ProfileInfo"},
       {0xe89d6c5b, "SettingsInfo"},
       {0x26a8617b, "TaskInfo"},
@@ -47,7 +44,7 @@ TEST(SharedRecords, CarryTheirNames) {
       {0xec5f931f, "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::IpAddress>>"},
       {0xae4b27f6, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::IpAddressWithMask>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(DescriptorOf(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 }
 
 TEST(SharedRecords, ListTheirFieldsInOrder) {
@@ -67,12 +64,7 @@ TEST(SharedRecords, ListTheirFieldsInOrder) {
 
 // Code and flags words of fields that show each kind of member.
 TEST(SharedRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {0xd2ca5a14, 0, 0x21, 0},                   // Header.name: qor::string8_t
       {0xd2ca5a14, 3, 0x40, 0},                   // Header.displayName: qor::string16_t
       {0xd2ca5a14, 7, 0xf5c40f29, 0x20010000},    // Header.schedule: by value
@@ -92,11 +84,7 @@ TEST(SharedRecords, DescribeEachKindOfMember) {
       {0x92e86f66, 0, 0x32189f19, 0x20010000},    // PolicyValue<IpAddress>
       {0x0fdff474, 0, 0xad17ab0c, 0x12000},       // PolicyValue<qor::vector_t<IpAddressWithMask>>
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = DescriptorOf(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 TEST(SharedRecords, DerivedAddressStartsAfterItsBase) {

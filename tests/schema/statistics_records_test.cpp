@@ -151,12 +151,7 @@ TEST(StatisticsRecords, ListTheirFieldsInOrder) {
 // Code and flags words of the fields that show each kind of member, the signed ones and the
 // times that are plain numbers among them.
 TEST(StatisticsRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xf56bf4c1, "timeStart", 0x27, 0},
       {0xaba23efc, "failureReason", 0x12, 0x1000},
       {0xaba23efc, "elapsedDuration", 0x13, 0x1000},
@@ -180,11 +175,7 @@ TEST(StatisticsRecords, DescribeEachKindOfMember) {
       {0x5ecf1380, "lastAttack", 0x27, 0},
       {0x9f3b0be1, "lastRuleDetectedDateTime", 0x27, 0},
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = FieldOf(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 // Same fields as the shared address, but a structure of its own.

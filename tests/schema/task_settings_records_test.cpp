@@ -141,9 +141,7 @@ TEST(TaskSettingsRecords, StandInTheMainTableOnly) {
   };
   for (const auto& s : structures) {
     EXPECT_STREQ(descriptor(s.serId).name, s.name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), s.serId), 1u) << s.name;
-    EXPECT_EQ(schema::TaskTable().Find(s.serId), nullptr) << s.name;
-    EXPECT_EQ(schema::StatisticsTable().Find(s.serId), nullptr) << s.name;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(s.serId)) << s.name;
   }
 }
 
@@ -441,12 +439,7 @@ TEST(TaskSettingsRecords, ListTheirFieldsInOrder) {
 // Code and flags words of fields that show each kind of member; policy-value fields name
 // their instance.
 TEST(TaskSettingsRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xfb5602ca, "UseProcessItem", 0xa0fc73cf, 0x20010000},  // PolicyValue<bool_t>
       {0xfb5602ca, "ProcessItem", 0xdd53540f, 0x20010000},     // held by value
       {0xfb5602ca, "IocData", 0xeb1704a4, 0x20010000},         // PolicyValue<qor::blob_t>
@@ -468,11 +461,7 @@ TEST(TaskSettingsRecords, DescribeEachKindOfMember) {
       {0x6595d830, "fileId", 0xeb121ca5, 0x20010000},
       {0x0a318de1, "mobile", 0xdbde443d, 0x20010000},
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = FieldOf(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
   // The signed values of the policy values these fields use.
   EXPECT_EQ(descriptor(0x2a1e9d28).fields[0].flags, 0x1000u);
   EXPECT_EQ(descriptor(0xc7954d84).fields[0].flags, 0x1000u);
