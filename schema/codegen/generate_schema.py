@@ -716,7 +716,13 @@ class Emitter:
             ns, name = s.cpp.rsplit("::", 1)
             members = []
             for i, f in enumerate(s.fields):
-                align = "alignas(%s) " % s.base.cpp_type if (i == 0 and s.base is not None) else ""
+                # The member's own alignment is named too: an alignment weaker than the
+                # member's would make the declaration ill-formed.
+                align = (
+                    "alignas(%s) alignas(%s) " % (s.base.cpp_type, storage_cpp(f.type))
+                    if (i == 0 and s.base is not None)
+                    else ""
+                )
                 members.append("  %s%s %s%s;" % (align, storage_cpp(f.type), f.name, self.member_initialiser(s, f)))
             members = self.class_member_declarations(s, name) + members
             helpers, self.helpers = self.helpers, []
@@ -921,7 +927,7 @@ def storage_cpp(t):
 
 def load_tables(path, catalogue, allow_pending):
     data = json.loads(path.read_text(encoding="utf-8"))
-    expect_keys(data, ["description", "task", "main", "statistics"], ["task", "main", "statistics"], path.name)
+    expect_keys(data, ["description", "task", "main", "statistics", "totals"], ["task", "main", "statistics"], path.name)
     expect_keys(data["main"], ["structures", "policyValues"], ["structures", "policyValues"], path.name + ": main")
     runs = {
         "task": [("task", x) for x in data["task"]],
@@ -958,7 +964,38 @@ def load_tables(path, catalogue, allow_pending):
             "%s: %d rows name structures that no record file declares, such as 0x%08x"
             % (path.name, missing, next(x for p in pending.values() for x in p))
         )
+    if "totals" in data and not missing:
+        check_totals(data["totals"], catalogue, tables, path.name + ": totals")
     return tables, pending
+
+
+TOTALS = ("descriptors", "namedStructures", "policyValues", "fields", "baseEntries", "fieldlessStructures", "rows", "distinctMainIds")
+
+
+def check_totals(totals, catalogue, tables, where):
+    """The catalogue's own counts, so that a structure, field or row lost or added in
+    transcription stops the build."""
+    expect_keys(totals, TOTALS, TOTALS, where)
+    expect_keys(totals["rows"], TABLES, TABLES, where + ".rows")
+    structures = catalogue.structures
+    counted = {
+        "descriptors": len(structures),
+        "namedStructures": sum(1 for s in structures if s.policy_value_of is None),
+        "policyValues": sum(1 for s in structures if s.policy_value_of is not None),
+        # Field rows of every descriptor: own fields and base entries, not terminators.
+        "fields": sum(len(s.fields) + (s.base is not None) for s in structures),
+        "baseEntries": sum(1 for s in structures if s.base is not None),
+        "fieldlessStructures": sum(1 for s in structures if not s.fields and s.base is None),
+        "distinctMainIds": len({s.ser_id for s in tables["main"]}),
+    }
+    wrong = ["%s %d where the totals say %s" % (k, v, totals[k]) for k, v in counted.items() if totals[k] != v]
+    wrong += [
+        "rows.%s %d where the totals say %s" % (t, len(tables[t]), totals["rows"][t])
+        for t in TABLES
+        if totals["rows"][t] != len(tables[t])
+    ]
+    if wrong:
+        raise DataError("%s: the data counts %s" % (where, "; ".join(wrong)))
 
 
 def tables_source(tables):

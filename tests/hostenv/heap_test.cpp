@@ -47,6 +47,18 @@ TEST(ProcessHeap, FailsEveryAllocationFromTheNthUntilDisarmed) {
   HeapFree(GetProcessHeap(), 0, block);
 }
 
+TEST(ProcessHeap, CountsAllocationCallsFailedOnesIncluded) {
+  const uint64_t before = heap_allocations();
+  void* block = HeapAlloc(GetProcessHeap(), 0, 8);
+  ASSERT_NE(block, nullptr);
+  heap_fail_nth_allocation(1);
+  EXPECT_EQ(HeapReAlloc(GetProcessHeap(), 0, block, 64), nullptr);
+  void* const grown = HeapReAlloc(GetProcessHeap(), 0, block, 64);
+  ASSERT_NE(grown, nullptr);
+  HeapFree(GetProcessHeap(), 0, grown);
+  EXPECT_EQ(heap_allocations(), before + 3) << "frees are no allocations";
+}
+
 TEST(LastError, IsPerThread) {
   SetLastError(5);
   DWORD other = 1;

@@ -7,17 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_probe.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
 namespace {
 
 namespace eac = dremo_settings_compatibility::orvo::EnterpriseApplicationControl;
-using Members = std::map<std::string, std::string>;
+using schema_test::Members;
 
 constexpr uint32_t settings_id = 0xaaab1714;
 
@@ -27,27 +26,21 @@ class ApplicationControlRecords : public ::testing::Test {
 };
 
 TEST_F(ApplicationControlRecords, DefaultsAreThoseOfTheCatalogue) {
-  const Members rule = {{"state", "1"}, {"isDeny", "true"}};
-  const struct {
-    uint32_t serId;
-    Members nonzero;
-  } expected[] = {
+  const Members rule = {{"state", 1}, {"isDeny", true}};
+  const schema_test::RecordDefaults expected[] = {
       {settings_id,
-       {{"testMode", "1"}, {"applyRulesToExecutableFiles", "true"}, {"applyRulesToScriptsAndMsiPackages", "true"}}},
+       {{"testMode", 1}, {"applyRulesToExecutableFiles", true}, {"applyRulesToScriptsAndMsiPackages", true}}},
       {0x36301fba, rule},  // Rule
       {0x0ca1c519, rule},  // RuleWithCategory: its base's values and an empty category
       {0xd13b80ae, {}},    // Principal
       {0xbac8145f, {}},    // CustomCategory
       {0x8d192e84,         // Criterion
-       {{"storageType", "1"}, {"commandLineOperation", "2"}, {"applicationTypeOperation", "4"}, {"applicationType", "3"}}},
+       {{"storageType", 1}, {"commandLineOperation", 2}, {"applicationTypeOperation", 4}, {"applicationType", 3}}},
       {0xd5b985cd, {}},  // CriterionFileInfo
       {0x51f8832b, {}},  // FileVersion
       {0x13b7cc9a, {}},  // MessageTemplates
   };
-  for (const auto& e : expected) {
-    const schema_test::Instance instance(e.serId, allocator_.get());
-    EXPECT_EQ(schema_test::NonZeroMembers(instance.descriptor(), instance.get()), e.nonzero) << std::hex << e.serId;
-  }
+  for (const auto& e : expected) EXPECT_TRUE(schema_test::HasDefaults(e));
 }
 
 TEST_F(ApplicationControlRecords, RuleWithCategoryStartsWithItsBase) {
@@ -62,25 +55,16 @@ TEST_F(ApplicationControlRecords, RuleWithCategoryStartsWithItsBase) {
 }
 
 TEST_F(ApplicationControlRecords, AreRegisteredOnceInTheMainTable) {
-  EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility__orvo__EnterpriseApplicationControl__"), 9u);
-  EXPECT_EQ(schema_test::CountDescriptors(
-                "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::EnterpriseApplicationControl::") +
-                schema_test::CountDescriptors("dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_"
-                                              "compatibility::orvo::EnterpriseApplicationControl::"),
-            19u);
-  for (const qor::StructDescriptor* d : schema::AllDescriptors()) {
-    if (!std::string_view(d->name).starts_with("dremo_settings_compatibility__orvo__EnterpriseApplicationControl__")) continue;
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == d->serId;
-    EXPECT_EQ(rows, 1u) << d->name;
+  const std::vector<uint32_t> records = schema_test::RecordsOf("EnterpriseApplicationControl");
+  EXPECT_EQ(records.size(), 9u);
+  EXPECT_EQ(schema_test::PolicyValuesOf("EnterpriseApplicationControl").size(), 19u);
+  for (const uint32_t serId : records) {
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId)) << schema_test::DescriptorOf(serId).name;
   }
 }
 
 TEST_F(ApplicationControlRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {settings_id, "dremo_settings_compatibility__orvo__EnterpriseApplicationControl__Settings"},
       {0x0ca1c519, "dremo_settings_compatibility__orvo__EnterpriseApplicationControl__RuleWithCategory"},
       {0xdd0ae42e,
@@ -93,7 +77,7 @@ TEST_F(ApplicationControlRecords, CarryTheirNamesAndFields) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::"
        "EnterpriseApplicationControl::Principal>>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(0x13b7cc9a),

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_checks.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {
 
 namespace dsc = dremo_settings_compatibility;
 namespace app = dremo_settings_compatibility::orvo::ApplicationSettings;
+using schema_test::DescriptorOf;
 using schema_test::FieldNames;
-using names = std::vector<std::string>;
+using names = std::vector<std::string_view>;
 
 constexpr uint32_t notifications_id = 0xe47dd95e;
 constexpr uint32_t components_id = 0xbf756149;
@@ -28,34 +28,34 @@ constexpr uint32_t event_id = 0x68a8f99a;
 constexpr uint32_t email_id = 0xc769bdb0;
 constexpr uint32_t mail_schedule_id = 0xce9340ac;
 
-const qor::StructDescriptor& descriptor(uint32_t serId) {
-  const qor::StructDescriptor* const found = schema_test::Find(serId);
-  if (found == nullptr) throw std::invalid_argument("no descriptor");
-  return *found;
-}
-
 TEST(ApplicationNotificationRecords, OnlyTheMailScheduleTypeIsSet) {
-  const schema_test::ExpectedDefault mail_schedule_type[] = {{mail_schedule_id, "type", 2}};
-  const uint32_t records[] = {notifications_id, components_id, severity_id, event_id, email_id, mail_schedule_id};
-  EXPECT_TRUE(schema_test::DefaultsAre(records, mail_schedule_type));
+  const schema_test::Members mail_schedule_type = {{"type", 2}};
+  const schema_test::RecordDefaults records[] = {
+      {notifications_id, schema_test::Under("email.mailSchedule.", mail_schedule_type)},
+      {components_id, {}},
+      {severity_id, {}},
+      {event_id, {}},
+      {email_id, schema_test::Under("mailSchedule.", mail_schedule_type)},
+      {mail_schedule_id, mail_schedule_type},
+  };
+  for (const auto& record : records) EXPECT_TRUE(schema_test::HasDefaults(record));
 }
 
 TEST(ApplicationNotificationRecords, DefaultNotificationsHoldEmptyListsAndAllocateNothing) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
-  const qor::StructDescriptor& d = descriptor(notifications_id);
+  const qor::StructDescriptor& d = DescriptorOf(notifications_id);
   void* const notifications = d.typeOps->Create(nullptr, allocator.get());
   ASSERT_NE(notifications, nullptr);
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
   EXPECT_EQ(allocator->live_blocks(), 1);
 
   size_t lists = 0;
-  for (const schema_test::DefaultLeaf& leaf : schema_test::DefaultLeaves(&d, notifications)) {
-    if (leaf.owner != severity_id) continue;
-    const bool flag = leaf.field.find(".QXPOLV_") != std::string::npos;
+  for (const schema_test::Member& member : schema_test::AllMembers(&d, notifications)) {
+    if (member.owner != severity_id) continue;
+    const bool flag = member.field.find(".QXPOLV_") != std::string::npos;
     lists += !flag;
-    EXPECT_EQ(leaf.count, 0u) << leaf.path;
-    EXPECT_EQ(leaf.number, 0u) << leaf.path;
+    EXPECT_TRUE(member.value.empty()) << member.path;
   }
   EXPECT_EQ(lists, 2u * 44 * 4);
   d.typeOps->Destroy(notifications);
@@ -75,7 +75,7 @@ TEST(ApplicationNotificationRecords, ComponentsKeepTheirOrder) {
   EXPECT_EQ(components[20], "gorviBackup");
   EXPECT_EQ(components[31], "edrAmbrik");
   EXPECT_EQ(components[43], "sigmaEventsMonitoring");
-  for (const qor::FieldDescriptor* f = descriptor(components_id).fields; !f->is_terminator(); ++f) {
+  for (const qor::FieldDescriptor* f = DescriptorOf(components_id).fields; !f->is_terminator(); ++f) {
     EXPECT_EQ(f->code, severity_id) << f->name;
     EXPECT_EQ(f->flags, 0x20010000u) << f->name;
   }
@@ -97,12 +97,7 @@ TEST(ApplicationNotificationRecords, MailScheduleHasTheTaskScheduleNamesWithoutU
 
 // Code and flags words: each mail schedule field is a policy value of its own width and sign.
 TEST(ApplicationNotificationRecords, DescribeWidthsAndSigns) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {mail_schedule_id, 1, 0xa2a61ffe, 0x20010000},   // type: PolicyValue<ApplicationSettings::ScheduleType>
       {mail_schedule_id, 3, 0x57b3adad, 0x20010000},   // minutes: PolicyValue<uint16_t>
       {mail_schedule_id, 4, 0x57b3adad, 0x20010000},   // hours
@@ -117,20 +112,13 @@ TEST(ApplicationNotificationRecords, DescribeWidthsAndSigns) {
       {event_id, 0, 0x12, 0},  // id
       {event_id, 5, 0x26, 0},  // syslog
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = descriptor(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
   static_assert(std::is_same_v<decltype(app::MailSchedule::firstRunTime), dsc::PolicyValue<int32_t>>);
   static_assert(std::is_same_v<decltype(app::MailSchedule::weekDays), dsc::PolicyValue<uint8_t>>);
 }
 
 TEST(ApplicationNotificationRecords, NamesOfTheirPolicyValues) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {notifications_id, "dremo_settings_compatibility__orvo__ApplicationSettings__Notifications"},
       {mail_schedule_id, "dremo_settings_compatibility__orvo__ApplicationSettings__MailSchedule"},
       {0x44e41067,
@@ -158,17 +146,15 @@ TEST(ApplicationNotificationRecords, NamesOfTheirPolicyValues) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ApplicationSettings::EventNotifications>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(descriptor(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
   EXPECT_EQ((schema::ser_id_v<dsc::PolicyValue<app::MailSchedule>>), 0xc7e7338fu);
-  EXPECT_EQ(descriptor(0x4952bdc2).size, sizeof(dsc::PolicyValue<app::ComponentsNotifications>));
+  EXPECT_EQ(DescriptorOf(0x4952bdc2).size, sizeof(dsc::PolicyValue<app::ComponentsNotifications>));
 }
 
 TEST(ApplicationNotificationRecords, SmtpPasswordIsSensitive) {
-  std::vector<std::string> sensitive;
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      if (f->serId == email_id || f->serId == mail_schedule_id || f->serId == event_id) sensitive.emplace_back(f->name);
-    }
+  names sensitive;
+  for (const auto& [owner, field] : schema_test::SensitiveFields()) {
+    if (owner == email_id || owner == mail_schedule_id || owner == event_id) sensitive.push_back(field);
   }
   EXPECT_EQ(sensitive, (names{"userPassword"}));
 }

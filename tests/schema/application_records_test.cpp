@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_checks.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -20,9 +19,12 @@ namespace {
 
 namespace dsc = dremo_settings_compatibility;
 namespace app = dremo_settings_compatibility::orvo::ApplicationSettings;
-using schema_test::ExpectedDefault;
+using schema_test::DescriptorOf;
 using schema_test::FieldNames;
-using names = std::vector<std::string>;
+using schema_test::Joined;
+using schema_test::Members;
+using schema_test::Under;
+using names = std::vector<std::string_view>;
 
 constexpr uint32_t settings_id = 0xcbf6705b;
 constexpr uint32_t syslog_reports_id = 0x63f5f25c;
@@ -39,44 +41,83 @@ constexpr uint32_t application_records[] = {
 constexpr uint32_t notification_records[] = {0xe47dd95e, 0xbf756149, 0x95111cce,
                                              0x68a8f99a, 0xc769bdb0, mail_schedule_id};
 
-const qor::StructDescriptor& descriptor(uint32_t serId) {
-  const qor::StructDescriptor* const found = schema_test::Find(serId);
-  if (found == nullptr) throw std::invalid_argument("no descriptor");
-  return *found;
-}
-
-// Every other value of these records starts at zero, false or empty.
-const ExpectedDefault application_defaults[] = {
-    {0x3af330cc, "enableExternalManagement", 1},
-    {0x3af330cc, "enableSecureDesktop", 1},
-    {0xa60a247c, "enableStopScanTasks", 1},
-    {0xa60a247c, "cpuUpperLimit", 100},
-    {0x39569dae, "traceRotatedFileSizeMb", 50},
-    {0x3b6918d8, "statusForPolicyCompatibilityIssues", 2},
-    {0x3b6918d8, "statusForTaskCompatibilityIssues", 2},
-    {syslog_reports_id, "format", 1},
-    {syslog_reports_id, "primaryServer", 0, u"127.0.0.1"},
-    {syslog_reports_id, "primaryPort", 0, u"514"},
-    {syslog_reports_id, "secondaryServer", 0, u"127.0.0.1"},
-    {syslog_reports_id, "secondaryPort", 0, u"514"},
-    {0xc9f5e378, "period", 30},  // BackupStoragePeriodLimit
-    {0x7f8fff5f, "enabled", 1},  // BackupStorageThreshold
-    {0x7f8fff5f, "size", 100},
-    {0x07e934e7, "changeQXAdmin", 1},  // ProtectionAreas, not AllowedAreas
-    {0x07e934e7, "remoteConnection", 1},
-    {0x224eb2bc, "askPasswordToConfirmCriticalActions", 1},
-    {0x2c791693, "quarantineLimitMB", 200},
-    {0x2c791693, "quarantineUseThresholdAvailable", 1},
-    {0x2c791693, "quarantineThresholdAvailableSpaceMB", 180},
-    {0xe2c10715, "upgradeWithoutReboot", 1},
-    {0x589173f6, "serverTlsPskPort", 13031},
-    {0x589173f6, "serverSspiPort", 13032},
-    {0x589173f6, "serverTlsPskEnabled", 1},
-    {mail_schedule_id, "type", 2},  // reached through Settings.notifications
-};
-
+// Every record's values that do not start at zero, false or empty; the settings hold the
+// others by value.
 TEST(ApplicationRecords, DefaultsAreThoseOfTheCatalogue) {
-  EXPECT_TRUE(schema_test::DefaultsAre(application_records, application_defaults));
+  const Members self_defense = {{"enableExternalManagement", 1}, {"enableSecureDesktop", 1}};
+  const Members performance = {{"enableStopScanTasks", 1}, {"cpuUpperLimit", 100}};
+  const Members debug_information = {{"traceRotatedFileSizeMb", 50}};
+  const Members hsdp_status = {{"statusForPolicyCompatibilityIssues", 2}, {"statusForTaskCompatibilityIssues", 2}};
+  const Members syslog_reports = {{"format", 1},
+                                  {"primaryServer", u"127.0.0.1"},
+                                  {"primaryPort", u"514"},
+                                  {"secondaryServer", u"127.0.0.1"},
+                                  {"secondaryPort", u"514"}};
+  const Members backup_period_limit = {{"period", 30}};
+  const Members backup_threshold = {{"enabled", 1}, {"size", 100}};
+  const Members backup_storage =
+      Joined({Under("limitMaxStorePeriod.", backup_period_limit), Under("limitThreshold.", backup_threshold)});
+  const Members protection_areas = {{"changeQXAdmin", 1}, {"remoteConnection", 1}};  // not AllowedAreas
+  const Members password_protection =
+      Joined({Under("areas.", protection_areas), {{"askPasswordToConfirmCriticalActions", 1}}});
+  const Members quarantine_storage = {
+      {"quarantineLimitMB", 200}, {"quarantineUseThresholdAvailable", 1}, {"quarantineThresholdAvailableSpaceMB", 180}};
+  const Members additional = {{"upgradeWithoutReboot", 1}};
+  const Members remoting = {{"serverTlsPskPort", 13031}, {"serverSspiPort", 13032}, {"serverTlsPskEnabled", 1}};
+  const Members mail_schedule = {{"type", 2}};
+
+  const schema_test::RecordDefaults expected[] = {
+      {settings_id, Joined({Under("selfDefense.", self_defense), Under("performance.", performance),
+                            Under("additionalOrvoDebugInformation.", debug_information), Under("hsdpStatus.", hsdp_status),
+                            Under("syslogReports.", syslog_reports), Under("backupStorage.", backup_storage),
+                            Under("notifications.email.mailSchedule.", mail_schedule),
+                            Under("passwordProtection.", password_protection),
+                            Under("quarantineStorage.", quarantine_storage), Under("additional.", additional),
+                            Under("remoting.", remoting)})},
+      {0x27833f0a, {}},
+      {0x3af330cc, self_defense},
+      {0xa60a247c, performance},
+      {0x2a58248c, {}},
+      {0x51d40329, {}},
+      {0x39569dae, debug_information},
+      {0x3b6918d8, hsdp_status},
+      {0xf6c2b838, {}},
+      {0xaf087f5f, {}},
+      {0xedc70a47, {}},
+      {syslog_reports_id, syslog_reports},
+      {0xa6af851f, backup_storage},
+      {0xc9f5e378, backup_period_limit},
+      {0x1c22a412, {}},
+      {0x7f8fff5f, backup_threshold},
+      {0xcf7eff63, {}},
+      {0x47fa368c, {}},
+      {0xb7aa5c55, {}},
+      {0xbe856e40, {}},
+      {0x224eb2bc, password_protection},
+      {0x07e934e7, protection_areas},
+      {0x4f800f1e, {}},
+      {0x373981c8, {}},
+      {0xaae8c7ad, {}},
+      {0x7b089fcd, {}},
+      {0xe4440ecb, {}},
+      {0x87d9f4d8, {}},
+      {0x1f5d8f87, {}},
+      {0xc421c47a, {}},
+      {0x91a5d902, {}},
+      {0xb740c10c, {}},
+      {0xffdf5ab1, {}},
+      {0x2c791693, quarantine_storage},
+      {0xe2c10715, additional},
+      {0xf7b141e9, {}},
+      {0xa842099c, {}},
+      {0x13b07184, {}},
+      {0x589173f6, remoting},
+  };
+  ASSERT_EQ(std::size(expected), std::size(application_records));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(expected[i].serId, application_records[i]);
+    EXPECT_TRUE(schema_test::HasDefaults(expected[i]));
+  }
 }
 
 TEST(ApplicationRecords, SyslogPortsAreTexts) {
@@ -84,7 +125,7 @@ TEST(ApplicationRecords, SyslogPortsAreTexts) {
   EXPECT_EQ(syslog.primaryPort.QXPOLV_Val, u"514");
   EXPECT_EQ(syslog.secondaryServer.QXPOLV_Val, u"127.0.0.1");
   EXPECT_FALSE(syslog.primaryServer.QXPOLV_Mnd || syslog.primaryServer.QXPOLV_ValLck);
-  EXPECT_EQ(descriptor(syslog_reports_id).fields[5].code, 0xbc6f0338u) << "PolicyValue<qor::string16_t>";
+  EXPECT_EQ(DescriptorOf(syslog_reports_id).fields[5].code, 0xbc6f0338u) << "PolicyValue<qor::string16_t>";
 }
 
 // The two "127.0.0.1" texts take heap blocks; "514" stays in the string's own buffer.
@@ -110,7 +151,7 @@ TEST(ApplicationRecords, FailedSyslogAddressUndoesTheConstruction) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   const int64_t before = hostenv::win32::heap_live_blocks();
   for (const uint32_t serId : {syslog_reports_id, settings_id}) {
-    const qor::TypeOps* const ops = descriptor(serId).typeOps;
+    const qor::TypeOps* const ops = DescriptorOf(serId).typeOps;
     for (uint64_t n : {1, 2}) {
       SCOPED_TRACE(n);
       hostenv::win32::heap_fail_nth_allocation(n);
@@ -133,7 +174,7 @@ TEST(ApplicationRecords, FailedSyslogAddressUndoesTheConstruction) {
 TEST(ApplicationRecords, EachStandsOnceInTheMainTable) {
   std::vector<uint32_t> expected(std::begin(application_records), std::end(application_records));
   expected.insert(expected.end(), std::begin(notification_records), std::end(notification_records));
-  std::vector<uint32_t> named = schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__ApplicationSettings__");
+  std::vector<uint32_t> named = schema_test::RecordsOf("ApplicationSettings");
   std::sort(expected.begin(), expected.end());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(std::size(application_records), 39u);
@@ -149,20 +190,15 @@ TEST(ApplicationRecords, EachStandsOnceInTheMainTable) {
   instances.insert(instances.end(), vectors.begin(), vectors.end());
   expected.insert(expected.end(), instances.begin(), instances.end());
   for (const uint32_t serId : expected) {
-    SCOPED_TRACE(descriptor(serId).name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable().rows(), serId), 1u);
-    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable().rows(), serId), 0u);
-    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable().rows(), serId), 0u);
-    EXPECT_NE(descriptor(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
-    EXPECT_FALSE(descriptor(serId).fields[0].is_terminator()) << "no record is fieldless";
+    SCOPED_TRACE(DescriptorOf(serId).name);
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
+    EXPECT_NE(DescriptorOf(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
+    EXPECT_FALSE(DescriptorOf(serId).fields[0].is_terminator()) << "no record is fieldless";
   }
 }
 
 TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {settings_id, "dremo_settings_compatibility__orvo__ApplicationSettings__Settings"},
       {0xb7aa5c55, "dremo_settings_compatibility__orvo__ApplicationSettings__AvBasesValidity"},
       {0x3af330cc, "dremo_settings_compatibility__orvo__ApplicationSettings__SelfDefense"},
@@ -179,7 +215,7 @@ TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ApplicationSettings::CustomLink>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(descriptor(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
   EXPECT_EQ(FieldNames(0x3af330cc),
             (names{"enableSelfDefence", "enableExternalManagement", "allowAccessForRemoteAdminTools",
@@ -206,17 +242,12 @@ TEST(ApplicationRecords, NamesAsTheCatalogueSpellsThem) {
   EXPECT_TRUE(defaults.passwordProtection.areas.changeQXAdmin.QXPOLV_Val);
   EXPECT_EQ(schema::ser_id_v<app::Settings>, settings_id);
   EXPECT_EQ((schema::ser_id_v<dsc::PolicyValue<app::HsdpStatus>>), 0xf6cdcef0u);
-  EXPECT_EQ(descriptor(settings_id).size, sizeof(app::Settings));
+  EXPECT_EQ(DescriptorOf(settings_id).size, sizeof(app::Settings));
 }
 
 // Code and flags words of fields that show each kind of member.
 TEST(ApplicationRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {settings_id, 13, 0xb7aa5c55, 0x20010000},  // basesValidity: AvBasesValidity by value
       {settings_id, 11, 0xe47dd95e, 0x20010000},  // notifications
       {0x2a58248c, 4, 0xc5c1db34, 0x20010000},    // authenticationType: PolicyValue of an enumeration
@@ -233,22 +264,16 @@ TEST(ApplicationRecords, DescribeEachKindOfMember) {
       {0xf6cdcef0, 0, 0x12, 0},                   // enumeration value: 32-bit unsigned
       {0xb1d54535, 0, 0x4f800f1e, 0x12000},       // vector of PrincipalAllowedAreas
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = descriptor(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 TEST(ApplicationRecords, PasswordsHashesAndSaltsAreSensitive) {
-  std::set<std::pair<uint32_t, std::string>> sensitive;
+  std::set<std::pair<uint32_t, std::string_view>> sensitive;
   const std::set<uint32_t> ours(std::begin(application_records), std::end(application_records));
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      if (ours.count(f->serId)) sensitive.emplace(f->serId, f->name);
-    }
+  for (const auto& [owner, field] : schema_test::SensitiveFields()) {
+    if (ours.count(owner)) sensitive.emplace(owner, field);
   }
-  const std::set<std::pair<uint32_t, std::string>> expected = {
+  const std::set<std::pair<uint32_t, std::string_view>> expected = {
       {0x2a58248c, "userPassword"},              // proxy
       {syslog_reports_id, "clientPKSPassword"},  // key store
       {0x224eb2bc, "passwordHash"},

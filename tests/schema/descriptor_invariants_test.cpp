@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "instance_walk.h"
 #include "qor/any_struct.h"
 #include "qor/types/string.h"
 #include "qor/types/vector.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 
 namespace {

@@ -7,17 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_probe.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
 namespace {
 
 namespace dc = dremo_settings_compatibility::orvo::DeviceControl;
-using Members = std::map<std::string, std::string>;
+using schema_test::Members;
 
 class DeviceControlRecords : public ::testing::Test {
  protected:
@@ -27,22 +26,19 @@ class DeviceControlRecords : public ::testing::Test {
 // Every structure of the part with the members its default construction leaves non-zero; all
 // others are false, 0 or empty, and no policy value starts mandatory or locked.
 TEST_F(DeviceControlRecords, DefaultsAreThoseOfTheCatalogue) {
-  const struct {
-    uint32_t serId;
-    Members nonzero;
-  } expected[] = {
-      {0x89b34538, {{"fileOperationsMonitoringSettings.fileOperations.write", "true"}}},  // Settings
+  const schema_test::RecordDefaults expected[] = {
+      {0x89b34538, {{"fileOperationsMonitoringSettings.fileOperations.write", true}}},  // Settings
       {0xf4e0c9d5, {}},                                                                   // BusAccessRule
-      {0x581f19e2, {{"allowITunesAccess", "true"}}},                                      // DeviceAccessRule
+      {0x581f19e2, {{"allowITunesAccess", true}}},                                      // DeviceAccessRule
       {0x391a97bf, {}},                                                                   // Attribute
       {0xe3c0f41f, {}},                                                                   // Principal
-      {0xb9e497fd, {{"allowAdbAccess", "true"}}},                                         // AllowedOperations
-      {0xf3bbc715, {{"enabled", "true"}}},                                                // TrustedDevice
+      {0xb9e497fd, {{"allowAdbAccess", true}}},                                         // AllowedOperations
+      {0xf3bbc715, {{"enabled", true}}},                                                // TrustedDevice
       {0xe9d063f1, {}},                                                                   // WirelessSettings
       {0x314c92a4, {}},                                                                   // TrustedWirelessNetwork
       {0x36cef406, {}},                                                                   // Schedule
-      {0x79f4da06, {{"fileOperations.write", "true"}}},  // FileOperationsMonitoringSettings
-      {0x0f2277a4, {{"write", "true"}}},                 // FileOperations
+      {0x79f4da06, {{"fileOperations.write", true}}},  // FileOperationsMonitoringSettings
+      {0x0f2277a4, {{"write", true}}},                 // FileOperations
       {0x23028ebd, {}},                                  // FileFormatFilter
       {0x533ab2fb, {}},                                  // AntiBridgingSettings
       {0x48ac8a1c, {}},                                  // AntiBridgingRule
@@ -51,37 +47,22 @@ TEST_F(DeviceControlRecords, DefaultsAreThoseOfTheCatalogue) {
       {0x1e379416, {}},                                  // HidSettings
       {0xbd30320c, {}},                                  // MtdSettings
       {0x02ca7e1d,                                       // DeviceControlInventory::Settings
-       {{"rulesAddingStrategy", "2"}, {"collectInfoAboutOfflineDevices", "true"}, {"useHostInfoInFileName", "true"}}},
+       {{"rulesAddingStrategy", 2}, {"collectInfoAboutOfflineDevices", true}, {"useHostInfoInFileName", true}}},
   };
-  for (const auto& e : expected) {
-    const schema_test::Instance instance(e.serId, allocator_.get());
-    EXPECT_EQ(schema_test::NonZeroMembers(instance.descriptor(), instance.get()), e.nonzero) << std::hex << e.serId;
-  }
+  for (const auto& e : expected) EXPECT_TRUE(schema_test::HasDefaults(e));
 }
 
 TEST_F(DeviceControlRecords, AreRegisteredOnceInTheMainTable) {
-  EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility__orvo__DeviceControl__"), 19u);
-  EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility__orvo__DeviceControlInventory__"), 1u);
-  EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::"
-                                          "DeviceControl::") +
-                schema_test::CountDescriptors("dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_"
-                                              "compatibility::orvo::DeviceControl::"),
-            26u);
-  for (const qor::StructDescriptor* d : schema::AllDescriptors()) {
-    const std::string_view name = d->name;
-    if (!name.starts_with("dremo_settings_compatibility__orvo__DeviceControl")) continue;
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == d->serId;
-    EXPECT_EQ(rows, 1u) << name;
-    EXPECT_EQ(schema::TaskTable().Find(d->serId), nullptr) << name;
+  EXPECT_EQ(schema_test::RecordsOf("DeviceControl").size(), 19u);
+  EXPECT_EQ(schema_test::RecordsOf("DeviceControlInventory").size(), 1u);
+  EXPECT_EQ(schema_test::PolicyValuesOf("DeviceControl").size(), 26u);
+  for (const uint32_t serId : schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__DeviceControl")) {
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId)) << schema_test::DescriptorOf(serId).name;
   }
 }
 
 TEST_F(DeviceControlRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {0x89b34538, "dremo_settings_compatibility__orvo__DeviceControl__Settings"},
       {0x02ca7e1d, "dremo_settings_compatibility__orvo__DeviceControlInventory__Settings"},
       {0xb9e497fd, "dremo_settings_compatibility__orvo__DeviceControl__AllowedOperations"},
@@ -93,7 +74,7 @@ TEST_F(DeviceControlRecords, CarryTheirNamesAndFields) {
        "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::DeviceControlInventory::"
        "RulesAddingStrategy>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(0x89b34538),

@@ -7,17 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_probe.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
 namespace {
 
 namespace dsc = dremo_settings_compatibility;
-using Members = std::map<std::string, std::string>;
+using schema_test::Members;
 
 constexpr uint32_t encryption_task_settings = 0xab8d0fc7;
 constexpr uint32_t disk_encryption = 0xfc5597a2;
@@ -29,10 +28,7 @@ class EncryptionRecords : public ::testing::Test {
 };
 
 TEST_F(EncryptionRecords, DefaultsAreThoseOfTheCatalogue) {
-  const struct {
-    uint32_t serId;
-    Members nonzero;
-  } expected[] = {
+  const schema_test::RecordDefaults expected[] = {
       {disk_encryption_settings, {}},
       {0x1a6cf00b, {}},  // VarnholtFdeFixedDisksSettings
       {0x50a51be9, {}},  // FixedDiskDescriptor
@@ -47,17 +43,14 @@ TEST_F(EncryptionRecords, DefaultsAreThoseOfTheCatalogue) {
       {0xd09fd7b4, {}},  // WipeData::Settings
       {0x294559f7, {}},  // WipeData::WipeScope
       {0x023dae9a,       // KeyboardAuthorization::Settings
-       {{"enableVirtualKeyboard", "true"},
-        {"usbDeviceAuthorizationMaxAttempts", "5"},
-        {"usbDeviceAuthorizationTimeout", "5"},
-        {"enableBarcodeAuthorization", "true"}}},
+       {{"enableVirtualKeyboard", true},
+        {"usbDeviceAuthorizationMaxAttempts", 5},
+        {"usbDeviceAuthorizationTimeout", 5},
+        {"enableBarcodeAuthorization", true}}},
       {encryption_task_settings, {}},
       {disk_encryption, {}},  // isInstalled starts false
   };
-  for (const auto& e : expected) {
-    const schema_test::Instance instance(e.serId, allocator_.get());
-    EXPECT_EQ(schema_test::NonZeroMembers(instance.descriptor(), instance.get()), e.nonzero) << std::hex << e.serId;
-  }
+  for (const auto& e : expected) EXPECT_TRUE(schema_test::HasDefaults(e));
 }
 
 TEST_F(EncryptionRecords, DiskEncryptionIsReachableOnlyThroughTheEncryptionTask) {
@@ -99,20 +92,15 @@ TEST_F(EncryptionRecords, AreRegisteredOnceInTheMainTable) {
       {"dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::WipeData::", 2},
       {"dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::WipeData::", 1},
   };
-  for (const auto& g : groups) EXPECT_EQ(schema_test::CountDescriptors(g.prefix), g.count) << g.prefix;
+  for (const auto& g : groups) EXPECT_EQ(schema_test::SerIdsNamed(g.prefix).size(), g.count) << g.prefix;
 
   for (const uint32_t serId : {0x3fbbaaadu, 0x81021fe5u, 0xd09fd7b4u, 0x023dae9au, 0x89b538f5u}) {
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == serId;
-    EXPECT_EQ(rows, 1u) << std::hex << serId;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
   }
 }
 
 TEST_F(EncryptionRecords, CarryTheirNamesAndFields) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {disk_encryption_settings, "dremo_settings_compatibility__orvo__DiskEncryption__Settings"},
       {0x7d51ff48, "dremo_settings_compatibility__orvo__DiskEncryption__BitLockerFixedDisksSettings"},
       {0x023dae9a, "dremo_settings_compatibility__orvo__KeyboardAuthorization__Settings"},
@@ -124,7 +112,7 @@ TEST_F(EncryptionRecords, CarryTheirNamesAndFields) {
        "EncryptionTechnology>"},
       {0xfca4c8f1, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::DiskEncryption::PrebootSettings>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   EXPECT_EQ(schema_test::FieldNames(disk_encryption_settings),

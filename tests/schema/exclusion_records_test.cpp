@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_checks.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -19,8 +18,9 @@ namespace {
 
 namespace dsc = dremo_settings_compatibility;
 namespace excl = dremo_settings_compatibility::orvo::ExclusionsSettings;
+using schema_test::DescriptorOf;
 using schema_test::FieldNames;
-using names = std::vector<std::string>;
+using names = std::vector<std::string_view>;
 
 constexpr uint32_t settings_id = 0x9bcb0c27;
 constexpr uint32_t scan_and_trusted_id = 0x80275893;
@@ -36,31 +36,27 @@ constexpr uint32_t exclusion_records[] = {
     0xab3ed653,  0x6057dc72, 0xf257c0b2,          0xb24b0587,
 };
 
-const qor::StructDescriptor& descriptor(uint32_t serId) {
-  const qor::StructDescriptor* const found = schema_test::Find(serId);
-  if (found == nullptr) throw std::invalid_argument("no descriptor");
-  return *found;
-}
-
 // Every other value of these records starts at zero, false or empty.
-const schema_test::ExpectedDefault exclusion_defaults[] = {
-    {scan_and_trusted_id, "allowUseTrustedApps", 1},
-    {trusted_application_id, "useProcessFilePath", 1},
-};
-
 TEST(ExclusionRecords, DefaultsAreThoseOfTheCatalogue) {
-  EXPECT_TRUE(schema_test::DefaultsAre(exclusion_records, exclusion_defaults));
+  const schema_test::Members scan_and_trusted = {{"allowUseTrustedApps", 1}};
+  for (const uint32_t serId : exclusion_records) {
+    schema_test::Members nonzero;
+    if (serId == settings_id) nonzero = schema_test::Under("scanExclusionsAndTrustedZone.", scan_and_trusted);
+    if (serId == scan_and_trusted_id) nonzero = scan_and_trusted;
+    if (serId == trusted_application_id) nonzero = {{"useProcessFilePath", 1}};
+    EXPECT_TRUE(schema_test::HasDefaults({serId, nonzero}));
+  }
 }
 
 TEST(ExclusionRecords, DefaultConstructionAllocatesNothing) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
   for (const uint32_t serId : exclusion_records) {
-    SCOPED_TRACE(descriptor(serId).name);
-    void* const created = descriptor(serId).typeOps->Create(nullptr, allocator.get());
+    SCOPED_TRACE(DescriptorOf(serId).name);
+    void* const created = DescriptorOf(serId).typeOps->Create(nullptr, allocator.get());
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
-    descriptor(serId).typeOps->Destroy(created);
+    DescriptorOf(serId).typeOps->Destroy(created);
     allocator->Free(created);
   }
   EXPECT_EQ(allocator->live_blocks(), 0);
@@ -76,7 +72,7 @@ TEST(ExclusionRecords, DefaultConstructionAllocatesNothing) {
 
 TEST(ExclusionRecords, EachStandsOnceInTheMainTable) {
   std::vector<uint32_t> expected(std::begin(exclusion_records), std::end(exclusion_records));
-  std::vector<uint32_t> named = schema_test::SerIdsNamed("dremo_settings_compatibility__orvo__ExclusionsSettings__");
+  std::vector<uint32_t> named = schema_test::RecordsOf("ExclusionsSettings");
   std::sort(expected.begin(), expected.end());
   std::sort(named.begin(), named.end());
   EXPECT_EQ(std::size(exclusion_records), 28u);
@@ -92,20 +88,15 @@ TEST(ExclusionRecords, EachStandsOnceInTheMainTable) {
   expected.insert(expected.end(), instances.begin(), instances.end());
   expected.insert(expected.end(), vectors.begin(), vectors.end());
   for (const uint32_t serId : expected) {
-    SCOPED_TRACE(descriptor(serId).name);
-    EXPECT_EQ(schema_test::RowsListing(schema::MainTable().rows(), serId), 1u);
-    EXPECT_EQ(schema_test::RowsListing(schema::TaskTable().rows(), serId), 0u);
-    EXPECT_EQ(schema_test::RowsListing(schema::StatisticsTable().rows(), serId), 0u);
-    EXPECT_NE(descriptor(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
-    EXPECT_FALSE(descriptor(serId).fields[0].is_terminator()) << "no record is fieldless";
+    SCOPED_TRACE(DescriptorOf(serId).name);
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
+    EXPECT_NE(DescriptorOf(serId).fields[0].flags, qor::field_flags::base_entry) << "no record derives";
+    EXPECT_FALSE(DescriptorOf(serId).fields[0].is_terminator()) << "no record is fieldless";
   }
 }
 
 TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {settings_id, "dremo_settings_compatibility__orvo__ExclusionsSettings__Settings"},
       {0xa780f318, "dremo_settings_compatibility__orvo__ExclusionsSettings__LDAPSearchRule"},
       {0x2b6ec206, "dremo_settings_compatibility__orvo__ExclusionsSettings__EDRExclusionsSettings"},
@@ -122,7 +113,7 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
        "dremo_settings_compatibility::PolicyValue<qor::vector_t<"
        "dremo_settings_compatibility::orvo::ExclusionsSettings::TlsCertificateSubject>>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(descriptor(e.serId).name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 
   EXPECT_EQ(
       FieldNames(network_rule_id),
@@ -151,17 +142,12 @@ TEST(ExclusionRecords, NamesAsTheCatalogueSpellsThem) {
   EXPECT_TRUE(rule.localAdress.empty() && rule.remoteAdress.empty());
   EXPECT_EQ(schema::ser_id_v<excl::Settings>, settings_id);
   EXPECT_EQ((schema::ser_id_v<dsc::PolicyValue<excl::WmiIsRemote>>), 0xa19c403du);
-  EXPECT_EQ(descriptor(settings_id).size, sizeof(excl::Settings));
+  EXPECT_EQ(DescriptorOf(settings_id).size, sizeof(excl::Settings));
 }
 
 // Code and flags words of fields that show each kind of member.
 TEST(ExclusionRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {0x4d74a649, 2, 0x32189f19, 0x12000},               // ExcludeNetSettings.hosts: vector of IpAddress
       {0x4d74a649, 3, 0x12, 0x2000},                      // ports: vector of uint32_t
       {0x4ce0e041, 4, 0x12, 0},                           // fileHashType: enumeration value
@@ -178,19 +164,13 @@ TEST(ExclusionRecords, DescribeEachKindOfMember) {
       {0x48e2a1d7, 0, 0xf257c0b2, 0x12000},
       {0x91d7afd3, 0, 0x12, 0},  // value of an enumeration's policy value
   };
-  for (const auto& e : expected) {
-    const qor::FieldDescriptor& f = descriptor(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 // File and certificate digests identify objects; they are no secrets.
 TEST(ExclusionRecords, HoldNoSecrets) {
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      EXPECT_EQ(std::count(std::begin(exclusion_records), std::end(exclusion_records), f->serId), 0) << f->name;
-    }
+  for (const auto& [owner, field] : schema_test::SensitiveFields()) {
+    EXPECT_EQ(std::count(std::begin(exclusion_records), std::end(exclusion_records), owner), 0) << field;
   }
 }
 

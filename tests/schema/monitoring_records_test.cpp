@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_probe.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -20,7 +19,8 @@ namespace {
 
 namespace dsc = dremo_settings_compatibility;
 namespace log_inspector = dremo_settings_compatibility::orvo::LogInspector;
-using Members = std::map<std::string, std::string>;
+using schema_test::Joined;
+using schema_test::Members;
 
 class MonitoringRecords : public ::testing::Test {
  protected:
@@ -30,13 +30,7 @@ class MonitoringRecords : public ::testing::Test {
 // `names` set to true, each under `prefix`.
 Members all_true(const std::string& prefix, std::initializer_list<const char*> names) {
   Members members;
-  for (const char* name : names) members[prefix + name] = "true";
-  return members;
-}
-
-Members joined(std::initializer_list<Members> parts) {
-  Members members;
-  for (const Members& part : parts) members.insert(part.begin(), part.end());
+  for (const char* name : names) members.emplace(prefix + name, true);
   return members;
 }
 
@@ -55,73 +49,70 @@ Members registry_changes(const std::string& prefix) {
 // The three custom rules that a default list of custom rules holds, under `prefix`.
 Members default_custom_rules(const std::string& prefix) {
   return {
-      {prefix + "rules", "[3]"},
-      {prefix + "rules[0].enable", "true"},
+      {prefix + "rules", schema_test::ListOf(3)},
+      {prefix + "rules[0].enable", true},
       {prefix + "rules[0].ruleName", "Application popup detection"},
       {prefix + "rules[0].logName", "System"},
-      {prefix + "rules[0].eventIds", "[1]"},
-      {prefix + "rules[0].eventIds[0]", "26"},
+      {prefix + "rules[0].eventIds", schema_test::ListOf(1)},
+      {prefix + "rules[0].eventIds[0]", 26},
       {prefix + "rules[1].ruleName", "A service was installed in the system"},
       {prefix + "rules[1].logName", "System"},
-      {prefix + "rules[1].eventIds", "[1]"},
-      {prefix + "rules[1].eventIds[0]", "7045"},
+      {prefix + "rules[1].eventIds", schema_test::ListOf(1)},
+      {prefix + "rules[1].eventIds[0]", 7045},
       {prefix + "rules[2].ruleName", "A scheduled task was created"},
       {prefix + "rules[2].logName", "Security"},
-      {prefix + "rules[2].eventIds", "[2]"},
-      {prefix + "rules[2].eventIds[0]", "4698"},
-      {prefix + "rules[2].eventIds[1]", "602"},
+      {prefix + "rules[2].eventIds", schema_test::ListOf(2)},
+      {prefix + "rules[2].eventIds[0]", 4698},
+      {prefix + "rules[2].eventIds[1]", 602},
   };
 }
 
 Members predefined_rules(const std::string& prefix) {
-  return joined({all_true(prefix, {"bruteForce.enable", "windowsEventLogAbuse.enable", "newServiceInstalled.enable",
+  return Joined({all_true(prefix, {"bruteForce.enable", "windowsEventLogAbuse.enable", "newServiceInstalled.enable",
                                    "explicitCredentialsDetected.enable", "possibleKerberosForged.enable",
                                    "changesPrivilegedAdmGroup.enable", "networkLogonSession.enable"}),
-                 {{prefix + "bruteForce.countFailure", "10"}, {prefix + "bruteForce.periodSecond", "300"}}});
+                 {{prefix + "bruteForce.countFailure", 10}, {prefix + "bruteForce.periodSecond", 300}}});
 }
 
-const Members plc_connection = {{"connectionTimeout", "3000"}, {"hostVdAddress", "3"}};
-const Members plc_config = {{"settings.connectionTimeout", "3000"}, {"settings.hostVdAddress", "3"}};
+const Members plc_connection = {{"connectionTimeout", 3000}, {"hostVdAddress", 3}};
+const Members plc_config = {{"settings.connectionTimeout", 3000}, {"settings.hostVdAddress", 3}};
 
 TEST_F(MonitoringRecords, DefaultsAreThoseOfTheCatalogue) {
-  const struct {
-    uint32_t serId;
-    Members nonzero;
-  } expected[] = {
+  const schema_test::RecordDefaults expected[] = {
       // SystemIntegrityMonitor
       {0x18e34122,
-       {{"fileMonitoringSettings.enabled", "true"},
-        {"fileMonitoringSettings.monitoringMode", "1"},
-        {"registryMonitoringSettings.enabled", "true"},
-        {"registryMonitoringSettings.monitoringMode", "1"},
-        {"deviceMonitoringSettings.enabled", "true"}}},
-      {0x7fd91b8f, {{"enabled", "true"}, {"monitoringMode", "1"}}},  // FileMonitoringOnAccessSettings
-      {0x429706c6, {{"enabled", "true"}}},                           // FileMonitoringSettings
-      {0xe25ca295, joined({{{"enabled", "true"}}, file_changes("objectModificationType.")})},  // FileMonitorRule
+       {{"fileMonitoringSettings.enabled", true},
+        {"fileMonitoringSettings.monitoringMode", 1},
+        {"registryMonitoringSettings.enabled", true},
+        {"registryMonitoringSettings.monitoringMode", 1},
+        {"deviceMonitoringSettings.enabled", true}}},
+      {0x7fd91b8f, {{"enabled", true}, {"monitoringMode", 1}}},  // FileMonitoringOnAccessSettings
+      {0x429706c6, {{"enabled", true}}},                           // FileMonitoringSettings
+      {0xe25ca295, Joined({{{"enabled", true}}, file_changes("objectModificationType.")})},  // FileMonitorRule
       {0xf8007e51, {}},                                                                      // FileMonitoringObject
       {0xbb00fe98, {}},                                                                      // SimPrincipal
       {0x209a5f4b, file_changes("")},                                                        // FileModificationType
-      {0xc3e53472, {{"enabled", "true"}, {"monitoringMode", "1"}}},  // RegistryMonitoringOnAccessSettings
-      {0x1c4ea780, {{"enabled", "true"}}},                           // RegistryMonitoringSettings
-      {0x035577f1, joined({{{"enabled", "true"}}, registry_changes("objectModificationType.")})},  // RegistryMonitorRule
+      {0xc3e53472, {{"enabled", true}, {"monitoringMode", 1}}},  // RegistryMonitoringOnAccessSettings
+      {0x1c4ea780, {{"enabled", true}}},                           // RegistryMonitoringSettings
+      {0x035577f1, Joined({{{"enabled", true}}, registry_changes("objectModificationType.")})},  // RegistryMonitorRule
       {0xcd8c1f55, {}},                                                                          // RegistryMonitoringObject
       {0x0bbed674, {}},                      // RegistryMonitoringExclusion
       {0x15163e4f, registry_changes("")},    // RegistryModificationType
-      {0xbb8b479a, {{"enabled", "true"}}},   // DeviceMonitoringSettings
+      {0xbb8b479a, {{"enabled", true}}},   // DeviceMonitoringSettings
       {0x2b28c511, {}},                      // OnAccessTaskSettings
       {0xda246c83,                           // OnDemandTaskSettings
-       {{"verificationMode", "1"},
-        {"hashMode", "1"},
-        {"fileMonitoringSettings.enabled", "true"},
-        {"registryMonitoringSettings.enabled", "true"},
-        {"deviceMonitoringSettings.enabled", "true"},
-        {"caseSensitive", "true"}}},
+       {{"verificationMode", 1},
+        {"hashMode", 1},
+        {"fileMonitoringSettings.enabled", true},
+        {"registryMonitoringSettings.enabled", true},
+        {"deviceMonitoringSettings.enabled", true},
+        {"caseSensitive", true}}},
       // LogInspector
-      {0x74d21c32, joined({{{"enabled", "true"}}, predefined_rules("predefinedRules."), default_custom_rules("customRules.")})},
+      {0x74d21c32, Joined({{{"enabled", true}}, predefined_rules("predefinedRules."), default_custom_rules("customRules.")})},
       {0x44449e11, predefined_rules("")},
-      {0x653274fc, {{"enable", "true"}, {"countFailure", "10"}, {"periodSecond", "300"}}},  // BruteForceRule
-      {0x4fd91239, {{"enable", "true"}}},                                                 // PredefinedRule
-      {0xfc06e2a1, {{"enable", "true"}}},                                                 // NetworkLogonRule
+      {0x653274fc, {{"enable", true}, {"countFailure", 10}, {"periodSecond", 300}}},  // BruteForceRule
+      {0x4fd91239, {{"enable", true}}},                                                 // PredefinedRule
+      {0xfc06e2a1, {{"enable", true}}},                                                 // NetworkLogonRule
       {0x82988c49, default_custom_rules("")},                                             // CustomRules
       {0x9f12f803, {}},  // CustomRule: made on its own, disabled and empty
       // PlcChecker
@@ -130,22 +121,19 @@ TEST_F(MonitoringRecords, DefaultsAreThoseOfTheCatalogue) {
       {0x95c635ef, plc_connection},
       {0x55606a32, {}},  // PlcEndpoint
       {0xa32c16d0, {}},  // PlcCheckerSettings
-      {0xdce6807c, joined({plc_config, {{"enabled", "true"}, {"pollingInterval", "60000"}}})},  // PlcCheckerConfig
+      {0xdce6807c, Joined({plc_config, {{"enabled", true}, {"pollingInterval", 60000}}})},  // PlcCheckerConfig
       {0x09b260de, {}},                                                                          // Firmware
       // SigmaEventsMonitoring
-      {0x6855cf1f, {{"enabled", "true"}}},
-      {0x3013d446, {{"enable", "true"}, {"source", "4294967295"}}},  // RuleCollection
-      {0x02d6a381, {{"enable", "true"}}},                            // Rule
+      {0x6855cf1f, {{"enabled", true}}},
+      {0x3013d446, {{"enable", true}, {"source", 4294967295}}},  // RuleCollection
+      {0x02d6a381, {{"enable", true}}},                            // Rule
       // PerfAnalyzer
-      {0x089c84ac, {{"durationHours", "1"}}},
-      {0xfca3d0f2, {{"enabled", "true"}}},  // ScopeItem
+      {0x089c84ac, {{"durationHours", 1}}},
+      {0xfca3d0f2, {{"enabled", true}}},  // ScopeItem
       // A policy value's default is its value type's default, lists included.
       {0x6f1f141a, default_custom_rules("")},  // PolicyValue<LogInspector::CustomRules>
   };
-  for (const auto& e : expected) {
-    const schema_test::Instance instance(e.serId, allocator_.get());
-    EXPECT_EQ(schema_test::NonZeroMembers(instance.descriptor(), instance.get()), e.nonzero) << std::hex << e.serId;
-  }
+  for (const auto& e : expected) EXPECT_TRUE(schema_test::HasDefaults(e));
 }
 
 TEST_F(MonitoringRecords, DefaultCustomRulesAreThreeRulesInOrder) {
@@ -213,38 +201,18 @@ TEST_F(MonitoringRecords, OnAccessTaskSettingsHaveNoFields) {
 }
 
 TEST_F(MonitoringRecords, AreRegisteredOnceInTheMainTable) {
-  const struct {
-    const char* component;
-    size_t structures;
-    size_t policy_values;
-  } components[] = {
+  const schema_test::ComponentCounts components[] = {
       {"SystemIntegrityMonitor", 16, 19}, {"LogInspector", 7, 6},         {"PlcChecker", 7, 6},
       {"SigmaEventsMonitoring", 3, 5},    {"PerfAnalyzer", 2, 2},
   };
-  for (const auto& c : components) {
-    const std::string component = c.component;
-    EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility__orvo__" + component + "__"), c.structures)
-        << component;
-    EXPECT_EQ(schema_test::CountDescriptors("dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::" +
-                                            component + "::") +
-                  schema_test::CountDescriptors(
-                      "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::" +
-                      component + "::"),
-              c.policy_values)
-        << component;
-  }
+  EXPECT_TRUE(schema_test::CountsAre(components));
   for (const uint32_t serId : {0x18e34122u, 0x74d21c32u, 0x2ced1703u, 0xa32c16d0u, 0x6855cf1fu, 0x089c84acu}) {
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == serId;
-    EXPECT_EQ(rows, 1u) << std::hex << serId;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(serId));
   }
 }
 
 TEST_F(MonitoringRecords, CarryTheirNamesAndSpellings) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } names[] = {
+  const schema_test::RecordName names[] = {
       {0x74d21c32, "dremo_settings_compatibility__orvo__LogInspector__Settings"},
       {0x2b28c511, "dremo_settings_compatibility__orvo__SystemIntegrityMonitor__OnAccessTaskSettings"},
       {0xdce6807c, "dremo_settings_compatibility__orvo__PlcChecker__PlcCheckerConfig"},
@@ -256,7 +224,7 @@ TEST_F(MonitoringRecords, CarryTheirNamesAndSpellings) {
        "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::SystemIntegrityMonitor::"
        "RegistryModificationType>"},
   };
-  for (const auto& e : names) EXPECT_STREQ(schema_test::Find(e.serId)->name, e.name);
+  EXPECT_TRUE(schema_test::NamesAre(names));
 
   using Names = std::vector<std::string_view>;
   const Names changes = schema_test::FieldNames(0x209a5f4b);
@@ -282,13 +250,11 @@ TEST_F(MonitoringRecords, OnlyThePlcPasswordIsSensitive) {
                                     "LogInspector",           "PlcChecker",     "SigmaEventsMonitoring",
                                     "PerfAnalyzer"};
   std::vector<std::string> sensitive;
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      const std::string_view owner = schema_test::Find(f->serId)->name;
-      for (const char* component : components) {
-        if (owner.starts_with(std::string("dremo_settings_compatibility__orvo__") + component + "__")) {
-          sensitive.push_back(std::string(owner) + "." + f->name);
-        }
+  for (const auto& [serId, field] : schema_test::SensitiveFields()) {
+    const std::string_view owner = schema_test::DescriptorOf(serId).name;
+    for (const char* component : components) {
+      if (owner.starts_with(std::string("dremo_settings_compatibility__orvo__") + component + "__")) {
+        sensitive.push_back(std::string(owner) + "." + std::string(field));
       }
     }
   }

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -18,24 +18,11 @@ namespace {
 namespace dsc = dremo_settings_compatibility;
 using qor::FieldDescriptor;
 using qor::StructDescriptor;
-
-const StructDescriptor& descriptor(uint32_t serId) {
-  const StructDescriptor* const found = schema_test::Find(serId);
-  if (found == nullptr) throw std::invalid_argument("no descriptor");
-  return *found;
-}
-
-std::vector<std::string_view> field_names(const StructDescriptor& d) {
-  std::vector<std::string_view> names;
-  for (const FieldDescriptor* f = d.fields; !f->is_terminator(); ++f) names.emplace_back(f->name ? f->name : "(base)");
-  return names;
-}
+using schema_test::DescriptorOf;
+using schema_test::FieldNames;
 
 TEST(SharedRecords, CarryTheirNames) {
-  const struct {
-    uint32_t serId;
-    const char* name;
-  } expected[] = {
+  const schema_test::RecordName expected[] = {
       {0x42d08603, "ProfileInfo"},
       {0xe89d6c5b, "SettingsInfo"},
       {0x26a8617b, "TaskInfo"},
@@ -57,32 +44,27 @@ TEST(SharedRecords, CarryTheirNames) {
       {0xec5f931f, "dremo_settings_compatibility::PolicyValue<qor::vector_t<dremo_settings_compatibility::orvo::IpAddress>>"},
       {0xae4b27f6, "dremo_settings_compatibility::PolicyValue<dremo_settings_compatibility::orvo::IpAddressWithMask>"},
   };
-  for (const auto& e : expected) EXPECT_STREQ(descriptor(e.serId).name, e.name) << std::hex << e.serId;
+  EXPECT_TRUE(schema_test::NamesAre(expected));
 }
 
 TEST(SharedRecords, ListTheirFieldsInOrder) {
   using names = std::vector<std::string_view>;
-  EXPECT_EQ(field_names(descriptor(0xd2ca5a14)), (names{"name", "type", "uniqueId", "displayName", "isPersistent",
+  EXPECT_EQ(FieldNames(0xd2ca5a14), (names{"name", "type", "uniqueId", "displayName", "isPersistent",
                                                          "admFlags", "isService", "schedule", "runAs", "origin"}));
-  EXPECT_EQ(field_names(descriptor(0xf5c40f29)),
+  EXPECT_EQ(FieldNames(0xf5c40f29),
             (names{"mode", "type", "every", "minutes", "hours", "days", "months", "weekDays", "useTime", "firstRunTime",
                    "lastRunTime", "raiseIfSkipped", "startDelta", "prepareStartDelta", "workingTimeout", "startDelay",
                    "needInternet", "extScheduleFlags", "userData"}));
-  EXPECT_EQ(field_names(descriptor(0x26a8617b)),
+  EXPECT_EQ(FieldNames(0x26a8617b),
             (names{"id", "profileName", "profileType", "description", "isGroup", "isOnDemand", "progress", "lastError",
                    "state", "isRemoteAdminOrigin", "createTime", "lastCompletedTime"}));
-  EXPECT_EQ(field_names(descriptor(0x4ab9be17)), (names{"header", "settings"}));
-  EXPECT_EQ(field_names(descriptor(0xad17ab0c)), (names{"(base)", "mask"}));
+  EXPECT_EQ(FieldNames(0x4ab9be17), (names{"header", "settings"}));
+  EXPECT_EQ(FieldNames(0xad17ab0c), (names{"(base)", "mask"}));
 }
 
 // Code and flags words of fields that show each kind of member.
 TEST(SharedRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    int row;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKindAt expected[] = {
       {0xd2ca5a14, 0, 0x21, 0},                   // Header.name: qor::string8_t
       {0xd2ca5a14, 3, 0x40, 0},                   // Header.displayName: qor::string16_t
       {0xd2ca5a14, 7, 0xf5c40f29, 0x20010000},    // Header.schedule: by value
@@ -102,21 +84,17 @@ TEST(SharedRecords, DescribeEachKindOfMember) {
       {0x92e86f66, 0, 0x32189f19, 0x20010000},    // PolicyValue<IpAddress>
       {0x0fdff474, 0, 0xad17ab0c, 0x12000},       // PolicyValue<qor::vector_t<IpAddressWithMask>>
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = descriptor(e.serId).fields[e.row];
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " row " << e.row;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " row " << e.row;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 TEST(SharedRecords, DerivedAddressStartsAfterItsBase) {
-  const StructDescriptor& with_mask = descriptor(0xad17ab0c);
+  const StructDescriptor& with_mask = DescriptorOf(0xad17ab0c);
   const FieldDescriptor& base = with_mask.fields[0];
   EXPECT_EQ(base.name, nullptr);
   EXPECT_EQ(base.offset, 0u);
   EXPECT_EQ(base.size, 0u);
-  EXPECT_EQ(base.nested()->size, descriptor(0x32189f19).size);
-  EXPECT_EQ(with_mask.fields[1].offset, descriptor(0x32189f19).size);
+  EXPECT_EQ(base.nested()->size, DescriptorOf(0x32189f19).size);
+  EXPECT_EQ(with_mask.fields[1].offset, DescriptorOf(0x32189f19).size);
   EXPECT_TRUE(with_mask.fields[2].is_terminator());
 }
 
@@ -140,7 +118,7 @@ TEST(SharedRecords, DefaultsAreThoseOfTheCatalogue) {
 
 TEST(SharedRecords, TypeOperationsBuildTheCatalogueDefaults) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
-  const qor::TypeOps* const ops = descriptor(0x42d08603).typeOps;
+  const qor::TypeOps* const ops = DescriptorOf(0x42d08603).typeOps;
   auto* const profile = static_cast<dsc::ProfileInfo*>(ops->Create(nullptr, allocator.get()));
   ASSERT_NE(profile, nullptr);
   EXPECT_TRUE(profile->required);
@@ -148,7 +126,7 @@ TEST(SharedRecords, TypeOperationsBuildTheCatalogueDefaults) {
   ops->Destroy(profile);
   allocator->Free(profile);
 
-  const qor::TypeOps* const task_ops = descriptor(0x26a8617b).typeOps;
+  const qor::TypeOps* const task_ops = DescriptorOf(0x26a8617b).typeOps;
   auto* const task = static_cast<dsc::TaskInfo*>(task_ops->Create(nullptr, allocator.get()));
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->progress, 0xFFFFFFFFu);
@@ -157,7 +135,7 @@ TEST(SharedRecords, TypeOperationsBuildTheCatalogueDefaults) {
 }
 
 TEST(SharedRecords, PolicyValueFlagsSurviveCopiesAndMoves) {
-  const qor::TypeOps* const ops = descriptor(0xbc6f0338).typeOps;
+  const qor::TypeOps* const ops = DescriptorOf(0xbc6f0338).typeOps;
   using text_value = dsc::PolicyValue<qor::string16_t>;
   text_value source{qor::string16_t(u"a value long enough for the heap"), true, true};
 
@@ -185,7 +163,7 @@ TEST(SharedRecords, TaskEnvelopeCopiesItsSettingsThroughTheirAllocator) {
   {
     dsc::Task::Settings envelope;
     envelope.header.name = "IocScanTask";
-    envelope.settings.emplace(&descriptor(0x42d08603), allocator.get());
+    envelope.settings.emplace(&DescriptorOf(0x42d08603), allocator.get());
     static_cast<dsc::ProfileInfo*>(envelope.settings.object())->name = "a profile name that needs the heap";
 
     const dsc::Task::Settings copy(envelope);
@@ -197,7 +175,7 @@ TEST(SharedRecords, TaskEnvelopeCopiesItsSettingsThroughTheirAllocator) {
     EXPECT_EQ(allocator->live_blocks(), 2);
 
     dsc::Task::Settings target;
-    EXPECT_TRUE(descriptor(0x4ab9be17).typeOps->MoveAssign(&envelope, &target));
+    EXPECT_TRUE(DescriptorOf(0x4ab9be17).typeOps->MoveAssign(&envelope, &target));
     EXPECT_TRUE(envelope.settings.empty());
     EXPECT_EQ(target.settings.allocator(), allocator.get());
   }
@@ -208,13 +186,13 @@ TEST(SharedRecords, HeldSettingsWithoutAnAllocatorCannotBeCopied) {
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   dsc::ProfileInfo held;
   dsc::Task::Settings envelope;
-  envelope.settings.reset(&held, &descriptor(0x42d08603), nullptr);
+  envelope.settings.reset(&held, &DescriptorOf(0x42d08603), nullptr);
 
   dsc::Task::Settings target;
   target.header.name = "kept";
-  EXPECT_THROW(descriptor(0x4ab9be17).typeOps->CopyAssign(&envelope, &target), std::bad_alloc);
+  EXPECT_THROW(DescriptorOf(0x4ab9be17).typeOps->CopyAssign(&envelope, &target), std::bad_alloc);
   EXPECT_EQ(target.header.name, "kept");
-  EXPECT_EQ(descriptor(0x4ab9be17).typeOps->Create(&envelope, allocator.get()), nullptr);
+  EXPECT_EQ(DescriptorOf(0x4ab9be17).typeOps->Create(&envelope, allocator.get()), nullptr);
   EXPECT_EQ(allocator->live_blocks(), 0);
 }
 
@@ -224,18 +202,12 @@ TEST(SharedRecords, TraitsGiveTheSerIds) {
   EXPECT_EQ(schema::ser_id_v<dsc::SettingsToApplyList>, 0x432a947eu);
   EXPECT_EQ(schema::ser_id_v<dsc::PolicyValue<qor::bool_t>>, 0xa0fc73cfu);
   EXPECT_EQ(schema::ser_id_v<dsc::PolicyValue<qor::vector_t<dsc::orvo::IpAddress>>>, 0xec5f931fu);
-  EXPECT_EQ(descriptor(0x4ab9be17).size, sizeof(dsc::Task::Settings));
-  EXPECT_EQ(descriptor(0xae4b27f6).size, sizeof(dsc::PolicyValue<dsc::orvo::IpAddressWithMask>));
+  EXPECT_EQ(DescriptorOf(0x4ab9be17).size, sizeof(dsc::Task::Settings));
+  EXPECT_EQ(DescriptorOf(0xae4b27f6).size, sizeof(dsc::PolicyValue<dsc::orvo::IpAddressWithMask>));
 }
 
 TEST(SharedRecords, RunAsPasswordIsSensitive) {
-  bool found = false;
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) {
-      found |= f->serId == 0xa5876345u && std::string_view(f->name) == "password";
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(schema_test::IsSensitive(0xa5876345u, "password"));
 }
 
 TEST(SharedRecords, StandInTheirTables) {
@@ -262,11 +234,7 @@ TEST(SharedRecords, RepeatInTheMainTable) {
       {0xc7954d84, 8},  {0x0e0512ae, 7},  {0x57b3adad, 7},  {0xdc9db86b, 6},  {0x84d0076e, 4},  {0xec5f931f, 3},
       {0xae4b27f6, 3},  {0x2a1e9d28, 2},  {0x1ccfc1b6, 2},  {0x298d5c36, 2},  {0x92e86f66, 1},  {0x0fdff474, 1},
   };
-  for (const auto& e : expected) {
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == e.serId;
-    EXPECT_EQ(rows, e.rows) << std::hex << e.serId;
-  }
+  for (const auto& e : expected) EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), e.serId), e.rows) << std::hex << e.serId;
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nonzero_members.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -17,26 +17,13 @@ namespace {
 namespace stats = dremo_settings_compatibility::orvo::Statistics;
 using qor::FieldDescriptor;
 using qor::StructDescriptor;
+using schema_test::FieldNames;
+using schema_test::FieldOf;
 
 const StructDescriptor& descriptor(uint32_t serId) {
   const StructDescriptor* const found = schema::StatisticsTable().Find(serId);
   if (found == nullptr) throw std::invalid_argument("not in the statistics table");
   return *found;
-}
-
-const FieldDescriptor& field(uint32_t serId, std::string_view name) {
-  for (const FieldDescriptor* f = descriptor(serId).fields; !f->is_terminator(); ++f) {
-    if (f->name != nullptr && name == f->name) return *f;
-  }
-  throw std::invalid_argument("no such field");
-}
-
-std::vector<std::string_view> field_names(uint32_t serId) {
-  std::vector<std::string_view> names;
-  for (const FieldDescriptor* f = descriptor(serId).fields; !f->is_terminator(); ++f) {
-    names.emplace_back(f->name ? f->name : "(base)");
-  }
-  return names;
 }
 
 TEST(StatisticsRecords, StandInTheStatisticsTableInOrder) {
@@ -135,7 +122,7 @@ TEST(StatisticsRecords, DerivedRecordsStartAfterTheirBase) {
 
 TEST(StatisticsRecords, ScanStatisticsAddNothingToProtection) {
   for (const uint32_t serId : {0xc2b4c0c1u, 0x5001116eu, 0x69b671e1u}) {
-    EXPECT_EQ(field_names(serId), (std::vector<std::string_view>{"(base)"})) << std::hex << serId;
+    EXPECT_EQ(FieldNames(serId), (std::vector<std::string_view>{"(base)"})) << std::hex << serId;
     EXPECT_EQ(descriptor(serId).size, descriptor(0x85ec63a5).size);
     EXPECT_NE(descriptor(serId).typeOps, descriptor(0x85ec63a5).typeOps);
   }
@@ -144,19 +131,19 @@ TEST(StatisticsRecords, ScanStatisticsAddNothingToProtection) {
 
 TEST(StatisticsRecords, ListTheirFieldsInOrder) {
   using names = std::vector<std::string_view>;
-  EXPECT_EQ(field_names(0xf56bf4c1), (names{"lastResult", "percentCompleted", "timeStart", "timeFinish"}));
-  EXPECT_EQ(field_names(0x85ec63a5), (names{"(base)", "numScaned", "numDetected", "numDetectedExact", "numDisinfected",
+  EXPECT_EQ(FieldNames(0xf56bf4c1), (names{"lastResult", "percentCompleted", "timeStart", "timeFinish"}));
+  EXPECT_EQ(FieldNames(0x85ec63a5), (names{"(base)", "numScaned", "numDetected", "numDetectedExact", "numDisinfected",
                                             "numDeleted", "numScanErrors", "curCancelId", "curObject"}));
-  EXPECT_EQ(field_names(0x9c56d4b6), (names{"(base)", "exitCode", "standardOut", "standardError", "stdoutTruncated",
+  EXPECT_EQ(FieldNames(0x9c56d4b6), (names{"(base)", "exitCode", "standardOut", "standardError", "stdoutTruncated",
                                             "stderrTruncated", "standardOutBin", "standardErrorBin"}));
-  EXPECT_EQ(field_names(0xd46453a6),
+  EXPECT_EQ(FieldNames(0xd46453a6),
             (names{"score", "passCount", "failCount", "unknownCount", "errorCount", "notCheckedCount",
                    "notApplicableCount", "notSelectedCount", "informationalCount", "profiles"}));
-  EXPECT_EQ(field_names(0xdb2b7dd4), (names{"proto", "direction", "remotePort", "localPort", "remoteIp", "localIp",
+  EXPECT_EQ(FieldNames(0xdb2b7dd4), (names{"proto", "direction", "remotePort", "localPort", "remoteIp", "localIp",
                                             "activeTime", "inBytes", "outBytes"}));
-  EXPECT_EQ(field_names(0xde75c393), (names{"(base)", "id", "processes", "files", "totalFiles", "totalFileSize",
+  EXPECT_EQ(FieldNames(0xde75c393), (names{"(base)", "id", "processes", "files", "totalFiles", "totalFileSize",
                                             "totalFileDuration", "totalProcesses", "totalProcessDuration"}));
-  EXPECT_EQ(field_names(0x317398a0), (names{"(base)", "allowedDeviceConnections", "allowedWiFiConnections",
+  EXPECT_EQ(FieldNames(0x317398a0), (names{"(base)", "allowedDeviceConnections", "allowedWiFiConnections",
                                             "blockedDeviceConnections", "lastBlockedDeviceConnectionDatetime",
                                             "blockedWiFiConnections", "lastBlockedWiFiConnectionDatetime"}));
 }
@@ -164,12 +151,7 @@ TEST(StatisticsRecords, ListTheirFieldsInOrder) {
 // Code and flags words of the fields that show each kind of member, the signed ones and the
 // times that are plain numbers among them.
 TEST(StatisticsRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xf56bf4c1, "timeStart", 0x27, 0},
       {0xaba23efc, "failureReason", 0x12, 0x1000},
       {0xaba23efc, "elapsedDuration", 0x13, 0x1000},
@@ -193,11 +175,7 @@ TEST(StatisticsRecords, DescribeEachKindOfMember) {
       {0x5ecf1380, "lastAttack", 0x27, 0},
       {0x9f3b0be1, "lastRuleDetectedDateTime", 0x27, 0},
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = field(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
 }
 
 // Same fields as the shared address, but a structure of its own.
@@ -206,7 +184,7 @@ TEST(StatisticsRecords, AddressIsSeparateFromTheSharedOne) {
   const StructDescriptor* const shared = schema::MainTable().Find(0x32189f19);
   ASSERT_NE(shared, nullptr);
   EXPECT_NE(&address, shared);
-  EXPECT_EQ(field_names(0x3426c88e), (std::vector<std::string_view>{"octets", "zoneIPv6"}));
+  EXPECT_EQ(FieldNames(0x3426c88e), (std::vector<std::string_view>{"octets", "zoneIPv6"}));
   EXPECT_EQ(schema::StatisticsTable().Find(0x32189f19), nullptr);
 }
 
@@ -228,21 +206,10 @@ TEST(StatisticsRecords, DefaultsAreZeroExceptTheBitlockerVolume) {
 
 // Every member of every default statistics record is zero, false or empty, but for two.
 TEST(StatisticsRecords, CreatedDefaultsAreZeroButForTheBitlockerVolume) {
-  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
+  const schema_test::Members volume = {{"state", 1}, {"conversionPercent", 100}};
   for (const auto& row : schema::StatisticsTable().rows()) {
-    SCOPED_TRACE(row.descriptor->name);
-    void* const object = row.descriptor->typeOps->Create(nullptr, allocator.get());
-    ASSERT_NE(object, nullptr);
-    const auto found = schema_test::NonZeroNumbers(row.descriptor, object);
-    if (row.serId == 0xef8713e9) {
-      EXPECT_EQ(found, (std::map<std::string, int64_t>{{"state", 1}, {"conversionPercent", 100}}));
-    } else {
-      EXPECT_TRUE(found.empty()) << found.begin()->first;
-    }
-    row.descriptor->typeOps->Destroy(object);
-    allocator->Free(object);
+    EXPECT_TRUE(schema_test::HasDefaults({row.serId, row.serId == 0xef8713e9 ? volume : schema_test::Members{}}));
   }
-  EXPECT_EQ(allocator->live_blocks(), 0);
 }
 
 // The type operations give the same defaults, whatever table a host reaches them through.
@@ -258,7 +225,7 @@ TEST(StatisticsRecords, CreatedInstancesCarryTheDefaults) {
 
   stats::DiskEncryption encryption;
   uint32_t size = 0;
-  const FieldDescriptor& volumes = field(0x2a6b92d4, "volumeStatuses");
+  const FieldDescriptor& volumes = FieldOf(0x2a6b92d4, "volumeStatuses");
   void* const vector = reinterpret_cast<char*>(&encryption) + volumes.offset;
   ASSERT_EQ(volumes.accessor()->Resize(vector, 2), 0);
   ASSERT_EQ(volumes.accessor()->Size(vector, &size), 0);

@@ -7,10 +7,9 @@
 #include <utility>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
-#include "record_probe.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {
@@ -128,7 +127,7 @@ TEST(StructureClasses, TextPolicyValueStartsEmptyAndMovesItsFlags) {
 TEST(StructureClasses, DiskEncryptionSettingsDefaults) {
   const qor::StructDescriptor* const descriptor = schema_test::Find(0x3fbbaaad);
   const de::Settings by_class;
-  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, &by_class), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, &by_class), schema_test::Members{});
   const auto& preboot = by_class.varnholtFdeFixedDisksSettings.prebootSettings;
   EXPECT_EQ(preboot.logonText.QXPOLV_Val.size() + preboot.passwordChangeText.QXPOLV_Val.size() +
                 preboot.passwordRecoveryText.QXPOLV_Val.size(),
@@ -137,11 +136,11 @@ TEST(StructureClasses, DiskEncryptionSettingsDefaults) {
 
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   const schema_test::Instance by_schema(0x3fbbaaad, allocator.get());
-  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, by_schema.get()), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, by_schema.get()), schema_test::Members{});
 
   const dsc::DiskEncryption wrapper;
   EXPECT_FALSE(wrapper.isInstalled);
-  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, &wrapper.settings), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(schema_test::NonZeroMembers(descriptor, &wrapper.settings), schema_test::Members{});
 }
 
 // A move hands the target's former storage, emptied, to the source.

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nonzero_members.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 #include "schema/structures.h"
 
@@ -23,50 +23,16 @@ namespace dsc = dremo_settings_compatibility;
 namespace orvo = dremo_settings_compatibility::orvo;
 using qor::FieldDescriptor;
 using qor::StructDescriptor;
-using Members = std::map<std::string, int64_t>;
+using schema_test::FieldNames;
+using schema_test::FieldOf;
+using schema_test::Joined;
+using schema_test::Members;
+using schema_test::Under;
 
 const StructDescriptor& descriptor(uint32_t serId) {
   const StructDescriptor* const found = schema::MainTable().Find(serId);
   if (found == nullptr) throw std::invalid_argument("not in the main table");
   return *found;
-}
-
-const FieldDescriptor& field(uint32_t serId, std::string_view name) {
-  for (const FieldDescriptor* f = descriptor(serId).fields; !f->is_terminator(); ++f) {
-    if (f->name != nullptr && name == f->name) return *f;
-  }
-  throw std::invalid_argument("no such field");
-}
-
-std::vector<std::string_view> field_names(uint32_t serId) {
-  std::vector<std::string_view> names;
-  for (const FieldDescriptor* f = descriptor(serId).fields; !f->is_terminator(); ++f) {
-    names.emplace_back(f->name ? f->name : "(base)");
-  }
-  return names;
-}
-
-// The non-zero members of a default instance made through the type operations.
-Members created_defaults(uint32_t serId) {
-  auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
-  const qor::TypeOps* const ops = descriptor(serId).typeOps;
-  void* const object = ops->Create(nullptr, allocator.get());
-  if (object == nullptr) throw std::bad_alloc();
-  Members found = schema_test::NonZeroNumbers(&descriptor(serId), object);
-  ops->Destroy(object);
-  allocator->Free(object);
-  return found;
-}
-
-Members under(const std::string& prefix, const Members& members) {
-  Members prefixed;
-  for (const auto& [path, value] : members) prefixed.emplace(prefix + path, value);
-  return prefixed;
-}
-
-Members joined(Members a, const Members& b) {
-  a.insert(b.begin(), b.end());
-  return a;
 }
 
 const std::vector<std::string_view> orvo_features = {
@@ -121,7 +87,7 @@ std::vector<std::string_view> selv_features() {
 
 Members all_features_unset(const std::vector<std::string_view>& features) {
   Members members;
-  for (const auto name : features) members.emplace(std::string(name) + ".QXPOLV_Val", 0xFFFFFFFF);
+  for (const auto name : features) members.emplace(std::string(name), 0xFFFFFFFF);
   return members;
 }
 
@@ -173,14 +139,9 @@ TEST(TaskSettingsRecords, StandInTheMainTableOnly) {
       {0xa00fd8b5, "dremo_settings_compatibility__orvo__IntegrityCheck__Settings"},
       {0xecd2a91b, "dremo_settings_compatibility__orvo__RollbackUpdate__Settings"},
   };
-  const auto rows = schema::MainTable().rows();
   for (const auto& s : structures) {
     EXPECT_STREQ(descriptor(s.serId).name, s.name);
-    size_t listed = 0;
-    for (const auto& row : rows) listed += row.serId == s.serId;
-    EXPECT_EQ(listed, 1u) << s.name;
-    EXPECT_EQ(schema::TaskTable().Find(s.serId), nullptr) << s.name;
-    EXPECT_EQ(schema::StatisticsTable().Find(s.serId), nullptr) << s.name;
+    EXPECT_TRUE(schema_test::ListedOnceByTheMainTableOnly(s.serId)) << s.name;
   }
 }
 
@@ -355,7 +316,7 @@ TEST(TaskSettingsRecords, RegisterTheirPolicyValues) {
   for (const auto& pv : instances) {
     const StructDescriptor& d = descriptor(pv.serId);
     EXPECT_STREQ(d.name, pv.name);
-    EXPECT_EQ(field_names(pv.serId), (std::vector<std::string_view>{"QXPOLV_Val", "QXPOLV_Mnd", "QXPOLV_ValLck"}))
+    EXPECT_EQ(FieldNames(pv.serId), (std::vector<std::string_view>{"QXPOLV_Val", "QXPOLV_Mnd", "QXPOLV_ValLck"}))
         << pv.name;
     EXPECT_EQ(d.fields[0].code, pv.value_code) << pv.name;
     EXPECT_EQ(d.fields[0].flags, pv.value_flags) << pv.name;
@@ -363,51 +324,43 @@ TEST(TaskSettingsRecords, RegisterTheirPolicyValues) {
     EXPECT_EQ(d.fields[2].code, 0x26u) << pv.name;
 
     // A default instance holds the default of its value, flags cleared.
-    Members expected;
-    if (pv.value_flags == 0x20010000) expected = under("QXPOLV_Val.", created_defaults(pv.value_code));
-    EXPECT_EQ(created_defaults(pv.serId), expected) << pv.name;
+    const Members expected = pv.value_flags == 0x20010000 ? schema_test::DefaultMembers(pv.value_code) : Members{};
+    EXPECT_TRUE(schema_test::HasDefaults({pv.serId, expected})) << pv.name;
 
-    size_t rows = 0;
-    for (const auto& row : schema::MainTable().rows()) rows += row.serId == pv.serId;
-    EXPECT_EQ(rows, pv.serId == 0x145b5bad ? 2u : 1u) << pv.name;
+    EXPECT_EQ(schema_test::RowsListing(schema::MainTable(), pv.serId), pv.serId == 0x145b5bad ? 2u : 1u) << pv.name;
   }
 }
 
 // Every default of this group that is not zero, false or empty, structure by structure.
 TEST(TaskSettingsRecords, DefaultsAreThoseOfTheCatalogue) {
-  const Members historical_scan = {{"ScanningDepth.QXPOLV_Val", -86400}};
+  const Members historical_scan = {{"ScanningDepth", -86400}};
   const Members orvo_features_unset = all_features_unset(orvo_features);
   const Members selv_features_unset = all_features_unset(selv_features());
-  const Members real_time_protection = {{"runRealTimeProtection.QXPOLV_Val", 1},
-                                        {"realTimeProtectionMode.QXPOLV_Val", 2}};
+  const Members real_time_protection = {{"runRealTimeProtection", 1}, {"realTimeProtectionMode", 2}};
   const Members scan_flags = {{"scanExe", 1}, {"scanMsi", 1}};
-  const Members rules_settings = {{"useCertificateThumbprint.QXPOLV_Val", 1}, {"reserveCriterion.QXPOLV_Val", 1}};
+  const Members rules_settings = {{"useCertificateThumbprint", 1}, {"reserveCriterion", 1}};
   const Members rules_generation =
-      joined(under("rulesSettings.", rules_settings), {{"mergeStrategy.QXPOLV_Val", 2},
-                                                       {"writeRulesToFile.QXPOLV_Val", 1},
-                                                       {"addProtectedDeviceDetailsToFilename.QXPOLV_Val", 1}});
-  const Members per_mode = {{"updateBases.QXPOLV_Val", 1}, {"memoryRequeriedForDiskIoOptimization.QXPOLV_Val", 640}};
-  const Members object_added_by = {{"objectAddedBy.QXPOLV_Val", 1}};
+      Joined({Under("rulesSettings.", rules_settings),
+              {{"mergeStrategy", 2}, {"writeRulesToFile", 1}, {"addProtectedDeviceDetailsToFilename", 1}}});
+  const Members per_mode = {{"updateBases", 1}, {"memoryRequeriedForDiskIoOptimization", 640}};
+  const Members object_added_by = {{"objectAddedBy", 1}};
 
-  const struct {
-    uint32_t serId;
-    Members nonzero;
-  } expected[] = {
-      {0xfb5602ca, under("HistoricalScan.", historical_scan)},
+  const schema_test::RecordDefaults expected[] = {
+      {0xfb5602ca, Under("HistoricalScan.", historical_scan)},
       {0xdd53540f, {}},
       {0xc312bf4c, {}},
       {0x5e1e3722, {}},
       {0x80cff6e5, {}},
       {0x4e198ad7, {}},
       {0x043f9e4a, historical_scan},
-      {0x4e7946b1, joined(under("productFeatures.", orvo_features_unset), real_time_protection)},
+      {0x4e7946b1, Joined({Under("productFeatures.", orvo_features_unset), real_time_protection})},
       {0xc5a683ac, orvo_features_unset},
       {0xce277ba5, {}},
-      {0xe585cffb, joined(under("productFeatures.", selv_features_unset), real_time_protection)},
+      {0xe585cffb, Joined({Under("productFeatures.", selv_features_unset), real_time_protection})},
       {0x0bcccfd3, selv_features_unset},
       {0x811a6481, {}},
-      {0xa23d5680, under("rulesGeneration.", rules_generation)},
-      {0x5bcb09b5, under("scanFlags.", scan_flags)},
+      {0xa23d5680, Under("rulesGeneration.", rules_generation)},
+      {0x5bcb09b5, Under("scanFlags.", scan_flags)},
       {0x9bc1d879, {}},
       {0x646b31d7, scan_flags},
       {0x31d59570, rules_generation},
@@ -418,7 +371,7 @@ TEST(TaskSettingsRecords, DefaultsAreThoseOfTheCatalogue) {
       {0xb9c45637, {}},
       {0xabf14ec0, {}},
       {0xff7718de, {{"includeTrueDefinition", 1}}},
-      {0x0a318de1, joined(under("local.", per_mode), under("mobile.", per_mode))},
+      {0x0a318de1, Joined({Under("local.", per_mode), Under("mobile.", per_mode)})},
       {0xdbde443d, per_mode},
       {0x199d757f, {{"type", 3}}},
       {0x212f4182, object_added_by},
@@ -436,7 +389,7 @@ TEST(TaskSettingsRecords, DefaultsAreThoseOfTheCatalogue) {
       {0xa00fd8b5, {}},
       {0xecd2a91b, {}},
   };
-  for (const auto& e : expected) EXPECT_EQ(created_defaults(e.serId), e.nonzero) << descriptor(e.serId).name;
+  for (const auto& e : expected) EXPECT_TRUE(schema_test::HasDefaults(e));
   EXPECT_EQ(orvo_features_unset.size(), 36u);
   EXPECT_EQ(selv_features_unset.size(), 30u);
 }
@@ -464,34 +417,29 @@ TEST(TaskSettingsRecords, DefaultConstructionAgrees) {
 
 TEST(TaskSettingsRecords, ListTheirFieldsInOrder) {
   using names = std::vector<std::string_view>;
-  EXPECT_EQ(field_names(0xc5a683ac), orvo_features);
-  EXPECT_EQ(field_names(0x0bcccfd3), selv_features());
-  EXPECT_EQ(field_names(0xfb5602ca),
+  EXPECT_EQ(FieldNames(0xc5a683ac), orvo_features);
+  EXPECT_EQ(FieldNames(0x0bcccfd3), selv_features());
+  EXPECT_EQ(FieldNames(0xfb5602ca),
             (names{"UseProcessItem",        "UseFileItem",       "UseRegistryItem", "UseVolumeItem",
                    "UseServiceItem",        "UseEventLogItem",   "UseUserItem",     "UsePortItem",
                    "UseArpEntryItem",       "UseSystemInfoItem", "UseDnsEntryItem", "UseUrlHistoryItem",
                    "UseHistoryNetworkItem", "ProcessItem",       "FileItem",        "RegistryItem",
                    "EventLogItem",          "IocData",           "Remediation",     "HistoricalScan",
                    "AutoGenerated",         "UseEmailItem",      "UseRouteItem"}));
-  EXPECT_EQ(field_names(0xdbde443d),
+  EXPECT_EQ(FieldNames(0xdbde443d),
             (names{"sources", "useRegion", "region", "updateBases", "downloadUpdatesOfApplicationModules",
                    "installOnlyApprovedUpdates", "copyUpdatesToFolder", "retranslationMode", "copyUpdatesToFolderPath",
                    "useDiskIoOptimization", "memoryRequeriedForDiskIoOptimization"}));
-  EXPECT_EQ(field_names(0x20cb9910), (names{"packages", "scan_mode", "definitions", "useDirectives", "directives"}));
-  EXPECT_EQ(field_names(0xf3975576),
+  EXPECT_EQ(FieldNames(0x20cb9910), (names{"packages", "scan_mode", "definitions", "useDirectives", "directives"}));
+  EXPECT_EQ(FieldNames(0xf3975576),
             (names{"type", "passwordHash", "passwordSalt", "prevMasterPassword", "passwordDynamicHash", "iterations"}));
-  EXPECT_EQ(field_names(0x5bcb09b5), (names{"(base)", "scanFlags"}));
+  EXPECT_EQ(FieldNames(0x5bcb09b5), (names{"(base)", "scanFlags"}));
 }
 
 // Code and flags words of fields that show each kind of member; policy-value fields name
 // their instance.
 TEST(TaskSettingsRecords, DescribeEachKindOfMember) {
-  const struct {
-    uint32_t serId;
-    const char* field;
-    uint32_t code;
-    uint32_t flags;
-  } expected[] = {
+  const schema_test::FieldKind expected[] = {
       {0xfb5602ca, "UseProcessItem", 0xa0fc73cf, 0x20010000},  // PolicyValue<bool_t>
       {0xfb5602ca, "ProcessItem", 0xdd53540f, 0x20010000},     // held by value
       {0xfb5602ca, "IocData", 0xeb1704a4, 0x20010000},         // PolicyValue<qor::blob_t>
@@ -513,11 +461,7 @@ TEST(TaskSettingsRecords, DescribeEachKindOfMember) {
       {0x6595d830, "fileId", 0xeb121ca5, 0x20010000},
       {0x0a318de1, "mobile", 0xdbde443d, 0x20010000},
   };
-  for (const auto& e : expected) {
-    const FieldDescriptor& f = field(e.serId, e.field);
-    EXPECT_EQ(f.code, e.code) << std::hex << e.serId << " " << e.field;
-    EXPECT_EQ(f.flags, e.flags) << std::hex << e.serId << " " << e.field;
-  }
+  EXPECT_TRUE(schema_test::KindsAre(expected));
   // The signed values of the policy values these fields use.
   EXPECT_EQ(descriptor(0x2a1e9d28).fields[0].flags, 0x1000u);
   EXPECT_EQ(descriptor(0xc7954d84).fields[0].flags, 0x1000u);
@@ -561,10 +505,8 @@ TEST(TaskSettingsRecords, FieldlessSettingsAreFullStructures) {
 
 // Passwords, password hashes and salts are secrets; hashes that identify a file are not.
 TEST(TaskSettingsRecords, MarkCredentialsSensitive) {
-  std::set<std::pair<uint32_t, std::string_view>> sensitive;
-  for (const schema::SensitiveField* group : schema::sensitive_field_groups) {
-    for (const schema::SensitiveField* f = group; f->name != nullptr; ++f) sensitive.emplace(f->serId, f->name);
-  }
+  const std::vector<std::pair<uint32_t, std::string_view>> fields = schema_test::SensitiveFields();
+  const std::set<std::pair<uint32_t, std::string_view>> sensitive(fields.begin(), fields.end());
   const std::pair<uint32_t, std::string_view> secrets[] = {
       {0xf3975576, "passwordHash"},       {0xf3975576, "passwordSalt"},
       {0xf3975576, "prevMasterPassword"}, {0xf3975576, "passwordDynamicHash"},

@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <windows.h>
-
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
+#include "record_support.h"
 #include "schema/descriptor_tables.h"
 
 namespace {
@@ -115,44 +113,58 @@ TEST_F(Lifecycle, CreateAnswersNullWhenTheAllocatorGivesNothing) {
 struct FailureSource {
   const char* name;
   void (*arm)(qorhost::CountingAllocator&, uint64_t n);
-  // Whether the armed failure struck during the attempt.
-  bool (*struck)(qorhost::CountingAllocator&, uint64_t allocations_before, uint64_t n);
+  // Allocations from this source so far, failed ones included.
+  uint64_t (*allocations)(qorhost::CountingAllocator&);
 };
 
 const FailureSource failure_sources[] = {
     {"heap", [](qorhost::CountingAllocator&, uint64_t n) { hostenv::win32::heap_fail_nth_allocation(n); },
-     [](qorhost::CountingAllocator&, uint64_t, uint64_t) {
-       // An unstruck failure is still armed for the next block, which this probe takes.
-       void* const probe = HeapAlloc(GetProcessHeap(), 0, 1);
-       if (probe == nullptr) return false;
-       HeapFree(GetProcessHeap(), 0, probe);
-       return true;
-     }},
+     [](qorhost::CountingAllocator&) { return hostenv::win32::heap_allocations(); }},
     {"host allocator", [](qorhost::CountingAllocator& a, uint64_t n) { a.fail_nth_alloc(n); },
-     [](qorhost::CountingAllocator& a, uint64_t before, uint64_t n) { return a.allocations() - before >= n; }},
+     [](qorhost::CountingAllocator& a) { return a.allocations(); }},
 };
 
-// Makes the 1st, 2nd, ... allocation of `attempt` fail, from each source, until an attempt
-// runs without the failure striking. A struck attempt must fail as a whole and leak nothing.
-// `check` then looks at what the attempt left, told whether it succeeded.
+// Which of an attempt's `count` allocations to fail: each of them when they are few; for the
+// large records, whose copies make hundreds, the first ones (where a partial build starts),
+// the last ones (where it is nearly complete) and an even spread between. Always the same
+// positions, so that a failure can be repeated.
+std::vector<uint64_t> positions_to_fail(uint64_t count) {
+  constexpr uint64_t each_up_to = 48;
+  constexpr uint64_t first = 16;
+  constexpr uint64_t last = 8;
+  constexpr uint64_t between = each_up_to - first - last;
+  std::vector<uint64_t> positions;
+  if (count <= each_up_to) {
+    for (uint64_t n = 1; n <= count; ++n) positions.push_back(n);
+    return positions;
+  }
+  for (uint64_t n = 1; n <= first; ++n) positions.push_back(n);
+  for (uint64_t i = 1; i <= between; ++i) positions.push_back(first + i * (count - first - last) / (between + 1));
+  for (uint64_t n = count - last + 1; n <= count; ++n) positions.push_back(n);
+  return positions;
+}
+
+// Runs `attempt` once without failure to count its allocations from each source, then makes
+// each chosen one of them fail in turn. A struck attempt must fail as a whole and leak
+// nothing. `check` looks at what each attempt left, told whether it succeeded.
 template <typename Attempt, typename Check>
 void SweepFailures(qorhost::CountingAllocator& allocator, Attempt&& attempt, Check&& check) {
   for (const FailureSource& source : failure_sources) {
-    for (uint64_t n = 1;; ++n) {
-      ASSERT_LT(n, 10000u) << "the attempt never completes";
-      SCOPED_TRACE(std::string(source.name) + " allocation " + std::to_string(n));
+    SCOPED_TRACE(source.name);
+    const uint64_t before = source.allocations(allocator);
+    const bool completed = attempt();
+    const uint64_t count = source.allocations(allocator) - before;
+    ASSERT_TRUE(completed) << "the attempt fails without a failed allocation";
+    check(true);
+    for (const uint64_t n : positions_to_fail(count)) {
+      SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
       const int64_t heap = hostenv::win32::heap_live_blocks();
       const int64_t host = allocator.live_blocks();
-      const uint64_t calls = allocator.allocations();
+      const uint64_t calls = source.allocations(allocator);
       source.arm(allocator, n);
       const bool succeeded = attempt();
-      const bool struck = source.struck(allocator, calls, n);
       source.arm(allocator, 0);
-      if (!struck) {
-        EXPECT_TRUE(succeeded);
-        check(succeeded);
-        break;
-      }
+      EXPECT_GE(source.allocations(allocator) - calls, n) << "the attempt stopped before the failed allocation";
       EXPECT_FALSE(succeeded) << "an allocation failed but the operation reported success";
       EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap) << "heap blocks leaked";
       EXPECT_EQ(allocator.live_blocks(), host) << "allocator blocks leaked";

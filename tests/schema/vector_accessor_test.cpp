@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostenv/win32_controls.h"
-#include "instance_walk.h"
+#include "record_support.h"
 #include "schema/structures.h"
 
 namespace {

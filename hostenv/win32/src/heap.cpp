@@ -12,11 +12,13 @@ namespace {
 int process_heap_tag;
 
 std::atomic<int64_t> live_blocks{0};
+std::atomic<uint64_t> allocation_calls{0};
 std::atomic<uint64_t> allocations_until_failure{0};
 std::atomic<bool> fail_persistently{false};
 
 // True when this allocation must fail by test control.
 bool injected_failure() {
+  ++allocation_calls;
   uint64_t remaining = allocations_until_failure.load();
   while (remaining != 0) {
     if (remaining == 1) {
@@ -91,6 +93,8 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
 namespace hostenv::win32 {
 
 int64_t heap_live_blocks() { return live_blocks.load(); }
+
+uint64_t heap_allocations() { return allocation_calls.load(); }
 
 void heap_fail_nth_allocation(uint64_t n) {
   fail_persistently = false;

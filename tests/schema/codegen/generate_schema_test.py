@@ -47,10 +47,13 @@ class Rejects(unittest.TestCase):
         result = self.generate(groups, self.main_table(["0x20000001"], ["0x10000001"]))
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def test_accepts_default_elements_of_a_structure_declared_later(self):
-        holder = record("0x20000001", "Holder", [{"name": "items", "type": "qor::vector_t<Item>", "default": [{"on": True}]}])
-        item = record("0x20000002", "Item", [{"name": "on", "type": "bool_t"}])
-        result = self.generate({"a": {"structures": [holder, item]}}, self.main_table(["0x20000001", "0x20000002"]))
+    def test_accepts_default_elements_declared_further_on(self):
+        # The list's element type comes after the list in the file, and its field after its base.
+        element_list = {"name": "items", "type": "qor::vector_t<Item>", "default": [{"name": "x", "on": True}]}
+        groups = {"a": {"structures": [record("0x20000001", "A", [element_list]),
+                                       record("0x20000002", "Item", [{"name": "name", "type": "qor::string16_t"}], base="Base"),
+                                       record("0x20000003", "Base", [{"name": "on", "type": "bool_t"}])]}}
+        result = self.generate(groups, self.main_table(["0x20000001", "0x20000002", "0x20000003"]))
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_unknown_class_member(self):
@@ -105,6 +108,25 @@ class Rejects(unittest.TestCase):
         tables = self.main_table(["0x20000001", "0x20000002"])
         self.assertRejected(self.generate(groups, tables), "no record file declares, such as 0x20000002")
         self.assertEqual(self.generate(groups, tables, "--allow-pending").returncode, 0)
+
+    def test_totals_of_the_catalogue(self):
+        groups = {"a": {"policyValues": [FLAG_PV], "structures": [
+            record("0x20000001", "A", [{"name": "on", "type": "PolicyValue<bool_t>"}]),
+            record("0x20000002", "B", [], base="A"),
+            record("0x20000003", "C", [])]}}
+        totals = {"descriptors": 4, "namedStructures": 3, "policyValues": 1, "fields": 5, "baseEntries": 1,
+                  "fieldlessStructures": 1, "rows": {"task": 0, "main": 5, "statistics": 0}, "distinctMainIds": 4}
+        tables = dict(self.main_table(["0x20000001", "0x20000002", "0x20000003"], ["0x10000001", "0x10000001"]), totals=totals)
+        result = self.generate(groups, tables)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+        wrong = dict(totals, fields=6, rows={"task": 0, "main": 4, "statistics": 0})
+        self.assertRejected(self.generate(groups, dict(tables, totals=wrong)),
+                            "fields 5 where the totals say 6", "rows.main 5 where the totals say 4")
+        pending = dict(self.main_table(["0x20000001", "0x20000002", "0x20000003", "0x20000004"], ["0x10000001"]),
+                       totals=totals)
+        self.assertEqual(self.generate(groups, pending, "--allow-pending").returncode, 0, "not checked while rows are pending")
+        self.assertRejected(self.generate(groups, dict(tables, totals={"descriptors": 4})), "missing keys")
 
     def test_structure_that_holds_itself(self):
         groups = {"a": {"structures": [record("0x20000001", "A", [{"name": "b", "type": "B"}]),

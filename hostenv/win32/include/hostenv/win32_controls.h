@@ -13,5 +13,8 @@ WINBASEAPI int64_t heap_live_blocks();
 WINBASEAPI void heap_fail_nth_allocation(uint64_t n);
 // Makes every allocation from the nth one on fail, until disarmed with 0.
 WINBASEAPI void heap_fail_from_allocation(uint64_t n);
+// HeapAlloc/HeapReAlloc calls so far, failed ones included: the count that the two controls
+// above count down.
+WINBASEAPI uint64_t heap_allocations();
 
 }  // namespace hostenv::win32
