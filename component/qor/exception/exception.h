@@ -96,7 +96,7 @@ class Exception : public exception {
   const string16_t& message() const noexcept { return message_; }
 
   // Append to the message; narrow text in the current locale (bytes that do not convert
-  // as their own values), numbers in decimal, hex values by their spec, framework narrow
+  // as their own values), numbers in decimal, hex values by their format, framework narrow
   // strings as UTF-8.
   Exception& operator<<(const char* text);
   Exception& operator<<(char c);
