@@ -462,11 +462,12 @@ def check_pv_kind(value, kind, where):
         raise DataError("%s: the value is a %s, not a %s" % (where, actual, kind))
 
 
-def referenced_structures(t):
-    if t.kind == "struct":
+def referenced_targets(t, kind):
+    """The structures or enumerations (`kind` "struct" or "enum") a type holds, directly or as vector elements."""
+    if t.kind == kind:
         return [t.target]
     if t.kind == "vector":
-        return referenced_structures(t.element)
+        return referenced_targets(t.element, kind)
     return []
 
 
@@ -474,7 +475,7 @@ def by_value_dependencies(s):
     """Structures that must be complete before `s` is declared."""
     deps = [s.base] if s.base else []
     for f in s.fields:
-        deps += referenced_structures(f.type)
+        deps += referenced_targets(f.type, "struct")
     return deps
 
 
@@ -1127,19 +1128,11 @@ def topological(structures):
     return order
 
 
-def referenced_enumerations(t):
-    if t.kind == "enum":
-        return [t.target]
-    if t.kind == "vector":
-        return referenced_enumerations(t.element)
-    return []
-
-
 def group_dependencies(s):
     """Groups whose headers a structure's declaration needs."""
     groups = {dep.group for dep in by_value_dependencies(s)}
     for f in s.fields:
-        groups |= {e.group for e in referenced_enumerations(f.type)}
+        groups |= {e.group for e in referenced_targets(f.type, "enum")}
     groups.discard(s.group)
     return groups
 

@@ -181,23 +181,12 @@ TEST_F(Lifecycle, EveryFailedAllocationFailsTheOperationCleanly) {
     void* const target = ops()->Create(nullptr, allocator_.get());
     ASSERT_NE(target, nullptr);
 
-    {
-      SCOPED_TRACE("Create a default instance");
+    for (const void* const from : {static_cast<const void*>(nullptr), static_cast<const void*>(source)}) {
+      SCOPED_TRACE(from == nullptr ? "Create a default instance" : "Create a copy");
       SweepFailures(
           *allocator_,
           [&] {
-            void* const created = ops()->Create(nullptr, allocator_.get());
-            if (created) release(created);
-            return created != nullptr;
-          },
-          [](bool) {});
-    }
-    {
-      SCOPED_TRACE("Create a copy");
-      SweepFailures(
-          *allocator_,
-          [&] {
-            void* const created = ops()->Create(source, allocator_.get());
+            void* const created = ops()->Create(from, allocator_.get());
             if (created) release(created);
             return created != nullptr;
           },

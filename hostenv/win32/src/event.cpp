@@ -25,11 +25,8 @@ class Event final : public Waitable {
 };
 
 BOOL set_event_state(HANDLE handle, bool signalled) {
-  auto event = object_as<Event>(handle);
-  if (event == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto event = object_or_invalid_handle<Event>(handle);
+  if (event == nullptr) return FALSE;
   Dispatcher::instance().change_state([&] { event->set(signalled); });
   return TRUE;
 }
@@ -49,18 +46,8 @@ extern "C" {
 
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCWSTR name) {
   using namespace hostenv::win32::detail;
-  if (name != nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  try {
-    HANDLE handle = open_handle(std::make_shared<Event>(manual_reset != FALSE, initial_state != FALSE));
-    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
-    return handle;
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (refuse_named(name)) return nullptr;
+  return open_new<Event>(manual_reset != FALSE, initial_state != FALSE);
 }
 
 BOOL WINAPI SetEvent(HANDLE event) { return hostenv::win32::detail::set_event_state(event, true); }

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace hostenv::win32::detail {
 
@@ -56,6 +58,35 @@ std::shared_ptr<KernelObject> object_of(HANDLE handle);
 template <class Object>
 std::shared_ptr<Object> object_as(HANDLE handle) {
   return std::dynamic_pointer_cast<Object>(object_of(handle));
+}
+
+// As object_as, setting ERROR_INVALID_HANDLE when the handle names no such object.
+template <class Object>
+std::shared_ptr<Object> object_or_invalid_handle(HANDLE handle) {
+  std::shared_ptr<Object> object = object_as<Object>(handle);
+  if (object == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return object;
+}
+
+// There is no object namespace: a named object is refused with ERROR_NOT_SUPPORTED.
+inline bool refuse_named(LPCWSTR name) {
+  if (name == nullptr) return false;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return true;
+}
+
+// Opens a handle on a new object built from `arguments`; null with ERROR_NOT_ENOUGH_MEMORY
+// when there is no memory for it.
+template <class Object, class... Arguments>
+HANDLE open_new(Arguments&&... arguments) {
+  try {
+    HANDLE handle = open_handle(std::make_shared<Object>(std::forward<Arguments>(arguments)...));
+    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
 }
 
 // The event a handle names, held by reference so that it outlives the handle; null when the

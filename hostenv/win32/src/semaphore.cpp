@@ -34,31 +34,18 @@ extern "C" {
 
 HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG maximum_count, LPCWSTR name) {
   using namespace hostenv::win32::detail;
-  if (name != nullptr) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
+  if (refuse_named(name)) return nullptr;
   if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  try {
-    HANDLE handle = open_handle(std::make_shared<Semaphore>(initial_count, maximum_count));
-    if (handle != nullptr) SetLastError(ERROR_SUCCESS);
-    return handle;
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  return open_new<Semaphore>(initial_count, maximum_count);
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG release_count, LPLONG previous_count) {
   using namespace hostenv::win32::detail;
-  auto object = object_as<Semaphore>(semaphore);
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto object = object_or_invalid_handle<Semaphore>(semaphore);
+  if (object == nullptr) return FALSE;
   if (release_count <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

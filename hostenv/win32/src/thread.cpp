@@ -175,20 +175,14 @@ BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exit_code) {
 }
 
 int WINAPI GetThreadPriority(HANDLE thread) {
-  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return THREAD_PRIORITY_ERROR_RETURN;
-  }
+  auto object = hostenv::win32::detail::object_or_invalid_handle<hostenv::win32::detail::Thread>(thread);
+  if (object == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
   return object->priority();
 }
 
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
-  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  auto object = hostenv::win32::detail::object_or_invalid_handle<hostenv::win32::detail::Thread>(thread);
+  if (object == nullptr) return FALSE;
   if (!hostenv::win32::detail::valid_priority(priority)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -60,11 +60,8 @@ DWORD wait_for(DWORD count, const HANDLE* handles, bool wait_all, DWORD millisec
   std::vector<std::shared_ptr<Waitable>> objects;
   objects.reserve(count);
   for (DWORD i = 0; i < count; ++i) {
-    auto object = object_as<Waitable>(handles[i]);
-    if (object == nullptr) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
+    auto object = object_or_invalid_handle<Waitable>(handles[i]);
+    if (object == nullptr) return WAIT_FAILED;
     objects.push_back(std::move(object));
   }
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "qor/meta/struct_descriptor.h"
+#include "qor/meta/allocating_type_ops.h"
 #include "schema/schema_default.h"
 
 namespace schema {
@@ -12,7 +12,7 @@ namespace schema {
 // The type operations of structure T: its own default construction, copy construction,
 // destruction and assignments, member by member, base first.
 template <typename T>
-class TypeOpsFor final : public qor::TypeOps {
+class TypeOpsFor final : public qor::AllocatingTypeOps<T> {
   static_assert(std::is_nothrow_move_assignable_v<T>, "a move must not fail");
 
  public:
@@ -27,20 +27,6 @@ class TypeOpsFor final : public qor::TypeOps {
     } else {
       ::new (place) T();
     }
-  }
-
-  // Callers in other modules see only the null answer, so no failure may leave here.
-  void* QOR_CALL Create(const void* source, qor::IAllocator* allocator) const override {
-    if (allocator == nullptr) return nullptr;
-    void* const place = allocator->Alloc(sizeof(T));
-    if (place == nullptr) return nullptr;
-    try {
-      Construct(place, source);
-    } catch (...) {
-      allocator->Free(place);
-      return nullptr;
-    }
-    return place;
   }
 
   void QOR_CALL Destroy(void* object) const override { static_cast<T*>(object)->~T(); }
