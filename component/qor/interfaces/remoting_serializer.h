@@ -15,7 +15,8 @@ namespace argument_flags {
 inline constexpr uint32_t pointer_to_value = 0x10;
 // The block reaches the value through a pointer.
 inline constexpr uint32_t through_pointer = 0x8000;
-// The block holds a struct_ref_t (or, with through_pointer, a pointer to one).
+// The block holds a struct_ref_t (or, with through_pointer, a pointer to one). Held
+// structures carry this bit among others; only alone it marks a reference.
 inline constexpr uint32_t structure_reference = 0x20000;
 // Placeholder's flags.
 inline constexpr uint32_t nothing = 0x0F;

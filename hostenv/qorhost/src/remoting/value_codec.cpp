@@ -95,7 +95,7 @@ result_t Resolve(const FieldDescriptor& field, void* block, ResolvedArgument& ou
     out.form = ResolvedArgument::Form::value;
     out.field.flags = 0;
     out.at = *reinterpret_cast<char**>(member);
-  } else if ((field.flags & flags::structure_reference) != 0) {
+  } else if ((field.flags & ~flags::through_pointer) == flags::structure_reference) {
     out.form = ResolvedArgument::Form::reference;
     const auto* const reference = (field.flags & flags::through_pointer) != 0
                                       ? *reinterpret_cast<qor::struct_ref_t**>(member)
