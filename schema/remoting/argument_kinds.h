@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "argument_type.h"
@@ -43,7 +44,14 @@ class ValueArg : public CountOnly {
   ValueArg() noexcept : pointer_(&value_) {}
   // Proxy side, over the caller's value; a null out pointer gets a local value.
   explicit ValueArg(T* caller) noexcept : pointer_(caller ? caller : &value_) {}
-  explicit ValueArg(const T& caller) noexcept : pointer_(const_cast<T*>(&caller)) {}
+  // A primitive is copied, so that a converted argument (an enumeration passed as uint32_t)
+  // does not leave the frame pointing at a temporary.
+  explicit ValueArg(const T& caller) noexcept : pointer_(const_cast<T*>(&caller)) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      value_ = caller;
+      pointer_ = &value_;
+    }
+  }
   ValueArg(const ValueArg&) = delete;
   ValueArg& operator=(const ValueArg&) = delete;
 

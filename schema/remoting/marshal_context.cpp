@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "qor/trace/trace_stream.h"
+#include "remoting_trace.h"
 #include "trace_texts.h"
 
 namespace qor::remoting {
@@ -12,15 +13,7 @@ namespace {
 
 template <typename Write>
 void Trace(ITracer* tracer, Write&& write) noexcept {
-  try {
-    trace_record_t record;
-    if (!record.open(tracer, texts::failure_level)) return;
-    trace_stream_t stream(record);
-    write(stream);
-    stream.submit();
-  } catch (...) {
-    // A lost trace changes nothing of the call's result.
-  }
+  TraceAt(tracer, texts::failure_level, write);
 }
 
 }  // namespace

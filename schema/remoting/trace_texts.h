@@ -48,6 +48,61 @@ inline constexpr char proxy_consumed_end[] = " bytes";
 inline constexpr char proxy_demarshal_out[] =
     "QOR remoting, SyncMethodProxy5: Failed to demarshal output arguments, errCode = ";
 
+inline constexpr int32_t query_reader_line = 152;
+inline constexpr int32_t flatten_request_line = 332;
+inline constexpr int32_t unwrap_reply_line = 337;
+inline constexpr char flatten_request_expression[] =
+    "ReadStreamToVector(out, remoting::stream_ids::RequestData, outData)";
+inline constexpr char unwrap_reply_expression[] =
+    "in.AddNodeWithData(std::move(inData), remoting::stream_ids::RequestData)";
+inline constexpr char flatten_request[] = "QOR remoting, DoSendReceiveWithRopes: cannot place data in out packet";
+inline constexpr char unwrap_reply[] = "QOR remoting, DoSendReceiveWithRopes: cannot unwrap reply";
+
+// The proxy's remote QueryInterface: after the values, ", handle = " handle and
+// ", queried interface = " iid (", facet handle = " handle where named).
+inline constexpr char queried_interface_label[] = ", queried interface = ";
+inline constexpr char facet_handle_label[] = ", facet handle = ";
+inline constexpr char query_send[] =
+    "QOR remoting, InternalQueryInterface: Cannot send a request to remote party, errCode = ";
+inline constexpr char query_cannot_process_reply[] = "QOR remoting, InternalQueryInterface: cannot process reply";
+inline constexpr char query_reply_short[] = "QOR remoting, InternalQueryInterface: QueryInterface reply is too short: ";
+inline constexpr char query_reply_short_of[] = " of ";
+inline constexpr char query_reply_short_end[] = " expected bytes.";
+inline constexpr char query_remote_failure[] =
+    "QOR remoting, InternalQueryInterface: QueryInterface failed on remote side, errCode = ";
+inline constexpr char query_no_proxy[] =
+    "QOR remoting, InternalQueryInterface: Cannot create a proxy for a queried interface, errCode = ";
+
+// The stub's texts; after them ". methodId = " id ", interface = " iid ", staticAttr = "
+// attributes (the special method's without the attributes).
+inline constexpr char stub_cannot_process_request[] =
+    "QOR remoting, InvokeAbstractedMethod6: cannot process incoming packet";
+inline constexpr char stub_cannot_read_priority[] = "QOR remoting, InvokeAbstractedMethod6: cannot deserialize priority";
+inline constexpr char stub_priority[] = "QOR remoting, InvokeAbstractedMethod6: priority flag detected in method.";
+inline constexpr char stub_null_flags[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to read the array of null argument flags, errCode = ";
+inline constexpr char stub_deserialize_in[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to deserialize input arguments, errCode = ";
+inline constexpr char stub_consumed[] = "QOR remoting, InvokeAbstractedMethod6: Deserialization of input arguments consumed ";
+inline constexpr char stub_consumed_middle[] = " bytes, while data size is ";
+inline constexpr char stub_demarshal_in[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to demarshal input arguments, errCode = ";
+inline constexpr char stub_thrown[] = "QOR remoting, InvokeAbstractedMethod6: Invoked method has thrown an exception";
+inline constexpr char stub_marshal_out[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to marshal output arguments, errCode = ";
+inline constexpr char stub_serialize_out[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to serialize output arguments, errCode = ";
+inline constexpr char stub_append_null_flags[] =
+    "QOR remoting, InvokeAbstractedMethod6: Failed to append a collection of null flags to the serialized "
+    "out-arguments, errCode = ";
+inline constexpr char special_unknown_method[] = "QOR remoting, InvokeSpecialMethod4: Unknown method id";
+inline constexpr char special_request_size[] = "QOR remoting, InvokeSpecialMethod4: invalid size of request data = ";
+inline constexpr char special_query_failed[] = "QOR remoting, InvokeSpecialMethod4: QueryInterface(";
+inline constexpr char special_query_failed_end[] = ") failed with errCode = ";
+inline constexpr char special_no_stub_handle[] =
+    "QOR remoting, InvokeSpecialMethod4: Cannot create stub handle for the requested interface ";
+inline constexpr char special_no_stub_handle_end[] = ", errCode = ";
+
 // Marshalling of the arguments.
 inline constexpr char marshal_object[] = "QOR_remoting: Unable to marshal an object @";
 inline constexpr char marshal_object_iid[] = " with iid ";

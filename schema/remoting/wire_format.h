@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "qor/interfaces/io.h"
 #include "qor/result.h"
 
 // What travels around the argument bytes of a remote call: handles, the method word, the
@@ -147,11 +148,11 @@ result_t ReadTrailerWord(Reader& reader, TrailerWord which, uint32_t* word) noex
     return results::invalid_size;
   uint8_t bytes[4] = {};
   uint32_t read = 0;
-  if (const result_t sought = reader.Seek(2, -4, nullptr); failed(sought)) return sought;
+  if (const result_t sought = reader.Seek(IIO::seek_end, -4, nullptr); failed(sought)) return sought;
   if (failed(reader.Read(bytes, 4, &read)) || read != 4) return results::not_found;
   const uint32_t value = GetWord(bytes);
   if (which == TrailerWord::null_flags && (value & NullFlags::invalid_bit) != 0) return results::invalid_version;
-  if (const result_t back = reader.Seek(0, static_cast<int64_t>(position), nullptr); failed(back)) return back;
+  if (const result_t back = reader.Seek(IIO::seek_begin, static_cast<int64_t>(position), nullptr); failed(back)) return back;
   if (const result_t shortened = reader.ShortenEnd(4); failed(shortened)) return shortened;
   *word = value;
   return results::ok;

@@ -54,6 +54,16 @@ const SettingsInfo& HeldInfo(const qor::any_struct_t& holder) {
   return *static_cast<const SettingsInfo*>(holder.object());
 }
 
+MarshalContext ContextOf(const remoting_test::Host& host, bool null_flags) {
+  MarshalContext context;
+  context.marshaller = host.marshaller.get();
+  context.allocator = host.allocator.get();
+  context.tracer = host.tracer.get();
+  context.provider = host.provider.get();
+  context.nullFlags = null_flags;
+  return context;
+}
+
 struct Form {
   bool rope;
   bool null_flags;
@@ -67,15 +77,7 @@ class CallFrames : public ::testing::TestWithParam<Form> {
   }
   void TearDown() override { EXPECT_EQ(host.allocator->live_blocks(), 0); }
 
-  MarshalContext Context() const {
-    MarshalContext context;
-    context.marshaller = host.marshaller.get();
-    context.allocator = host.allocator.get();
-    context.tracer = host.tracer.get();
-    context.provider = host.provider.get();
-    context.nullFlags = GetParam().null_flags;
-    return context;
-  }
+  MarshalContext Context() const { return ContextOf(host, GetParam().null_flags); }
 
   SerializerConnection Connection() const { return {host.serializer.get(), host.allocator.get()}; }
 
@@ -263,15 +265,7 @@ class Demarshalling : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_EQ(host.allocator->live_blocks(), 0); }
 
-  MarshalContext Context() const {
-    MarshalContext context;
-    context.marshaller = host.marshaller.get();
-    context.allocator = host.allocator.get();
-    context.tracer = host.tracer.get();
-    context.provider = host.provider.get();
-    context.nullFlags = true;
-    return context;
-  }
+  MarshalContext Context() const { return ContextOf(host, true); }
 
   // The stub's in-direction read from the given request bytes.
   template <typename Frame>

@@ -20,14 +20,6 @@ using qor::result_t;
 using qor::StructDescriptor;
 namespace codes = qor::type_codes;
 
-constexpr result_t invalid_type = qor::make_result(0x8000005D);
-constexpr result_t meta_info_not_found = qor::make_result(0x80000076);
-
-#define QORHOST_RETURN_IF_FAILED(expression)                           \
-  do {                                                                 \
-    if (const result_t answer_ = (expression); qor::failed(answer_)) \
-      return answer_;                                                  \
-  } while (false)
 
 // Bytes of a primitive's fixed part: its value, or the length word of a text; 0 for a code
 // that is no primitive.
@@ -144,16 +136,7 @@ class Encoder {
 
  private:
   result_t Structure(const char* object, const StructDescriptor* descriptor) {
-    for (const FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) {
-      if (KindOf(*field) == FieldKind::base) {
-        const StructDescriptor* const base = NestedDescriptor(*field);
-        if (base == nullptr) return qor::results::not_found;
-        QORHOST_RETURN_IF_FAILED(Structure(object, base));
-      } else {
-        QORHOST_RETURN_IF_FAILED(Value(*field, object + field->offset));
-      }
-    }
-    return qor::results::ok;
+    return ForEachField(descriptor, [&](const FieldDescriptor& field) { return Value(field, object + field.offset); });
   }
 
   result_t Value(const FieldDescriptor& field, const char* at) {
@@ -284,17 +267,11 @@ class Decoder {
   }
 
  private:
+  // A null object is checked only.
   result_t Structure(char* object, const StructDescriptor* descriptor) {
-    for (const FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) {
-      if (KindOf(*field) == FieldKind::base) {
-        const StructDescriptor* const base = NestedDescriptor(*field);
-        if (base == nullptr) return qor::results::not_found;
-        QORHOST_RETURN_IF_FAILED(Structure(object, base));
-      } else {
-        QORHOST_RETURN_IF_FAILED(Value(*field, object ? object + field->offset : nullptr));
-      }
-    }
-    return qor::results::ok;
+    return ForEachField(descriptor, [&](const FieldDescriptor& field) {
+      return Value(field, object ? object + field.offset : nullptr);
+    });
   }
 
   result_t Value(const FieldDescriptor& field, char* at) {
