@@ -10,6 +10,7 @@
 #include "catalogue_host.h"
 #include "components/compatibility_layer/settings_manager.h"
 #include "fake_converters.h"
+#include "product_test_structures.h"
 #include "profile_store.h"
 #include "qor/meta/settings_helper.h"
 #include "settings_dispatch.h"
@@ -40,7 +41,9 @@ Outcome RunOperation(Operation&& operation) {
 
 inline std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-class ManagerTest : public testing::Test {
+// The host serves the schema through the older framework's root, whose locator the product
+// structures' walks use as well.
+class ManagerTest : public ProductStructuresTest {
  protected:
   ~ManagerTest() override {
     fakes::log.Reset();
@@ -58,6 +61,6 @@ class ManagerTest : public testing::Test {
     return compatibility_layer::CreateSettingsObject(host_.services(), settingsId);
   }
 
-  CatalogueHost host_;
+  CatalogueHost host_{locator_, provider_};
   ProfileStore store_;
 };
