@@ -6,7 +6,9 @@
 #include "components/compatibility_layer/plain_text_conversion.h"
 #include "components/compatibility_layer/time_stamp_text.h"
 #include "product_test_structures.h"
+#include "hostenv/win32_controls.h"
 #include "qor/datetime.h"
+#include "qorhost/tracer.h"
 #include "tollenhost/heap_controls.h"
 
 namespace {
@@ -26,7 +28,18 @@ TEST(TimeStampTextTest, WritesDayMonthYearAndTimeOrUnknown) {
   EXPECT_EQ(FormatTimeStamp({0xFFFFFFFFu, 0}), qor::string16_t(u"01.01.1601 00:07:09"));
 }
 
-class PlainTextTest : public ProductStructuresTest {};
+class PlainTextTest : public ProductStructuresTest {
+ protected:
+  PlainTextTest() { locator_->provide(qor::ITracer::iid, tracer_.get()); }
+
+  bool Traced(const std::string& prefix) const {
+    for (const auto& record : tracer_->records())
+      if (record.level == 300 && record.text.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  qorhost::Ref<qorhost::RecordingTracer> tracer_ = qorhost::Ref<qorhost::RecordingTracer>::make();
+};
 
 TEST_F(PlainTextTest, TextAndBlobConvertWithoutLeavingPlainCopies) {
   std::string freed;
@@ -41,6 +54,19 @@ TEST_F(PlainTextTest, TextAndBlobConvertWithoutLeavingPlainCopies) {
   tollenhost::WatchFreedBlocks(nullptr);
   EXPECT_EQ(freed.find("p@ssw0rd"), std::string::npos);
   EXPECT_TRUE(BlobToPlainText(qor::blob_t()).empty());
+}
+
+TEST_F(PlainTextTest, FailedConversionsAreTracedAndGiveEmptyValues) {
+  const cStringObj text("a text long enough that its narrow copy needs a block of the process heap");
+  const qor::blob_t bytes = TextToBlob(text);
+  ASSERT_FALSE(bytes.empty());
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_TRUE(TextToBlob(text).empty());
+  EXPECT_TRUE(Traced("Conversion from cStringObj to blob_t has been failed "));
+
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_TRUE(BlobToPlainText(bytes).empty());
+  EXPECT_TRUE(Traced("Conversion from blob_t to plain text cStringObj has been failed "));
 }
 
 TEST_F(PlainTextTest, WipesAndZeroFillsKeepingTheLength) {
