@@ -25,8 +25,9 @@ constexpr uint32_t write_profile_flags = 0x1000000u;
 }  // namespace tollen
 
 struct TollenTaskManager {
-  // A named profile into a cTmProfileInfo (or its cTmProfileSettings); with no name the
-  // policy of a cStruct160B00's typeName, or the whole tree into a cTmProfileTree.
+  // A named profile into a cTmProfileInfo (a cTmProfileTree: with its children) or its
+  // cTmProfileSettings (request mask 0x40: the settings a policy imposes on it); with no
+  // name the policy of a cStruct160B00's typeName, or the whole tree into a cTmProfileTree.
   // 0x8000004C when the profile or policy does not exist.
   virtual tollen::error_t GetProfileInfo(const char* name, cSerStruct* record) = 0;
   // Writes the record back; with no name and a cStruct160B00 the policy of its type, which

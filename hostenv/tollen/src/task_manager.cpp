@@ -22,6 +22,8 @@ constexpr tollen::error_t missing = static_cast<tollen::error_t>(qor::results::n
 
 // The info mask bit that asks for a task's statistics.
 constexpr uint32_t with_statistics = 0x100;
+// The request mask bit of a child's check: the settings a policy imposes on the profile.
+constexpr uint32_t policy_check = 0x40;
 
 std::string Narrow(const cStringObj& text) {
   qor::string8_t narrow;
@@ -40,6 +42,21 @@ void SetText(cStringObj& target, const char* text) {
   if (qor::failed(tq_qor::AssignTollenString(qor::string8_t(text), target))) throw std::bad_alloc();
 }
 
+// Records held inside a plain holder: the product classes have class tables but no virtual
+// destructor, so a record is destroyed as the holder's member, never through a pointer.
+template <typename Record>
+struct Held {
+  template <typename... Arguments>
+  explicit Held(Arguments&&... arguments) : record(std::forward<Arguments>(arguments)...) {}
+  Record record;
+};
+
+template <typename Record, typename... Arguments>
+std::shared_ptr<Record> MakeRecord(Arguments&&... arguments) {
+  auto held = std::make_shared<Held<Record>>(std::forward<Arguments>(arguments)...);
+  return std::shared_ptr<Record>(held, &held->record);
+}
+
 void Check(qor::result_t copied) {
   if (copied == qor::results::out_of_memory) throw std::bad_alloc();
   if (qor::failed(copied)) throw std::invalid_argument("the record does not copy");
@@ -47,7 +64,7 @@ void Check(qor::result_t copied) {
 
 }  // namespace
 
-ProfileBuilder::ProfileBuilder(const char* name, const char* type) : record_(std::make_shared<cTmProfileInfo>(0)) {
+ProfileBuilder::ProfileBuilder(const char* name, const char* type) : record_(MakeRecord<cTmProfileInfo>(0u)) {
   SetText(record_->m_profileName, name);
   SetText(record_->m_typeName, type);
 }
@@ -74,7 +91,7 @@ ProfileBuilder& ProfileBuilder::task(uint32_t taskId, uint32_t runtimeId) {
 }
 
 ProfileBuilder& ProfileBuilder::preset(int32_t level, const cSerStruct& object) {
-  auto settings = std::make_shared<cTmProfileSettings>();
+  auto settings = MakeRecord<cTmProfileSettings>();
   Check(settings->m_settingsObject.assign(&object));
   settings->m_level = level;
   presets_[level] = std::move(settings);
@@ -99,14 +116,14 @@ void TaskManager::add(const ProfileBuilder& profile) {
   if (name.empty() || find(name.c_str()) != nullptr) throw std::invalid_argument("profile name taken: " + name);
   if (!profile.parent_.empty() && find(profile.parent_.c_str()) == nullptr)
     throw std::invalid_argument("no parent profile " + profile.parent_);
-  auto record = std::make_shared<cTmProfileInfo>(0);
+  auto record = MakeRecord<cTmProfileInfo>(0u);
   Check(record->AssignChecked(profile.record_.get(), true, false));
   profiles_.push_back({std::move(record), profile.parent_, profile.task_id_, profile.runtime_id_, profile.presets_,
                        profile.deletion_, nullptr});
 }
 
 void TaskManager::add_policy(const char* type, const cStruct160B00& policy) {
-  auto stored = std::make_shared<cStruct160B00>();
+  auto stored = MakeRecord<cStruct160B00>();
   Check(stored->AssignChecked(&policy, true, false));
   SetText(stored->m_typeName, type);
   std::lock_guard guard(lock_);
@@ -137,23 +154,23 @@ std::vector<TaskManager::Call> TaskManager::calls() const {
   return calls_;
 }
 
-std::unique_ptr<cTmProfileInfo> TaskManager::copy_of(const Profile& profile) const {
-  auto copy = std::make_unique<cTmProfileInfo>(0);
+std::shared_ptr<cTmProfileInfo> TaskManager::copy_of(const Profile& profile) const {
+  auto copy = MakeRecord<cTmProfileInfo>(0u);
   Check(copy->AssignChecked(profile.record.get(), true, false));
   return copy;
 }
 
-std::unique_ptr<cTmProfileInfo> TaskManager::profile(const char* name) const {
+std::shared_ptr<cTmProfileInfo> TaskManager::profile(const char* name) const {
   std::lock_guard guard(lock_);
   const Profile* found = const_cast<TaskManager*>(this)->find(name);
   return found != nullptr ? copy_of(*found) : nullptr;
 }
 
-std::unique_ptr<cStruct160B00> TaskManager::policy(const char* type) const {
+std::shared_ptr<cStruct160B00> TaskManager::policy(const char* type) const {
   std::lock_guard guard(lock_);
   const auto found = policies_.find(type);
   if (found == policies_.end()) return nullptr;
-  auto copy = std::make_unique<cStruct160B00>();
+  auto copy = MakeRecord<cStruct160B00>();
   Check(copy->AssignChecked(found->second.get(), true, false));
   return copy;
 }
@@ -249,6 +266,21 @@ tollen::error_t TaskManager::fill(cSerStruct* record, const cTmProfileInfo& stor
   return errors::invalid_argument;
 }
 
+tollen::error_t TaskManager::fill_profile(cSerStruct* record, const Profile& profile) const {
+  const tollen::error_t copied = fill(record, *profile.record);
+  if (copied < 0 || !record->IsBasedOn(cTmProfileTree::ser_id)) return copied;
+  return fill_tree(*static_cast<cTmProfileTree*>(record), name_of(profile));
+}
+
+tollen::error_t TaskManager::fill_from_policy(cTmProfileSettings& settings, const Profile& profile) const {
+  const auto policy = policies_.find(Narrow(profile.record->m_typeName));
+  if (policy == policies_.end()) return missing;
+  const uint32_t requestMask = settings.m_requestMask;
+  const tollen::error_t copied = settings.AssignChecked(policy->second.get(), false, false);
+  settings.m_requestMask = requestMask;
+  return copied;
+}
+
 tollen::error_t TaskManager::fill_tree(cTmProfileTree& node, const std::string& parent) const {
   node.m_children.m_profiles.clear();
   for (const Profile& profile : profiles_) {
@@ -265,7 +297,7 @@ tollen::error_t TaskManager::fill_tree(cTmProfileTree& node, const std::string& 
   return errors::ok;
 }
 
-tollen::error_t TaskManager::announce(std::unique_ptr<cTmProfileInfo> changed) {
+tollen::error_t TaskManager::announce(std::shared_ptr<cTmProfileInfo> changed) {
   RootObject* root = RootObject::current();
   if (root == nullptr) return errors::ok;
   root->SendMessage(profile_changed_class, profile_changed_id, this, nullptr, this, changed.get(),
@@ -289,11 +321,15 @@ tollen::error_t TaskManager::GetProfileInfo(const char* name, cSerStruct* record
     return copied;
   }
   const Profile* profile = find(name);
-  return profile != nullptr ? fill(record, *profile->record) : missing;
+  if (profile == nullptr) return missing;
+  if (record->IsBasedOn(cTmProfileSettings::ser_id) &&
+      (static_cast<cTmProfileSettings*>(record)->m_requestMask & policy_check) != 0)
+    return fill_from_policy(*static_cast<cTmProfileSettings*>(record), *profile);
+  return fill_profile(record, *profile);
 }
 
 tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* record, uint32_t, uint32_t flags) {
-  std::unique_ptr<cTmProfileInfo> changed;
+  std::shared_ptr<cTmProfileInfo> changed;
   {
     std::lock_guard guard(lock_);
     if (const tollen::error_t failure = enter("SetProfileInfo", name, record, flags); failure != errors::ok)
@@ -305,7 +341,7 @@ tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* 
       const std::string type = Narrow(policy->m_typeName);
       // A policy without settings is no policy: writing one removes the type's policy.
       if (!policy->m_settingsObject) return policies_.erase(type) != 0 ? errors::ok : missing;
-      auto stored = std::make_shared<cStruct160B00>();
+      auto stored = MakeRecord<cStruct160B00>();
       if (const tollen::error_t copied = stored->AssignChecked(policy, true, false); copied < 0) return copied;
       policies_[type] = std::move(stored);
       return errors::ok;
@@ -323,7 +359,7 @@ tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* 
 }
 
 tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint32_t, uint32_t) {
-  std::unique_ptr<cTmProfileInfo> changed;
+  std::shared_ptr<cTmProfileInfo> changed;
   {
     std::lock_guard guard(lock_);
     if (const tollen::error_t failure = enter("EnableProfile", name, nullptr, enabled ? 1 : 0); failure != errors::ok)
@@ -337,7 +373,7 @@ tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint3
 }
 
 tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* record, uint32_t, uint32_t flags) {
-  std::unique_ptr<cTmProfileInfo> changed;
+  std::shared_ptr<cTmProfileInfo> changed;
   {
     std::lock_guard guard(lock_);
     if (const tollen::error_t failure = enter("CreateProfile", name, record, flags); failure != errors::ok)
@@ -345,7 +381,7 @@ tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* r
     if (record == nullptr || !record->IsBasedOn(cTmProfileInfo::ser_id)) return errors::invalid_argument;
     const std::string created = Narrow(static_cast<const cTmProfileInfo*>(record)->m_profileName);
     if (created.empty() || find(created.c_str()) != nullptr) return errors::invalid_argument;
-    auto stored = std::make_shared<cTmProfileInfo>(0);
+    auto stored = MakeRecord<cTmProfileInfo>(0u);
     if (const tollen::error_t copied = stored->AssignChecked(record, false, false); copied < 0) return copied;
     profiles_.push_back({std::move(stored), "", next_task_id_++, 0, {}, Deletion::allowed, nullptr});
     changed = copy_of(profiles_.back());
@@ -389,7 +425,7 @@ tollen::error_t TaskManager::GetTaskInfo(uint32_t taskId, cSerStruct* record) {
     return failure;
   if (record == nullptr) return errors::invalid_argument;
   const Profile* profile = find_task(taskId);
-  return profile != nullptr ? fill(record, *profile->record) : missing;
+  return profile != nullptr ? fill_profile(record, *profile) : missing;
 }
 
 tollen::error_t TaskManager::CommitChanges() {

@@ -113,6 +113,27 @@ TEST_F(TaskManagerTest, AnswersTheTreeWithTheChildrenOfEveryProfile) {
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->m_children.m_profiles.count(), 0u);
   EXPECT_EQ(Narrow(device->m_typeName), "dc");
+
+  // A container read by name comes with its children.
+  cTmProfileTree container(0x20);
+  ASSERT_EQ(tm_.GetProfileInfo("Controls", &container), 0);
+  EXPECT_EQ(Narrow(container.m_profileName), "Controls");
+  ASSERT_EQ(container.m_children.m_profiles.count(), 1u);
+  EXPECT_EQ(Narrow(container.m_children.m_profiles[0]->m_profileName), "Device_Control");
+}
+
+TEST_F(TaskManagerTest, AChildsCheckAnswersWhatThePolicyOfItsTypeImposes) {
+  tm_.add(ProfileBuilder("File_Monitoring", "fm").enabled(false));
+  cTmProfileSettings check(0x40);
+  EXPECT_EQ(tm_.GetProfileInfo("File_Monitoring", &check), not_found);
+  cStruct160B00 policy(9);
+  const cStruct161800 settings = Settings(1, "policy");
+  ASSERT_EQ(policy.m_settingsObject.assign(&settings), 0);
+  policy.m_enabled = 1;
+  tm_.add_policy("fm", policy);
+  ASSERT_EQ(tm_.GetProfileInfo("File_Monitoring", &check), 0);
+  EXPECT_EQ(check.m_enabled, 1u);
+  EXPECT_EQ(check.m_requestMask, 0x40u);
 }
 
 TEST_F(TaskManagerTest, DeleteProfile2AnswersByTheProfilesRule) {

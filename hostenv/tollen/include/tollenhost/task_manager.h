@@ -109,8 +109,8 @@ class TaskManager final : public TollenTaskManager {
 
   std::vector<Call> calls() const;
   // A copy of the stored profile, or null.
-  std::unique_ptr<cTmProfileInfo> profile(const char* name) const;
-  std::unique_ptr<cStruct160B00> policy(const char* type) const;
+  std::shared_ptr<cTmProfileInfo> profile(const char* name) const;
+  std::shared_ptr<cStruct160B00> policy(const char* type) const;
   // The profile's storage, made on first use; null for a missing profile.
   tollen::Storage* storage(const char* name);
   std::vector<ConfigurationUpdate> configuration_updates() const;
@@ -157,10 +157,14 @@ class TaskManager final : public TollenTaskManager {
   // Removes the profile and its descendants.
   void remove(const std::string& name);
   tollen::error_t fill(cSerStruct* record, const cTmProfileInfo& stored) const;
+  // fill, and for a tree the profile's children.
+  tollen::error_t fill_profile(cSerStruct* record, const Profile& profile) const;
+  // The settings the policy of the profile's type imposes; 0x8000004C without one.
+  tollen::error_t fill_from_policy(cTmProfileSettings& settings, const Profile& profile) const;
   tollen::error_t fill_tree(cTmProfileTree& node, const std::string& parent) const;
   // Sends the profile-changed message with a copy of the profile, outside the lock.
-  tollen::error_t announce(std::unique_ptr<cTmProfileInfo> changed);
-  std::unique_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
+  tollen::error_t announce(std::shared_ptr<cTmProfileInfo> changed);
+  std::shared_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
   void record_update(ConfigurationUpdate update);
 
   mutable std::recursive_mutex lock_;
