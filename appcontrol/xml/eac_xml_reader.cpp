@@ -1,6 +1,9 @@
 #include "appcontrol/xml/eac_xml_reader.h"
 
 #include <boost/numeric/conversion/cast.hpp>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -47,18 +50,59 @@ constexpr int significant_white_space = 14;
 
 const xmlChar* Xml(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
 
-void StructuredError(void* tracer, xmlErrorPtr error) {
-  if (error == nullptr) return;
+void TraceLibxmlError(void* tracer, std::string_view message, int32_t code, int32_t line) {
   qor::trace_record_t record;
   if (!record.open(static_cast<qor::ITracer*>(tracer), oddity_trace_level)) return;
   qor::trace_stream_t stream(record);
-  std::string_view message(error->message ? error->message : "");
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
-  stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::XmlReader] libxml2 error " << static_cast<int32_t>(error->code)
-         << " at line " << static_cast<int32_t>(error->line) << ": ";
+  stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::XmlReader] libxml2 error " << code << " at line " << line
+         << ": ";
   stream.write(message.data(), static_cast<uint32_t>(message.size()));
   stream.submit();
 }
+
+void StructuredError(void* tracer, xmlErrorPtr error) {
+  if (error == nullptr) return;
+  TraceLibxmlError(tracer, error->message ? error->message : "", error->code, error->line);
+}
+
+// The few complaints that libxml2 writes straight to its generic channel, without a code.
+void GenericError(void* tracer, const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  TraceLibxmlError(tracer, std::string_view(message, std::min<size_t>(length, sizeof message - 1)), 0, 0);
+}
+
+// Routes libxml2's complaints that bypass the reader's handler (encoding and input errors go
+// to the thread's global handlers, by default the standard error stream) to the tracer while
+// libxml2 works for the reader, then gives the thread its own handlers back.
+class error_route_t {
+ public:
+  explicit error_route_t(qor::ITracer* tracer) noexcept
+      : structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext),
+        generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(tracer, StructuredError);
+    xmlSetGenericErrorFunc(tracer, GenericError);
+  }
+  error_route_t(const error_route_t&) = delete;
+  error_route_t& operator=(const error_route_t&) = delete;
+  ~error_route_t() {
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+  }
+
+ private:
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+};
 
 // Traces at level 500 when a tracer is given and the level is on.
 template <typename Write>
@@ -234,6 +278,7 @@ void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEnt
 
 XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size) : tracer_(tracer) {
   InitLibxml();
+  const error_route_t route(tracer_.get());
   reader_ = xmlReaderForMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET);
   if (reader_ == nullptr) Fail(lines::no_text_reader);
   xmlTextReaderSetStructuredErrorHandler(reader_, StructuredError, tracer_.get());
@@ -242,6 +287,7 @@ XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* b
 XmlReader::~XmlReader() { xmlFreeTextReader(reader_); }
 
 void XmlReader::ReadNext() {
+  const error_route_t route(tracer_.get());
   for (;;) {
     const int read = xmlTextReaderRead(reader_);
     if (read < 0) Fail(lines::read_node);
@@ -262,7 +308,11 @@ void XmlReader::ReadNext() {
 }
 
 qor::string16_t XmlReader::Attribute(const char* name) const {
-  xmlChar* value = xmlTextReaderGetAttribute(reader_, Xml(name));
+  xmlChar* value = nullptr;
+  {
+    const error_route_t route(tracer_.get());
+    value = xmlTextReaderGetAttribute(reader_, Xml(name));
+  }
   if (value == nullptr) return {};
   const std::unique_ptr<xmlChar, xmlFreeFunc> owned(value, xmlFree);
   return DecodeAttribute(reinterpret_cast<const char*>(value));

@@ -44,10 +44,18 @@ constexpr int32_t criterion_without_part = 281;
 
 const xmlChar* Xml(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
 
+// The text writer with the buffers that every attribute text passes through, kept for the
+// whole document so that writing an attribute does not allocate.
+struct xml_output_t {
+  xmlTextWriterPtr handle;
+  qor::string8_t utf8;
+  qor::string16_t joined;
+};
+
 // Opens an element and closes it when the scope ends, also when a failure unwinds the writing.
 class element_scope_t {
  public:
-  element_scope_t(xmlTextWriterPtr writer, const char* name) : writer_(writer) {
+  element_scope_t(xml_output_t& writer, const char* name) : writer_(writer.handle) {
     if (writer_ == nullptr) Fail(lines::element_without_writer);
     if (xmlTextWriterStartElement(writer_, Xml(name)) < 0) Fail(lines::start_element);
   }
@@ -60,9 +68,8 @@ class element_scope_t {
 };
 
 // XML 1.0 characters: libxml2 would drop the whole tree for any other and answer success.
-bool IsXmlText(const qor::string16_t& text) noexcept {
-  const char16_t* const end = text.data() + text.size();
-  for (const char16_t* p = text.data(); p != end;) {
+bool IsXmlText(const char16_t* first, const char16_t* end) noexcept {
+  for (const char16_t* p = first; p != end;) {
     const qor::text::decoded_t c = qor::text::utf16_decode(p, end);
     const uint32_t cp = c.code_point;
     if ((cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
@@ -73,38 +80,40 @@ bool IsXmlText(const qor::string16_t& text) noexcept {
   return true;
 }
 
-void WriteText(xmlTextWriterPtr writer, const char* name, const qor::string16_t& value) {
-  if (!IsXmlText(value))
+void WriteText(xml_output_t& writer, const char* name, const char16_t* first, const char16_t* last) {
+  if (!IsXmlText(first, last))
     throw qor::CheckFailedException(writer_file, lines::character_not_allowed)
         << "attribute " << name << " holds a character that XML does not allow";
-  qor::string8_t text;
-  if (qor::failed(qor::text::Utf16ToUtf8(value, text))) throw std::bad_alloc();
-  if (xmlTextWriterWriteAttribute(writer, Xml(name), Xml(text.c_str())) < 0) Fail(lines::write_attribute);
+  if (qor::failed(qor::text::Utf16ToUtf8(first, last, writer.utf8))) throw std::bad_alloc();
+  if (xmlTextWriterWriteAttribute(writer.handle, Xml(name), Xml(writer.utf8.c_str())) < 0)
+    Fail(lines::write_attribute);
 }
 
-void WriteText(xmlTextWriterPtr writer, const char* name, const cStringObj& value) {
-  WriteText(writer, name, value.ToString16());
+void WriteText(xml_output_t& writer, const char* name, const cStringObj& value) {
+  WriteText(writer, name, value.c_str(), value.c_str() + value.length());
 }
 
 // A text the reader refuses when empty.
-void WriteRequiredText(xmlTextWriterPtr writer, const char* name, const cStringObj& value, int32_t emptyLine) {
+void WriteRequiredText(xml_output_t& writer, const char* name, const cStringObj& value, int32_t emptyLine) {
   if (value.empty()) Fail(emptyLine);
   WriteText(writer, name, value);
 }
 
-void WriteName(xmlTextWriterPtr writer, const char* name, std::span<const name_row_t> table, uint32_t value) {
+void WriteName(xml_output_t& writer, const char* name, std::span<const name_row_t> table, uint32_t value) {
   const name_row_t* row = FindValue(table, value);
   if (row == nullptr) Fail(lines::value_without_name);
-  if (xmlTextWriterWriteAttribute(writer, Xml(name), Xml(row->name)) < 0) Fail(lines::write_attribute);
+  if (xmlTextWriterWriteAttribute(writer.handle, Xml(name), Xml(row->name)) < 0) Fail(lines::write_attribute);
 }
 
-qor::string16_t Join(const cVector<cStringObj>& texts) {
-  qor::string16_t joined;
+// The texts joined with "," into the output's buffer, written when not empty.
+void WriteJoined(xml_output_t& writer, const char* name, const cVector<cStringObj>& texts) {
+  qor::string16_t& joined = writer.joined;
+  joined.clear();
   for (const cStringObj& text : texts) {
     if (&text != texts.begin()) joined.append(u",", 1);
     joined.append(text.c_str(), text.length());
   }
-  return joined;
+  if (!joined.empty()) WriteText(writer, name, joined.data(), joined.data() + joined.size());
 }
 
 // The application type of the first include criterion.
@@ -114,7 +123,7 @@ uint32_t RuleTarget(const cVector<cEntAppControlCriterion>& criteria) noexcept {
   return binary_target;
 }
 
-void WriteFileInfoParts(xmlTextWriterPtr writer, const cEntAppControlCriterionFileInfo& info) {
+void WriteFileInfoParts(xml_output_t& writer, const cEntAppControlCriterionFileInfo& info) {
   const bool metadata = info.m_useFileName || info.m_useFileVersion || info.m_useProductName ||
                         info.m_useProductVersion || info.m_useVendor;
   if (metadata) {
@@ -148,7 +157,7 @@ void WriteFileInfoParts(xmlTextWriterPtr writer, const cEntAppControlCriterionFi
   }
 }
 
-void WriteCondition(xmlTextWriterPtr writer, const cEntAppControlCriterion& criterion) {
+void WriteCondition(xml_output_t& writer, const cEntAppControlCriterion& criterion) {
   element_scope_t element(writer, "Condition");
   WriteName(writer, "Type", inclusion_names, criterion.m_inclusionType);
   if (!criterion.m_sampleFilePath.empty()) WriteText(writer, "SourceFilePath", criterion.m_sampleFilePath);
@@ -176,7 +185,7 @@ void WriteCondition(xmlTextWriterPtr writer, const cEntAppControlCriterion& crit
   }
 }
 
-void WriteRule(xmlTextWriterPtr writer, const cEntAppControlRuleWithCategory& record) {
+void WriteRule(xml_output_t& writer, const cEntAppControlRuleWithCategory& record) {
   const cEntAppControlRule& rule = record.m_rule;
   const cVector<cEntAppControlCriterion>& criteria = record.m_category.m_criteria;
   if (rule.m_name.empty()) Fail(lines::empty_rule_name);
@@ -188,10 +197,8 @@ void WriteRule(xmlTextWriterPtr writer, const cEntAppControlRuleWithCategory& re
   WriteName(writer, "Target", target_names, RuleTarget(criteria));
   const bool allow = !rule.m_allowSids.empty() || !rule.m_allowUsers.empty();
   WriteName(writer, "Action", action_names, allow);
-  const qor::string16_t principals = Join(allow ? rule.m_allowSids : rule.m_denySids);
-  if (!principals.empty()) WriteText(writer, "Principals", principals);
-  const qor::string16_t users = Join(allow ? rule.m_allowUsers : rule.m_denyUsers);
-  if (!users.empty()) WriteText(writer, "Users", users);
+  WriteJoined(writer, "Principals", allow ? rule.m_allowSids : rule.m_denySids);
+  WriteJoined(writer, "Users", allow ? rule.m_allowUsers : rule.m_denyUsers);
   if (rule.m_isSystem) WriteName(writer, "IsSystem", boolean_names, true);
   if (rule.m_treatAsTrustedUpdater) WriteName(writer, "TrustedUpdater", boolean_names, true);
   if (rule.m_forceInheritTrustedUpdater) WriteName(writer, "FiTrustedUpdater", boolean_names, true);
@@ -224,9 +231,9 @@ std::unique_ptr<XmlWriter> CreateXmlWriter(const qor::objptr_t<qor::ITracer>& tr
   }
 
   auto xml = std::make_unique<XmlWriter>();
-  xmlTextWriterPtr writer = xml->writer();
-  if (xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr) < 0) Fail(lines::start_document);
-  xmlTextWriterSetIndent(writer, 0);
+  xml_output_t writer{xml->writer(), {}, {}};
+  if (xmlTextWriterStartDocument(writer.handle, "1.0", "UTF-8", nullptr) < 0) Fail(lines::start_document);
+  xmlTextWriterSetIndent(writer.handle, 0);
   {
     element_scope_t root(writer, "ApplicationControl");
     WriteText(writer, "Version", version);

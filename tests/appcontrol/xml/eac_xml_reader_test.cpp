@@ -293,6 +293,8 @@ TEST_F(EacXmlReader, LoadsNoExternalDtdOrEntityAndKeepsStandardErrorQuiet) {
   const auto secret = folder.write("secret.txt", "SECRET");
   const std::string entity = "<!DOCTYPE ApplicationControl [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]>";
 
+  const xmlStructuredErrorFunc structured = xmlStructuredError;
+  const xmlGenericErrorFunc generic = xmlGenericError;
   testing::internal::CaptureStderr();
   EXPECT_EQ(FailureLine("<!DOCTYPE ApplicationControl SYSTEM \"file://" + dtd.string() + "\">" +
                         Collection(Rule("", hash_condition))),
@@ -302,7 +304,13 @@ TEST_F(EacXmlReader, LoadsNoExternalDtdOrEntityAndKeepsStandardErrorQuiet) {
   EXPECT_EQ(FailureLine(entity + Collection(Rule(" Description=\"&x;\"", hash_condition))), 36);
   EXPECT_EQ(FailureLine(entity + Collection(Rule("", "&x;" + hash_condition))), 103);
   EXPECT_EQ(FailureLine(Collection("<Rule State=\"\xFF\"/>")), 36);
+  // Encoding failures bypass the reader's own handler inside libxml2.
+  EXPECT_EQ(FailureLine(std::string("\x00\x00\x3C\x00\x00\x00\x61\x00", 8)), 36);
+  EXPECT_EQ(FailureLine("<?xml version=\"1.0\" encoding=\"SHIFT_JIS\"?>" + Collection("<Rule State=\"\x81\"/>")), 36);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The thread keeps its own handlers.
+  EXPECT_EQ(xmlStructuredError, structured);
+  EXPECT_EQ(xmlGenericError, generic);
 
   const std::vector<std::string> errors = recording_->texts(500);
   EXPECT_GE(errors.size(), 2u);
