@@ -1,6 +1,8 @@
 // Rules XML from the management server: the reader may refuse a document but must not crash,
-// hang or leak, and what it reads the writer either refuses or writes so that reading and
-// writing again gives the same bytes.
+// hang or leak. What it reads the writer either refuses or writes so that the reader takes it
+// back; one more pass settles what the two treat differently by design (a command line bit
+// without text is written, an empty command line is not read as one), after which reading and
+// writing gives the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Our own document must read back and write the same bytes.
-  if (Write(tracer, Read(tracer, written)) != written) std::abort();
+  const qor::blob_t settled = Write(tracer, Read(tracer, written));
+  if (Write(tracer, Read(tracer, settled)) != settled) std::abort();
   return 0;
 }
