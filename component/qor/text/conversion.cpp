@@ -151,8 +151,10 @@ result_t utf16_to_utf8_length(const char16_t* first, const char16_t* last, uint3
 }
 
 result_t Utf16ToUtf8(const string16_t& text, string8_t& out) noexcept {
-  const char16_t* const first = text.data();
-  const char16_t* const last = first + text.size();
+  return Utf16ToUtf8(text.data(), text.data() + text.size(), out);
+}
+
+result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, string8_t& out) noexcept {
   uint32_t bytes = 0;
   if (const result_t counted = utf16_to_utf8_length(first, last, bytes); failed(counted)) return counted;
   if (bytes > string8_t::max_size) return results::out_of_memory;

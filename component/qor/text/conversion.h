@@ -45,6 +45,8 @@ result_t Utf8ToUtf16(const char* text, uint32_t length, string16_t& out) noexcep
 // point of four bytes; every other unit, a lone surrogate included, is encoded by its own
 // value in one to three bytes. 0; 0x80000041 when `out` cannot grow.
 result_t Utf16ToUtf8(const string16_t& text, string8_t& out) noexcept;
+// The same for the units [first, last); `out` keeps its storage when the text fits.
+result_t Utf16ToUtf8(const char16_t* first, const char16_t* last, string8_t& out) noexcept;
 
 // The UTF-8 length of a UTF-16 range, surrogate pairs decoded as above: 0 with the total in
 // `bytes`; 0x80000046 at a unit that does not decode, `bytes` then holding the count so far.

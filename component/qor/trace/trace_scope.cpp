@@ -19,7 +19,7 @@ void trace_scope_t::trace(const char* suffix) const noexcept {
   if (!name_ || !tracer_) return;
   try {
     trace_record_t record;
-    if (!record.open(tracer_.get(), level)) return;
+    if (!record.open(tracer_.get(), level_)) return;
     trace_stream_t stream(record);
     stream << *name_ << suffix;
     stream.submit();

@@ -9,12 +9,12 @@
 namespace qor {
 
 // Traces "<name> begin" when started and "<name> end" when it goes out of scope, both at
-// level 700, around an interface method.
+// its level: 700 around an interface method, deeper levels around inner steps.
 class trace_scope_t {
  public:
-  static constexpr int32_t level = 700;
+  static constexpr int32_t method_level = 700;
 
-  trace_scope_t() noexcept = default;
+  explicit trace_scope_t(int32_t level = method_level) noexcept : level_(level) {}
   trace_scope_t(const trace_scope_t&) = delete;
   trace_scope_t& operator=(const trace_scope_t&) = delete;
   // Traces the end when started; never throws.
@@ -27,6 +27,7 @@ class trace_scope_t {
  private:
   void trace(const char* suffix) const noexcept;
 
+  int32_t level_;
   std::optional<string16_t> name_;
   objptr_t<ITracer> tracer_;
 };

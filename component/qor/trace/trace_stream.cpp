@@ -1,7 +1,10 @@
 #include "qor/trace/trace_stream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "qor/text/code_point.h"
 #include "qor/text/format.h"
@@ -157,6 +160,25 @@ trace_stream_t& operator<<(trace_stream_t& stream, uint32_t value) {
   const text::format_spec_t spec = stream.take_spec();
   text::detail::write_unsigned<char>(spec, text::detail::stream_base_limit, static_cast<char>(spec.fill), value, false,
                                      stream_units{stream}, stream_fill{stream});
+  return stream;
+}
+
+trace_stream_t& operator<<(trace_stream_t& stream, double value) {
+  const char* const format = (stream.flags() & trace_stream_t::floatfield) == trace_stream_t::scientific ? "%*.*e" : "%*.*f";
+  const int32_t width = stream.take_spec().width;
+  const int32_t precision = stream.precision();
+  char small[128];
+  const int length = std::snprintf(small, sizeof small, format, width, precision, value);
+  if (length <= 0) return stream;
+  if (static_cast<size_t>(length) < sizeof small) {
+    stream.write(small, static_cast<uint32_t>(length));
+    return stream;
+  }
+  // Fixed notation of a large value runs to hundreds of digits.
+  const std::unique_ptr<char[]> large(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+  if (large == nullptr) return stream;
+  std::snprintf(large.get(), static_cast<size_t>(length) + 1, format, width, precision, value);
+  stream.write(large.get(), static_cast<uint32_t>(length));
   return stream;
 }
 

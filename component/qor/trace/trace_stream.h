@@ -23,8 +23,11 @@ class trace_stream_t {
   static constexpr uint32_t dec = 0x200;
   static constexpr uint32_t oct = 0x400;
   static constexpr uint32_t hex = 0x800;
+  static constexpr uint32_t scientific = 0x1000;
+  static constexpr uint32_t fixed = 0x2000;
   static constexpr uint32_t adjustfield = left | right | internal;
   static constexpr uint32_t basefield = dec | oct | hex;
+  static constexpr uint32_t floatfield = scientific | fixed;
   static constexpr uint32_t initial_flags = 0x201;
 
   // Level of the tracer call that enlarges a record.
@@ -99,6 +102,9 @@ trace_stream_t& operator<<(trace_stream_t& stream, char c);
 // In the base of the flags, padded to the width.
 trace_stream_t& operator<<(trace_stream_t& stream, int32_t value);
 trace_stream_t& operator<<(trace_stream_t& stream, uint32_t value);
+// printf's "%*.*e" when the float field says scientific, "%*.*f" otherwise, with the
+// stream's width (used up) and precision.
+trace_stream_t& operator<<(trace_stream_t& stream, double value);
 // As UTF-8: surrogate pairs as 4 bytes, lone surrogates as the 3 bytes of their value.
 trace_stream_t& operator<<(trace_stream_t& stream, const char16_t* text);
 trace_stream_t& operator<<(trace_stream_t& stream, const string16_t& text);

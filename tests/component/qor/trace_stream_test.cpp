@@ -166,6 +166,15 @@ TEST(TraceStream, WritesValuesByItsFlags) {
       {[&](S& s) { s << qor::text::hex_id_t(id); }, "0x00000abc"},
       {[](S& s) { s << qor::text::hex_value_t(0xABC) << " " << qor::text::hex_value_t(0xAB, 4, '0'); }, "abc 00ab"},
       {[](S& s) { s << 'c' << qor::string8_t("8"); }, "c8"},
+      {[](S& s) { s << 12.5; }, "12.500000"},
+      {[](S& s) { s.setf(S::fixed, S::floatfield); s.precision(2); s << 1000.0 / 80 << " " << 2.0 / 3; }, "12.50 0.67"},
+      {[](S& s) { s.precision(2); s.width(7); s << 3.14159 << "|" << 1.0; }, "   3.14|1.00"},
+      {[](S& s) { s.setf(S::scientific, S::floatfield); s.precision(3); s << 1234.5; }, "1.234e+03"},
+      // Longer than the stream's small buffer: every digit of the double nearest 1e300.
+      {[](S& s) { s.precision(1); s << 1e300; },
+       "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443"
+       "832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081"
+       "119038967640880074652742780142494579258788820056842838115669472196386865459400540160.0"},
       {[](S& s) { s << qor::detail::check_result_site_t{"profile_helper", 42, "QOR_SUCCEEDED(_result)", "failed SetProfileInfo("}; },
        "profile_helper:42(QOR_SUCCEEDED(_result)),(failed SetProfileInfo() failed: "},
       {[](S& s) { s << qor::detail::result_text_t{qor::make_result(0x8000004C), &qor::GetResultText}; },
@@ -187,6 +196,17 @@ TEST(TraceScope, TracesBeginAndEndAt700) {
   EXPECT_EQ(tracer->texts(700), (std::vector<std::string>{"[Facade::ApplySettings] begin", "[Facade::GetSettings] begin",
                                                           "[Facade::GetSettings] end"}));
   EXPECT_EQ(tracer->references(), 1u);
+}
+
+TEST(TraceScope, TracesAtTheLevelItWasGiven) {
+  auto tracer = Ref<RecordingTracer>::make();
+  {
+    qor::trace_scope_t scope(800);
+    scope.start(qor::objptr_t<qor::ITracer>(tracer.get()), u"EAC_IMPORT_EXPORT\t[Writer] rules.size() = 2");
+  }
+  EXPECT_EQ(tracer->texts(800), (std::vector<std::string>{"EAC_IMPORT_EXPORT\t[Writer] rules.size() = 2 begin",
+                                                          "EAC_IMPORT_EXPORT\t[Writer] rules.size() = 2 end"}));
+  EXPECT_TRUE(tracer->texts(700).empty());
 }
 
 TEST(TraceScope, WithoutNameOrLevelTracesNothing) {

@@ -10,13 +10,15 @@ using Catalogue = TollenTest;
 
 tollen::Root* Root() { return tollenhost::RootObject::current()->root(); }
 
-TEST_F(Catalogue, HoldsTheClassesOfTheProfileRecordsAndTheirBases) {
+TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
   std::set<uint32_t> ids;
   for (const qor::StructDescriptor* d : tollen::CatalogueDescriptors()) ids.insert(d->serId);
   const std::set<uint32_t> expected = {0x600,      0x200,      0xA000,     0xA100,     0xA200,
                                        0x160C00,   0x160D00,   0x160E00,   0x161000,   0x160600,
                                        0x160A00,   0x160B00,   0xE2B80200, 0x161400,   0x161700,
-                                       0x161900,   0x161800,   0x161A00,   0x6444D279};
+                                       0x161900,   0x161800,   0x161A00,   0x6444D279, 0xA64702DD,
+                                       0x2AE907F1, 0x1692BB12, 0xA94977BF, 0xB1BB0740, 0x534989C0,
+                                       0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2};
   EXPECT_EQ(ids, expected);
 }
 

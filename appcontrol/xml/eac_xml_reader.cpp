@@ -1,0 +1,367 @@
+#include "appcontrol/xml/eac_xml_reader.h"
+
+#include <boost/numeric/conversion/cast.hpp>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "appcontrol/xml/eac_xml_format.h"
+#include "appcontrol/xml/libxml_init.h"
+#include "components/compatibility_layer/policy_value_conversion.h"
+#include "qor/exception/exception.h"
+#include "qor/text/conversion.h"
+#include "qor/text/string_writer.h"
+#include "qor/tollen_result.h"
+#include "qor/trace/trace_level.h"
+#include "qor/trace/trace_scope.h"
+#include "qor/trace/trace_stream.h"
+
+namespace appcontrol::import_export {
+
+namespace {
+
+constexpr const char reader_file[] = "appcontrol/xml/eac_xml_reader";
+
+namespace lines {
+constexpr int32_t read_node = 36;
+constexpr int32_t no_text_reader = 85;
+constexpr int32_t missing_root = 103;
+constexpr int32_t empty_part_value = 109;
+constexpr int32_t empty_rule_name = 116;
+constexpr int32_t invalid_text = 123;
+constexpr int32_t name_without_value = 139;
+constexpr int32_t reserve_list = 173;
+constexpr int32_t empty_metadata = 219;
+constexpr int32_t conditions_not_closed = 321;
+constexpr int32_t input_ends_in_condition = 338;
+}  // namespace lines
+
+// Node types of the text reader.
+constexpr int end_of_input = 0;
+constexpr int start_element = 1;
+constexpr int end_element = 15;
+constexpr int white_space = 13;
+constexpr int significant_white_space = 14;
+
+[[noreturn]] void Fail(int32_t line) { throw qor::CheckFailedException(reader_file, line); }
+
+const xmlChar* Xml(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
+
+void TraceLibxmlError(void* tracer, std::string_view message, int32_t code, int32_t line) {
+  qor::trace_record_t record;
+  if (!record.open(static_cast<qor::ITracer*>(tracer), oddity_trace_level)) return;
+  qor::trace_stream_t stream(record);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::XmlReader] libxml2 error " << code << " at line " << line
+         << ": ";
+  stream.write(message.data(), static_cast<uint32_t>(message.size()));
+  stream.submit();
+}
+
+void StructuredError(void* tracer, xmlErrorPtr error) {
+  if (error == nullptr) return;
+  TraceLibxmlError(tracer, error->message ? error->message : "", error->code, error->line);
+}
+
+// The few complaints that libxml2 writes straight to its generic channel, without a code.
+void GenericError(void* tracer, const char* format, ...) {
+  char message[512];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  TraceLibxmlError(tracer, std::string_view(message, std::min<size_t>(length, sizeof message - 1)), 0, 0);
+}
+
+// Routes libxml2's complaints that bypass the reader's handler (encoding and input errors go
+// to the thread's global handlers, by default the standard error stream) to the tracer while
+// libxml2 works for the reader, then gives the thread its own handlers back.
+class error_route_t {
+ public:
+  explicit error_route_t(qor::ITracer* tracer) noexcept
+      : structured_(xmlStructuredError),
+        structured_context_(xmlStructuredErrorContext),
+        generic_(xmlGenericError),
+        generic_context_(xmlGenericErrorContext) {
+    xmlSetStructuredErrorFunc(tracer, StructuredError);
+    xmlSetGenericErrorFunc(tracer, GenericError);
+  }
+  error_route_t(const error_route_t&) = delete;
+  error_route_t& operator=(const error_route_t&) = delete;
+  ~error_route_t() {
+    xmlSetStructuredErrorFunc(structured_context_, structured_);
+    xmlSetGenericErrorFunc(generic_context_, generic_);
+  }
+
+ private:
+  xmlStructuredErrorFunc structured_;
+  void* structured_context_;
+  xmlGenericErrorFunc generic_;
+  void* generic_context_;
+};
+
+// Traces at level 500 when a tracer is given and the level is on.
+template <typename Write>
+void TraceOddity(const qor::objptr_t<qor::ITracer>& tracer, Write&& write) {
+  qor::trace_record_t record;
+  if (!record.open(tracer.get(), oddity_trace_level)) return;
+  qor::trace_stream_t stream(record);
+  write(stream);
+  stream.submit();
+}
+
+void Store(const qor::string16_t& text, cStringObj& target) { dremo_settings_compatibility::detail::StoreText(text, target); }
+
+uint32_t LookUp(std::span<const name_row_t> table, const qor::string16_t& text) {
+  qor::string8_t narrow;
+  if (qor::failed(qor::text::Utf16ToUtf8(text, narrow))) Fail(lines::name_without_value);
+  const name_row_t* row = FindName(table, std::string_view(narrow.data(), narrow.size()));
+  if (row == nullptr) Fail(lines::name_without_value);
+  return row->value;
+}
+
+// The pieces between commas, empty ones dropped, blanks kept.
+void ReadList(const qor::string16_t& text, cVector<cStringObj>& target) {
+  const std::u16string_view whole(text.data(), text.size());
+  uint32_t pieces = 0;
+  for (size_t start = 0; start <= whole.size();) {
+    const size_t comma = std::min(whole.find(u',', start), whole.size());
+    if (comma > start) ++pieces;
+    start = comma + 1;
+  }
+  const qor::result_t reserved = tq_qor::TollenErrorToQorResult(target.reserve(pieces));
+  if (qor::failed(reserved)) throw qor::CheckResultFailedException(reader_file, lines::reserve_list, reserved);
+  for (size_t start = 0; start <= whole.size();) {
+    const size_t comma = std::min(whole.find(u',', start), whole.size());
+    if (comma > start) {
+      cStringObj* piece = target.append();
+      if (piece == nullptr) throw std::bad_alloc();
+      Store(qor::string16_t(whole.data() + start, comma - start), *piece);
+    }
+    start = comma + 1;
+  }
+}
+
+// An optional boolean attribute: absent is false.
+uint32_t ReadBoolean(const XmlReader& reader, const char* name) {
+  const qor::string16_t text = reader.Attribute(name);
+  return text.empty() ? 0 : LookUp(boolean_names, text);
+}
+
+void ReadMetadata(const XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
+  const qor::string16_t fileName = reader.Attribute("FileName");
+  Store(fileName, info.m_fileName);
+  info.m_useFileName = !fileName.empty();
+  const qor::string16_t fileVersion = reader.Attribute("FileVersion");
+  Store(fileVersion, info.m_fileVersion.m_rawValue);
+  if (!fileVersion.empty()) {
+    info.m_useFileVersion = 1;
+    info.m_fileVersionOperation = LookUp(version_operation_names, reader.Attribute("FileVersionOperation"));
+  }
+  const qor::string16_t productName = reader.Attribute("ApplicationName");
+  Store(productName, info.m_productName);
+  info.m_useProductName = !productName.empty();
+  const qor::string16_t productVersion = reader.Attribute("ApplicationVersion");
+  Store(productVersion, info.m_productVersion.m_rawValue);
+  if (!productVersion.empty()) {
+    info.m_useProductVersion = 1;
+    info.m_productVersionOperation = LookUp(version_operation_names, reader.Attribute("ApplicationVersionOperation"));
+  }
+  const qor::string16_t vendor = reader.Attribute("Vendor");
+  Store(vendor, info.m_vendor);
+  info.m_useVendor = !vendor.empty();
+  if (!info.m_useFileName && !info.m_useFileVersion && !info.m_useProductName && !info.m_useProductVersion &&
+      !info.m_useVendor)
+    throw qor::CheckFailedException(reader_file, lines::empty_metadata)
+        << " metadata fields are not used, but metadata element is present ";
+}
+
+void ReadCertificate(const XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
+  const qor::string16_t thumbprint = reader.Attribute("Thumbprint");
+  Store(thumbprint, info.m_certificateThumbprint);
+  info.m_useCertificateThumbprint = !thumbprint.empty();
+  const qor::string16_t subject = reader.Attribute("Subject");
+  Store(subject, info.m_certificateSubject);
+  info.m_useCertificateSubject = !subject.empty();
+  const qor::string16_t issuer = reader.Attribute("Issuer");
+  Store(issuer, info.m_certificateIssuer);
+  info.m_useCertificateIssuer = !issuer.empty();
+}
+
+void ReadRequired(const XmlReader& reader, const char* name, cStringObj& target) {
+  const qor::string16_t text = reader.Attribute(name);
+  if (text.empty()) Fail(lines::empty_part_value);
+  Store(text, target);
+}
+
+// The part elements up to the node named "Condition" that ends them, which is consumed.
+void ReadCriterionParts(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader,
+                        cEntAppControlCriterion& criterion) {
+  for (reader.ReadNext(); reader.name() != "Condition"; reader.ReadNext()) {
+    if (reader.node_type() == end_of_input) Fail(lines::input_ends_in_condition);
+    const qor::string8_t& name = reader.name();
+    cEntAppControlCriterionFileInfo& info = criterion.m_fileInfo;
+    if (name == "Certificate") {
+      criterion.m_criterionMask |= criterion_parts::file_info;
+      ReadCertificate(reader, info);
+    } else if (name == "Metadata") {
+      criterion.m_criterionMask |= criterion_parts::file_info;
+      ReadMetadata(reader, info);
+    } else if (name == "Hash") {
+      criterion.m_criterionMask |= criterion_parts::hash;
+      ReadRequired(reader, "SHA256", criterion.m_fileHash);
+    } else if (name == "Path") {
+      criterion.m_criterionMask |= criterion_parts::path;
+      Store(reader.Attribute("FilePath"), criterion.m_fullName);
+      const qor::string16_t commandLine = reader.Attribute("CmdLine");
+      Store(commandLine, criterion.m_commandLine);
+      if (!commandLine.empty()) criterion.m_criterionMask |= criterion_parts::command_line;
+    } else if (name == "QxCategory") {
+      criterion.m_criterionMask |= criterion_parts::category;
+      ReadRequired(reader, "Uid", criterion.m_qxCategory);
+    } else if (name == "Storage") {
+      criterion.m_criterionMask |= criterion_parts::storage;
+      criterion.m_storageType = LookUp(storage_names, reader.Attribute("Type"));
+    } else if (name == "Yelt") {
+      criterion.m_criterionMask |= criterion_parts::file_info;
+      info.m_useYeltStatus = 1;
+      info.m_yeltStatus = LookUp(yelt_status_names, reader.Attribute("Status"));
+    } else {
+      TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
+        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadCriterionParts]  unknown criterion part: '" << name
+               << "'. Will be ignored";
+      });
+    }
+  }
+}
+
+void ReadConditions(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, uint32_t target,
+                    cVector<cEntAppControlCriterion>& criteria) {
+  for (reader.ReadNext(); reader.is_start("Condition"); reader.ReadNext()) {
+    cEntAppControlCriterion* criterion = criteria.append();
+    if (criterion == nullptr) throw std::bad_alloc();
+    Store(reader.Attribute("SourceFilePath"), criterion->m_sampleFilePath);
+    criterion->m_inclusionType = LookUp(inclusion_names, reader.Attribute("Type"));
+    criterion->m_criterionType = file_criterion_type;
+    criterion->m_applicationType = criterion->m_inclusionType != include_criterion ? all_targets : target;
+    criterion->m_criterionMask |= criterion_parts::from_xml;
+    if (!reader.is_empty_element()) ReadCriterionParts(tracer, reader, *criterion);
+    // A condition without a part it knows tests nothing.
+    if (criterion->m_criterionMask == criterion_parts::from_xml) criteria.resize(criteria.count() - 1);
+  }
+  if (reader.node_type() != end_element) Fail(lines::conditions_not_closed);
+}
+
+void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEntAppControlRuleWithCategory& record) {
+  cEntAppControlRule& rule = record.m_rule;
+  const qor::string16_t name = reader.Attribute("Name");
+  if (name.empty()) Fail(lines::empty_rule_name);
+  Store(name, rule.m_name);
+  Store(reader.Attribute("Description"), rule.m_description);
+  rule.m_state = LookUp(rule_state_names, reader.Attribute("State"));
+  const qor::string16_t targetText = reader.Attribute("Target");
+  const uint32_t target = targetText.empty() ? binary_target : LookUp(target_names, targetText);
+  const bool allow = LookUp(action_names, reader.Attribute("Action")) != 0;
+  ReadList(reader.Attribute("Principals"), allow ? rule.m_allowSids : rule.m_denySids);
+  ReadList(reader.Attribute("Users"), allow ? rule.m_allowUsers : rule.m_denyUsers);
+  rule.m_isSystem = ReadBoolean(reader, "IsSystem");
+  rule.m_treatAsTrustedUpdater = ReadBoolean(reader, "TrustedUpdater");
+  rule.m_forceInheritTrustedUpdater = ReadBoolean(reader, "FiTrustedUpdater");
+  if (!reader.is_empty_element()) ReadConditions(tracer, reader, target, record.m_category.m_criteria);
+}
+
+}  // namespace
+
+XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size) : tracer_(tracer) {
+  InitLibxml();
+  const error_route_t route(tracer_.get());
+  reader_ = xmlReaderForMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET);
+  if (reader_ == nullptr) Fail(lines::no_text_reader);
+  xmlTextReaderSetStructuredErrorHandler(reader_, StructuredError, tracer_.get());
+}
+
+XmlReader::~XmlReader() { xmlFreeTextReader(reader_); }
+
+void XmlReader::ReadNext() {
+  const error_route_t route(tracer_.get());
+  for (;;) {
+    const int read = xmlTextReaderRead(reader_);
+    if (read < 0) Fail(lines::read_node);
+    if (read == 0) {
+      node_type_ = end_of_input;
+      name_.clear();
+      empty_element_ = false;
+      return;
+    }
+    node_type_ = xmlTextReaderNodeType(reader_);
+    // White space between elements carries nothing.
+    if (node_type_ == white_space || node_type_ == significant_white_space) continue;
+    const xmlChar* name = xmlTextReaderConstName(reader_);
+    name_ = name ? reinterpret_cast<const char*>(name) : "";
+    empty_element_ = node_type_ == start_element && xmlTextReaderIsEmptyElement(reader_) == 1;
+    return;
+  }
+}
+
+qor::string16_t XmlReader::Attribute(const char* name) const {
+  xmlChar* value = nullptr;
+  {
+    const error_route_t route(tracer_.get());
+    value = xmlTextReaderGetAttribute(reader_, Xml(name));
+  }
+  if (value == nullptr) return {};
+  const std::unique_ptr<xmlChar, xmlFreeFunc> owned(value, xmlFree);
+  return DecodeAttribute(reinterpret_cast<const char*>(value));
+}
+
+bool XmlReader::is_start(const char* name) const noexcept { return node_type_ == start_element && name_ == name; }
+
+qor::string16_t DecodeAttribute(const char* utf8) {
+  qor::string16_t text;
+  const qor::result_t converted = qor::text::Utf8ToUtf16(utf8, static_cast<uint32_t>(std::strlen(utf8)), text);
+  if (converted == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(converted)) throw qor::CheckResultFailedException(reader_file, lines::invalid_text, converted);
+  return text;
+}
+
+std::unique_ptr<XmlReader> CreateXmlReader(const qor::objptr_t<qor::ITracer>& tracer, const qor::blob_t& bytes) {
+  qor::trace_scope_t scope(scope_trace_level);
+  if (qor::IsTraceLevelEnabled(tracer.get(), scope_trace_level)) {
+    qor::string16_t text(u"EAC_IMPORT_EXPORT\t[`anonymous-namespace'::CreateXmlReader]  blob.size()= ");
+    qor::text::string_writer_t<qor::string16_t>(text) << bytes.size();
+    scope.start(tracer, text);
+  }
+  if (bytes.empty()) return nullptr;
+  const int size = boost::numeric_cast<int>(bytes.size());
+  return std::make_unique<XmlReader>(tracer, bytes.data(), size);
+}
+
+cEntAppControlRulesCollection ReadFromStorage(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader) {
+  cEntAppControlRulesCollection collection;
+  reader.ReadNext();
+  if (reader.name() != "ApplicationControl") Fail(lines::missing_root);
+  Store(reader.Attribute("Version"), collection.m_version);
+  reader.ReadNext();
+  if (reader.name() != "RuleCollection") Fail(lines::missing_root);
+
+  cVector<cEntAppControlRuleWithCategory>& rules = collection.m_rules;
+  for (reader.ReadNext(); reader.is_start("Rule"); reader.ReadNext()) {
+    cEntAppControlRuleWithCategory* record = rules.append();
+    if (record == nullptr) throw std::bad_alloc();
+    ReadRule(tracer, reader, *record);
+    if (record->m_category.m_criteria.empty()) {
+      TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
+        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadFromStorage] "
+               << "Rule '" << record->m_rule.m_name.ToString16() << "' has no criterions. Will be erased";
+      });
+      rules.resize(rules.count() - 1);
+    }
+  }
+  return collection;
+}
+
+}  // namespace appcontrol::import_export

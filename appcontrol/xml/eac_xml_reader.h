@@ -1,0 +1,59 @@
+#pragma once
+
+// The rules XML document read back into application-control rules.
+#include <libxml/xmlreader.h>
+
+#include <memory>
+
+#include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/interfaces/tracer.h"
+#include "qor/objptr.h"
+#include "qor/types/string.h"
+#include "qor/types/vector.h"
+
+namespace appcontrol::import_export {
+
+// A pull parser over document bytes, which must outlive it, with the node it stands on.
+// libxml2's complaints go to the tracer at level 500, never to the standard error stream.
+class XmlReader {
+ public:
+  // Throws qor::CheckFailedException when libxml2 gives no reader.
+  XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size);
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+  ~XmlReader();
+
+  // Moves to the next node that is not white space; at the end of the input the node type
+  // is 0 and the name empty. Throws qor::CheckFailedException on a parser error.
+  void ReadNext();
+  // The attribute of the current node as UTF-16; empty when absent. Throws
+  // qor::CheckResultFailedException for invalid UTF-8.
+  qor::string16_t Attribute(const char* name) const;
+
+  int node_type() const noexcept { return node_type_; }
+  const qor::string8_t& name() const noexcept { return name_; }
+  bool is_start(const char* name) const noexcept;
+  // A start element without content: nothing of it follows.
+  bool is_empty_element() const noexcept { return empty_element_; }
+
+ private:
+  qor::objptr_t<qor::ITracer> tracer_;
+  xmlTextReaderPtr reader_ = nullptr;
+  qor::string8_t name_;
+  int node_type_ = 0;
+  bool empty_element_ = false;
+};
+
+// An attribute value as libxml2 hands it out (UTF-8), as UTF-16. Throws
+// qor::CheckResultFailedException for invalid UTF-8, std::bad_alloc.
+qor::string16_t DecodeAttribute(const char* utf8);
+
+// A reader over the bytes, or none for empty bytes. The tracer may be null. Throws
+// boost::numeric::positive_overflow beyond 0x7FFFFFFF bytes.
+std::unique_ptr<XmlReader> CreateXmlReader(const qor::objptr_t<qor::ITracer>& tracer, const qor::blob_t& bytes);
+
+// The rules of the document. Throws qor::CheckFailedException or
+// qor::CheckResultFailedException for a document that does not hold rules, std::bad_alloc.
+cEntAppControlRulesCollection ReadFromStorage(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader);
+
+}  // namespace appcontrol::import_export

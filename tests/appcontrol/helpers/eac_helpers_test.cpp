@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appcontrol/helpers/eac_helpers.h"
+#include "hostenv/win32_controls.h"
+#include "qor/exception/exception.h"
+#include "qorhost/tracer.h"
+
+namespace {
+
+using appcontrol::common_helpers::CompressEacRulesWithCategories;
+using appcontrol::common_helpers::DecompressEacRulesWithCategories;
+
+qor::blob_t Bytes(const std::string& text) {
+  qor::blob_t bytes;
+  bytes.append(text.begin(), text.end());
+  return bytes;
+}
+
+std::string Rate(double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", rate);
+  return text;
+}
+
+class EacRulesBlob : public testing::Test {
+ protected:
+  // The line of the failure, or 0.
+  int32_t FailureLine(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const qor::CheckFailedException& e) {
+      EXPECT_STREQ(e.file(), "appcontrol/helpers/eac_helpers");
+      return e.line();
+    }
+    return 0;
+  }
+
+  qorhost::Ref<qorhost::RecordingTracer> recording_ = qorhost::Ref<qorhost::RecordingTracer>::make();
+  qor::objptr_t<qor::ITracer> tracer_{recording_.get()};
+};
+
+const char compress_trace[] = "[appcontrol::common_helpers::CompressEacRulesWithCategories] ";
+const char decompress_trace[] = "[appcontrol::common_helpers::DecompressEacRulesWithCategories] ";
+
+TEST_F(EacRulesBlob, EmptyBytesStayEmptyWithOneTrace) {
+  EXPECT_TRUE(CompressEacRulesWithCategories(tracer_, qor::blob_t()).empty());
+  EXPECT_TRUE(DecompressEacRulesWithCategories(tracer_, qor::blob_t()).empty());
+  EXPECT_EQ(recording_->texts(700), (std::vector<std::string>{std::string(compress_trace) + "DecompressedBlob.size() = 0",
+                                                              std::string(decompress_trace) + "CompressedBlob.size() = 0"}));
+}
+
+TEST_F(EacRulesBlob, RoundTripsAndTracesSizesWithTheRate) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ApplicationControl Version=\"\"><RuleCollection>";
+  for (int i = 0; i < 40; ++i) xml += "<Rule State=\"Enabled\" Name=\"rule " + std::to_string(i) + "\"/>";
+  xml += "</RuleCollection></ApplicationControl>\n";
+  const qor::blob_t compressed = CompressEacRulesWithCategories(tracer_, Bytes(xml));
+  ASSERT_FALSE(compressed.empty());
+  ASSERT_LT(compressed.size(), xml.size());
+  const qor::blob_t back = DecompressEacRulesWithCategories(tracer_, compressed);
+  EXPECT_EQ(std::string(back.begin(), back.end()), xml);
+
+  const std::string in = std::to_string(xml.size());
+  const std::string out = std::to_string(compressed.size());
+  const std::string rate = Rate(static_cast<double>(xml.size()) / compressed.size());
+  EXPECT_EQ(recording_->texts(700),
+            (std::vector<std::string>{std::string(compress_trace) + "DecompressedBlob.size() = " + in,
+                                      std::string(compress_trace) + "CompressedBlob.size() = " + out +
+                                          "; CompressionRate = " + rate,
+                                      std::string(decompress_trace) + "CompressedBlob.size() = " + out,
+                                      std::string(decompress_trace) + "DecompressedBlob.size() = " + in +
+                                          "; CompressionRate = " + rate}));
+  EXPECT_EQ(rate.size() - rate.find('.'), 3u);
+}
+
+TEST_F(EacRulesBlob, RefusesWhatIsNotAFrameOfAStatedSize) {
+  const qor::blob_t not_a_frame = Bytes("<ApplicationControl/>");
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, not_a_frame); }), 609);
+
+  const qor::blob_t frame = CompressEacRulesWithCategories(tracer_, Bytes(std::string(300, 'x')));
+  qor::blob_t truncated(frame);
+  truncated.resize(frame.size() - 1);
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, truncated); }), 609);
+
+  // Magic number, then a single-segment header stating 1 GiB in four bytes, and one empty raw block.
+  const qor::blob_t claims_a_gibibyte = {0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0x00, 0x00, 0x00, 0x40, 0x01, 0x00, 0x00};
+  const uint64_t allocations = hostenv::win32::heap_allocations();
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, claims_a_gibibyte); }), 609);
+  EXPECT_EQ(hostenv::win32::heap_allocations(), allocations);
+}
+
+TEST_F(EacRulesBlob, NeedsATracer) {
+  const qor::objptr_t<qor::ITracer> none;
+  EXPECT_EQ(FailureLine([&] { CompressEacRulesWithCategories(none, Bytes("x")); }), 619);
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(none, Bytes("x")); }), 602);
+}
+
+}  // namespace
