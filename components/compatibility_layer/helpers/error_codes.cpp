@@ -26,10 +26,13 @@ qor::result_text_t GetCompatibilityResultText(qor::result_t result) noexcept {
   return text_of(unknown_compatibility_text);
 }
 
-DescribeResult::DescribeResult(qor::result_t result) noexcept
-    : code(result),
-      text(qor::result_facility(result) == qor::facilities::compatibility ? &GetCompatibilityResultText
-                                                                          : &qor::GetResultText) {}
+DescribeResult::DescribeResult(qor::result_t result) noexcept : code(result), text(&qor::GetResultText) {
+  if (qor::result_facility(result) == qor::facilities::compatibility) {
+    text = &GetCompatibilityResultText;
+  } else if (const qor::result_text_function_t block_text = qor::GetHostBlockTextFunction(result)) {
+    text = block_text;
+  }
+}
 
 qor::string8_t DescribeResult::ToString() const {
   char digits[11];

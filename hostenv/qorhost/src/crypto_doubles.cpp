@@ -59,12 +59,12 @@ qor::result_t CryptoService::EncryptBytes(const qor::blob_t& plain, qor::blob_t&
 qor::result_t CryptoService::DecryptBytes(const qor::byte_range_t& cipher, qor::blob_t& plain) {
   const qor::result_t answered = enter("DecryptBytes");
   if (qor::failed(answered)) return answered;
-  return Decipher(cipher.first, cipher.last, plain) ? answered : qor::results::invalid_argument;
+  return Decipher(cipher.begin, cipher.end, plain) ? answered : qor::results::invalid_argument;
 }
 
 qor::result_t DataProtection::ProtectData(const qor::byte_range_t& plain, qor::blob_t* protectedData) {
   const qor::result_t answered = enter("ProtectData");
-  if (qor::succeeded(answered) && protectedData != nullptr) *protectedData = Encipher(plain.first, plain.last);
+  if (qor::succeeded(answered) && protectedData != nullptr) *protectedData = Encipher(plain.begin, plain.end);
   return answered;
 }
 
@@ -72,7 +72,7 @@ qor::result_t DataProtection::UnprotectData(const qor::byte_range_t& protectedDa
   const qor::result_t answered = enter("UnprotectData");
   if (qor::failed(answered) || plain == nullptr) return answered;
   qor::blob_t bytes;
-  if (!Decipher(protectedData.first, protectedData.last, bytes) || bytes.size() % 2 != 0)
+  if (!Decipher(protectedData.begin, protectedData.end, bytes) || bytes.size() % 2 != 0)
     return qor::results::invalid_argument;
   plain->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
   return answered;
