@@ -9,8 +9,6 @@
 namespace schema {
 
 namespace {
-constexpr char construction_failure[] = "Exception during object construction:";
-
 // The host's allocator from the locator; a look-up that succeeds without an allocator cannot
 // make an object either.
 qor::objptr_t<qor::IAllocator> RequireAllocator(qor::IServiceLocator* locator) {
@@ -22,6 +20,7 @@ qor::objptr_t<qor::IAllocator> RequireAllocator(qor::IServiceLocator* locator) {
 
 template <TableFunction Table>
 qor::result_t MetaInfoProvider<Table>::CreateInstance(qor::IServiceLocator* locator, uint32_t iid, void** out) {
+  if (!qor::CreationArgumentsGiven(locator, out)) return qor::results::invalid_argument;
   qor::objptr_t<qor::IAllocator> allocator;
   const qor::result_t found = qor::TryGetInterface(locator, allocator);
   if (qor::failed(found)) return found;
@@ -40,7 +39,7 @@ qor::result_t MetaInfoProvider<Table>::CreateInstance(qor::IServiceLocator* loca
       throw;
     }
   } catch (...) {
-    return qor::HandleCurrentException(locator, construction_failure);
+    return qor::HandleCurrentException(locator, qor::construction_failure_prefix);
   }
   allocator.reset();
 

@@ -22,7 +22,8 @@ template <TableFunction Table>
 class MetaInfoProvider final : public qor::IMetaInfoEnumerator, public qor::IMetaInfoProvider {
  public:
   // A new provider queried for `iid`. Fails with the locator's answer when it has no
-  // allocator; any other failure is traced and answered as its result code.
+  // allocator; any other failure is traced and answered as its result code. A null locator
+  // or `out` answers 0x80000046.
   static qor::result_t CreateInstance(qor::IServiceLocator* locator, uint32_t iid, void** out);
 
   uint32_t QOR_CALL AddRef() override;

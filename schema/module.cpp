@@ -26,7 +26,7 @@ qor::result_t CreateFactory(qor::IServiceLocator* locator, qor::IObjectFactory**
     factory->Release();
     return answer;
   } catch (...) {
-    return qor::HandleCurrentException(locator, "Exception during object construction:");
+    return qor::HandleCurrentException(locator, qor::construction_failure_prefix);
   }
 }
 
@@ -35,6 +35,7 @@ qor::result_t CreateFactory(qor::IServiceLocator* locator, qor::IObjectFactory**
 extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::IServiceLocator* locator,
                                                                         uint32_t clsid,
                                                                         qor::IObjectFactory** out) {
+  if (out == nullptr) return qor::results::invalid_argument;
   switch (clsid) {
     case main_table_provider:
       return CreateFactory<schema::MetaInfoProviderFactory<schema::MainTableProvider>>(locator, out);

@@ -51,6 +51,7 @@ class ClassFactory : public IObjectFactory {
   }
 
   result_t QOR_CALL QueryInterface(uint32_t iid, void** out) override {
+    if (out == nullptr) return results::invalid_argument;
     if (iid != 0 && iid != IObjectFactory::iid) {
       if (Miss == QueryMiss::write_null) *out = nullptr;
       return results::no_interface;
@@ -93,11 +94,19 @@ class ClassFactory : public IObjectFactory {
 
 namespace qor {
 
-// The factory of a class constructed from the creation block.
+// What the host must hand to CreateInstance: the classes are built with the locator, and the
+// new object goes to `out`.
+inline bool CreationArgumentsGiven(const IServiceLocator* locator, void* const* out) noexcept {
+  return locator != nullptr && out != nullptr;
+}
+
+// The factory of a class constructed from the creation block. A null locator or `out`
+// answers 0x80000046.
 template <typename T, QueryMiss Miss = QueryMiss::leave_out>
 class Object2Factory final : public ClassFactory<Miss> {
  public:
   result_t QOR_CALL CreateInstance(IServiceLocator* locator, uint32_t iid, void** out) override {
+    if (!CreationArgumentsGiven(locator, out)) return results::invalid_argument;
     try {
       Object<T>* object = nullptr;
       {
@@ -124,11 +133,13 @@ using CreationFunction = CreationResult (*)(IServiceLocator* locator);
 // Runs a creation function; a failure code becomes CreateInstanceException.
 IObject* CreateThrough(CreationFunction create, IServiceLocator* locator);
 
-// The factory of a class made by a creation function.
+// The factory of a class made by a creation function. A null locator or `out` answers
+// 0x80000046.
 template <CreationFunction Create, QueryMiss Miss = QueryMiss::leave_out>
 class ObjectClsid2Factory final : public ClassFactory<Miss> {
  public:
   result_t QOR_CALL CreateInstance(IServiceLocator* locator, uint32_t iid, void** out) override {
+    if (!CreationArgumentsGiven(locator, out)) return results::invalid_argument;
     try {
       IObject* object = nullptr;
       {

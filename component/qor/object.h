@@ -87,6 +87,7 @@ class Object final : public T {
   }
 
   result_t QOR_CALL QueryInterface(uint32_t iid, void** out) override {
+    if (out == nullptr) return results::invalid_argument;
     using map = typename T::interfaces;
     std::ptrdiff_t offsets[map::size];
     map::offsets(static_cast<T*>(this), offsets);

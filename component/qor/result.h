@@ -18,6 +18,14 @@ struct result_holder_t {
   result_t result;
 };
 
+// The answer of a host call that hands something out into `handedOut` (a pointer or an
+// interface holder, read only once the call has answered): a success that hands out null is
+// no success, and counts as "Not found" (0x8000004C), as when the host has nothing to give.
+template <typename Pointer>
+constexpr result_t NullAsNotFound(result_t answer, const Pointer& handedOut) {
+  return answer >= 0 && !handedOut ? make_result(0x8000004C) : answer;
+}
+
 namespace facilities {
 constexpr uint32_t framework = 0;
 constexpr uint32_t platform = 1;

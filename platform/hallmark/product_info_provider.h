@@ -60,14 +60,17 @@ struct IDebugInfo : qor::IObject {
   virtual qor::result_t QOR_CALL IsDumpOnAssertEnabled() = 0;
 };
 
-// How trace files rotate, as GetRotationSettings fills it. Constructed by the caller; the
-// provider writes only these members. The meaning of the reserved ones lies with the host.
+// How trace files rotate, as GetRotationSettings fills it: a layout shared with the host.
+// Constructed by the caller; the provider writes every member but hostOwned, which belongs
+// to the host and is never touched here. The meaning of the reserved ones lies with the host.
+// The members from fileCount on sit at fixed distances from it (0, 4, 8, 12 and 16 bytes).
 struct TraceRotationSettings {
   qor::string16_t filePrefix;
   qor::string16_t folder;
   uint32_t reserved0 = 0;
   uint64_t maxFileSize = 0;  // bytes
   uint32_t fileCount = 0;
+  uint32_t hostOwned = 0;
   uint32_t reserved1 = 0;
   uint32_t reserved2 = 0;
   uint16_t reserved3 = 0;

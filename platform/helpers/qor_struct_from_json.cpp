@@ -42,8 +42,8 @@ void FromJson(qor::IServiceLocator* locator, const qor::string8_t& text, uint32_
   const auto storage = Service<qor::IDocumentStorage>(locator, line_parse);
   qor::objptr_t<qor::IDocument> document;
   qor::string8_t problem;
-  if (const qor::result_t answer = storage->ParseJson(reader.get(), qor::IDocumentStorage::parse_strict,
-                                                      document.put(), &problem);
+  if (const qor::result_t answer = qor::NullAsNotFound(
+          storage->ParseJson(reader.get(), qor::IDocumentStorage::parse_strict, document.put(), &problem), document);
       qor::failed(answer))
     throw qor::CheckResultFailedException(source_file, line_parse, answer) << problem;
 

@@ -23,8 +23,8 @@ constexpr int32_t line_write = 103;
 constexpr int32_t line_complete = 104;
 
 constexpr const char function_name[] = "meta::helpers::ToJson";
-// The mapper puts a blank after the prefix.
-constexpr const char failure_prefix[] = "meta::helpers::ToJson:";
+// The mapper adds a blank of its own after the prefix's.
+constexpr const char failure_prefix[] = "meta::helpers::ToJson: ";
 constexpr const char problem_serialization[] = ": problem serialization for ";
 constexpr const char problem_meta[] = ": problem meta for ";
 constexpr int32_t problem_level = 500;
@@ -67,7 +67,7 @@ void WriteJson(qor::IServiceLocator* locator, const qor::struct_view_t& structur
   qor::objptr_t<qor::IIO> io;
   Check(qor::detail::string_io_t::Create(out, io.put()), line_create_io);
   qor::objptr_t<qor::IDocumentWriter> writer;
-  Check(storage->CreateJsonWriter(io.get(), &options, writer.put()), line_create_writer);
+  Check(qor::NullAsNotFound(storage->CreateJsonWriter(io.get(), &options, writer.put()), writer), line_create_writer);
   const auto serializer = Service<qor::IStructSerializer>(locator, line_write);
   Check(serializer->Write(&structure, writer.get(), qor::IStructSerializer::strict, 0), line_write);
   Check(writer->Complete(), line_complete);

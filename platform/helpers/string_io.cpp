@@ -20,7 +20,7 @@ result_t string_io_t::Create(string8_t& target, IIO** out, IServiceLocator* loca
     *out = ::new (memory) string_io_t(target);
     return results::ok;
   } catch (...) {
-    return HandleCurrentException(locator, "Exception during object construction:");
+    return HandleCurrentException(locator, construction_failure_prefix);
   }
 }
 

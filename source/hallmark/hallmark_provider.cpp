@@ -14,6 +14,9 @@
 namespace hallmark {
 
 HallmarkProvider* HallmarkProvider::Create(qor::IServiceLocator* locator, qor::IAllocator* allocator) {
+  // Without the host's allocator there is no memory to live in: the process heap would be
+  // the wrong one to give it back to.
+  if (allocator == nullptr) throw std::bad_alloc();
   const qor::abi_v1_allocator memory(allocator);
   void* block = memory.allocate(sizeof(HallmarkProvider), alignof(HallmarkProvider));
   if (block == nullptr) throw std::bad_alloc();
@@ -30,6 +33,7 @@ HallmarkProvider::HallmarkProvider(qor::IServiceLocator* locator)
       tracer_(qor::GetInterface<qor::ITracer>(locator)),
       locator_(locator),
       debugInfoProvider_(qor::objptr_t<IDebugInfo>::attach(qor::Object<DebugInfoProvider>::Create())) {
+  if (!allocator_) throw std::bad_alloc();
   qor::module_object_count_increment();
 }
 
@@ -51,6 +55,7 @@ uint32_t HallmarkProvider::Release() {
 }
 
 qor::result_t HallmarkProvider::QueryInterface(uint32_t iid, void** out) {
+  if (out == nullptr) return qor::results::invalid_argument;
   if (iid == 0 || iid == IProductInfo::iid) {
     *out = static_cast<IProductInfo*>(this);
   } else if (iid == IProductRootInfo::iid) {

@@ -17,9 +17,9 @@ namespace hallmark {
 
 class HallmarkProvider final : public IProductInfo, public IProductRootInfo {
  public:
-  // A new provider with one reference, in memory of the locator's allocator (the process
-  // heap when the locator hands out none). Throws std::bad_alloc when that memory is
-  // refused, qor::GetInterfaceException when the locator lacks the allocator or the tracer.
+  // A new provider with one reference, in memory of the locator's allocator. Throws
+  // std::bad_alloc when that memory is refused or the locator hands out no allocator,
+  // qor::GetInterfaceException when the locator lacks the allocator or the tracer.
   static HallmarkProvider* Create(qor::IServiceLocator* locator, qor::IAllocator* allocator);
 
   uint32_t QOR_CALL AddRef() override;

@@ -24,6 +24,7 @@ constexpr uint32_t terminate_class = 0xbad1bad1;
 extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::IServiceLocator* locator,
                                                                         uint32_t clsid,
                                                                         qor::IObjectFactory** out) {
+  if (out == nullptr) return qor::results::invalid_argument;
   if (clsid == hallmark::product_information_provider_clsid) {
     try {
       auto* factory = hallmark::ObjectFactory::New<hallmark::ObjectFactory>();
@@ -33,7 +34,7 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
     } catch (...) {
       qor::objptr_t<qor::ITracer> tracer;
       if (locator) qor::TryGetInterface(locator, tracer);
-      return qor::TraceCurrentException(tracer.get(), "Exception during object construction:");
+      return qor::TraceCurrentException(tracer.get(), qor::construction_failure_prefix);
     }
   }
   if (clsid == terminate_class) TerminateProcess();

@@ -5,13 +5,8 @@
 
 namespace hallmark {
 
-namespace {
-
-constexpr char construction_failure[] = "Exception during object construction:";
-
-}  // namespace
-
 qor::result_t ObjectFactory::CreateInstance(qor::IServiceLocator* locator, uint32_t iid, void** out) {
+  if (!qor::CreationArgumentsGiven(locator, out)) return qor::results::invalid_argument;
   qor::objptr_t<qor::IAllocator> allocator;
   if (const qor::result_t found = qor::TryGetInterface(locator, allocator); qor::failed(found)) return found;
   HallmarkProvider* provider = nullptr;
@@ -20,7 +15,7 @@ qor::result_t ObjectFactory::CreateInstance(qor::IServiceLocator* locator, uint3
   } catch (...) {
     qor::objptr_t<qor::ITracer> tracer;
     qor::TryGetInterface(locator, tracer);
-    return qor::TraceCurrentException(tracer.get(), construction_failure);
+    return qor::TraceCurrentException(tracer.get(), qor::construction_failure_prefix);
   }
   allocator.reset();
   const qor::result_t answer = provider->QueryInterface(iid, out);

@@ -1,5 +1,7 @@
 #include <stdlib.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -182,7 +184,7 @@ TEST_F(DebugInfo, SizesRotatedFilesFromSizeAndCount) {
     set_trace_value(u"Default", u"TraceRotatedFileCount", c.count);
     set_trace_value(u"Default", u"TraceRotatedTotalSizeLimitMb", c.limit);
     TraceRotationSettings settings;
-    settings.reserved0 = settings.reserved1 = settings.reserved2 = 0x55;
+    settings.reserved0 = settings.reserved1 = settings.reserved2 = settings.hostOwned = 0x55;
     ASSERT_EQ(rotation(settings), 0) << c.size << " x " << c.count;
     EXPECT_EQ(settings.maxFileSize, c.largest) << c.size << " x " << c.count;
     EXPECT_EQ(settings.fileCount, c.count);
@@ -192,7 +194,52 @@ TEST_F(DebugInfo, SizesRotatedFilesFromSizeAndCount) {
     EXPECT_EQ(settings.reserved1, 0u);
     EXPECT_EQ(settings.reserved2, 0u);
     EXPECT_EQ(settings.reserved3, 0x0100);
+    EXPECT_EQ(settings.hostOwned, 0x55u) << "the host's member is never written";
   }
+}
+
+// The host reads the record by position: after the two strings and the 8-aligned size, the
+// count and four members at fixed distances from it.
+TEST(TraceRotationSettingsLayout, KeepsTheHostsDistancesFromTheFileCount) {
+  EXPECT_EQ(offsetof(TraceRotationSettings, filePrefix), 0u);
+  EXPECT_EQ(offsetof(TraceRotationSettings, folder), sizeof(qor::string16_t));
+  EXPECT_EQ(offsetof(TraceRotationSettings, reserved0), 2 * sizeof(qor::string16_t));
+  EXPECT_EQ(offsetof(TraceRotationSettings, maxFileSize), (2 * sizeof(qor::string16_t) + 4 + 7) / 8 * 8);
+  const size_t count = offsetof(TraceRotationSettings, fileCount);
+  EXPECT_EQ(count, offsetof(TraceRotationSettings, maxFileSize) + 8);
+  EXPECT_EQ(offsetof(TraceRotationSettings, hostOwned) - count, 4u);
+  EXPECT_EQ(offsetof(TraceRotationSettings, reserved1) - count, 8u);
+  EXPECT_EQ(offsetof(TraceRotationSettings, reserved2) - count, 12u);
+  EXPECT_EQ(offsetof(TraceRotationSettings, reserved3) - count, 16u);
+}
+
+TEST_F(DebugInfo, FillsTheBytesAtTheHostsPositionsAndLeavesTheHostsOwn) {
+  set_trace_value(u"Default", u"TraceRotatedFileSizeMb", 10);
+  set_trace_value(u"Default", u"TraceRotatedFileCount", 5);
+  TraceRotationSettings settings;
+  auto* const bytes = reinterpret_cast<unsigned char*>(&settings);
+  const size_t count = offsetof(TraceRotationSettings, fileCount);
+  const size_t zero_at = 2 * sizeof(qor::string16_t);
+  // Everything from the member after the folder to the end of the record is marked, so that
+  // a write at any other position would show.
+  std::memset(bytes + zero_at, 0xA5, sizeof(settings) - zero_at);
+  ASSERT_EQ(rotation(settings), 0);
+
+  const auto u32_at = [&](size_t offset) {
+    uint32_t value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+  };
+  uint64_t largest;
+  std::memcpy(&largest, bytes + count - 8, sizeof largest);
+  EXPECT_EQ(u32_at(zero_at), 0u);
+  EXPECT_EQ(largest, uint64_t{10} * 3145728 / 100);
+  EXPECT_EQ(u32_at(count), 5u);
+  EXPECT_EQ(u32_at(count + 4), 0xA5A5A5A5u) << "the host's member is left as the caller set it";
+  EXPECT_EQ(u32_at(count + 8), 0u);
+  EXPECT_EQ(u32_at(count + 12), 0u);
+  EXPECT_EQ(bytes[count + 16], 0x00);
+  EXPECT_EQ(bytes[count + 17], 0x01);
 }
 
 TEST_F(DebugInfo, ANullFileCountIsAnInvalidStateAfterTheTextsAreWritten) {

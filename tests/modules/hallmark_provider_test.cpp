@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "hallmark_provider_host.h"
 #include "hostenv/win32_controls.h"
@@ -71,9 +72,7 @@ TEST_F(Provider, ConstructionFailuresAreTracedAndAnswered) {
   void* object = &object;
   EXPECT_EQ(create(IProductInfo::iid, &object), qor::results::out_of_memory);
   EXPECT_EQ(object, &object);
-  auto traced = tracer->texts(300);
-  ASSERT_EQ(traced.size(), 1u);
-  EXPECT_EQ(traced[0].rfind("Exception during object construction: ", 0), 0u) << traced[0];
+  EXPECT_EQ(tracer->texts(300), std::vector<std::string>{"Exception during object construction:  std::bad_alloc"});
 
   // The host has no tracer: the look-up's failure, with nobody to tell.
   locator->remove(qor::ITracer::iid);
@@ -83,15 +82,15 @@ TEST_F(Provider, ConstructionFailuresAreTracedAndAnswered) {
   EXPECT_EQ(module().can_unload(), 0);
 }
 
-TEST_F(Provider, UsesTheProcessHeapWhenTheLocatorHandsOutNoAllocator) {
+TEST_F(Provider, ALocatorHandingOutNoAllocatorGivesNoMemory) {
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
   locator->succeed_with_null(qor::IAllocator::iid);
-  Held<IProductInfo> info(make<IProductInfo>());
-  ASSERT_NE(info.get(), nullptr);
-  EXPECT_GT(hostenv::win32::heap_live_blocks(), heap_before);
-  info.reset();
-  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
+  void* object = &object;
+  EXPECT_EQ(create(IProductInfo::iid, &object), qor::results::out_of_memory);
+  EXPECT_EQ(object, &object) << "out stays untouched";
+  EXPECT_EQ(tracer->texts(300), std::vector<std::string>{"Exception during object construction:  std::bad_alloc"});
   EXPECT_EQ(module().can_unload(), 0);
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
 }
 
 TEST_F(Provider, AnswersTheProductsIdentityAndFolders) {

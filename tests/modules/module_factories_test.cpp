@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "hostenv/win32_controls.h"
 #include "qor/interfaces/object_factory.h"
@@ -131,7 +133,8 @@ TEST(SetmorphRoot, MissingOrFailingProviderFailsEveryClassAndIsRetried) {
   }
   const auto traced = host.tracer->texts(300);
   ASSERT_EQ(traced.size(), 7u);
-  EXPECT_EQ(traced[0].rfind("groot_initializer\t ", 0), 0u) << traced[0];
+  EXPECT_EQ(traced[0],
+            "groot_initializer\t 0x8000004c (Not found). At platform/helpers/qor_factory_tollen_initializer(20) ");
 
   host.locator->provide(IGRootProvider::iid, host.roots.get());
   host.roots->fail(qor::results::access_denied);
@@ -147,6 +150,35 @@ TEST(SetmorphRoot, MissingOrFailingProviderFailsEveryClassAndIsRetried) {
   factory->Release();
   EXPECT_EQ(host.roots->calls(), 3u) << "the root is fetched once";
   EXPECT_EQ(module.can_unload(), 0);
+}
+
+// A host that answers success but hands out no provider, or no root, has not given the root.
+TEST(SetmorphRoot, AProviderOrRootHandedOutAsNullIsUnexpected) {
+  struct Case {
+    const char* name;
+    std::function<void(Host&)> arrange;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {"no provider", [](Host& host) { host.locator->succeed_with_null(IGRootProvider::iid); }, 20},
+      {"no root",
+       [](Host& host) { host.locator->provide(IGRootProvider::iid, Ref<qorhost::RootProvider>::make(nullptr).get()); },
+       21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    c.arrange(host);
+    const auto module = load("setmorph");
+    qor::IObjectFactory* factory = reinterpret_cast<qor::IObjectFactory*>(&root_token);
+    EXPECT_EQ(module.get_object_factory(host.locator.get(), 0xb2559cea, &factory), qor::results::unexpected);
+    EXPECT_EQ(factory, reinterpret_cast<qor::IObjectFactory*>(&root_token)) << "out stays untouched";
+    EXPECT_EQ(host.tracer->texts(300),
+              std::vector<std::string>{"groot_initializer\t 0x80000040 (Unexpected). At "
+                                       "platform/helpers/qor_factory_tollen_initializer(" +
+                                       std::to_string(c.line) + ") "});
+    EXPECT_EQ(module.can_unload(), 0);
+  }
 }
 
 TEST(SetmorphRoot, FactoryAllocationFailureAnswersOutOfMemory) {
@@ -166,6 +198,108 @@ TEST(SetmorphRoot, FactoryAllocationFailureAnswersOutOfMemory) {
 
 namespace {
 
+// A factory of `clsid` from the module, asked through the host's own locator.
+qor::IObjectFactory* FactoryOf(const qorhost::Module& module, Host& host, uint32_t clsid) {
+  qor::IObjectFactory* factory = nullptr;
+  EXPECT_EQ(module.get_object_factory(host.locator.get(), clsid, &factory), 0);
+  return factory;
+}
+
+// Runs `call` on a factory of `clsid` and releases the factory.
+qor::result_t WithFactory(const qorhost::Module& module, Host& host, uint32_t clsid,
+                          const std::function<qor::result_t(qor::IObjectFactory*)>& call) {
+  qor::IObjectFactory* const factory = FactoryOf(module, host, clsid);
+  if (factory == nullptr) return 0;
+  const qor::result_t answer = call(factory);
+  factory->Release();
+  return answer;
+}
+
+struct NullArgument {
+  const char* module;
+  const char* what;
+  std::function<qor::result_t(const qorhost::Module&, Host&)> call;
+};
+
+// A host that hands a module a null pointer where the module would use one gets "Invalid
+// argument" and nothing created, whichever module and entry it is.
+TEST(NullArguments, AnswerInvalidArgumentThroughEveryEntry) {
+  const auto export_without_out = [](uint32_t clsid) {
+    return [clsid](const qorhost::Module& module, Host& host) {
+      return module.get_object_factory(host.locator.get(), clsid, nullptr);
+    };
+  };
+  const auto create_without_locator = [](uint32_t clsid) {
+    return [clsid](const qorhost::Module& module, Host& host) {
+      return WithFactory(module, host, clsid, [](qor::IObjectFactory* factory) {
+        void* object = nullptr;
+        return factory->CreateInstance(nullptr, 0, &object);
+      });
+    };
+  };
+  const auto create_without_out = [](uint32_t clsid) {
+    return [clsid](const qorhost::Module& module, Host& host) {
+      return WithFactory(module, host, clsid, [&host](qor::IObjectFactory* factory) {
+        return factory->CreateInstance(host.locator.get(), 0, nullptr);
+      });
+    };
+  };
+  const auto query_without_out = [](uint32_t clsid) {
+    return [clsid](const qorhost::Module& module, Host& host) {
+      return WithFactory(module, host, clsid,
+                         [](qor::IObjectFactory* factory) { return factory->QueryInterface(0, nullptr); });
+    };
+  };
+  const NullArgument cases[] = {
+      {"setmorph", "qorGetObjectFactory without a locator",
+       [](const qorhost::Module& module, Host&) {
+         qor::IObjectFactory* factory = nullptr;
+         return module.get_object_factory(nullptr, 0xb2559cea, &factory);
+       }},
+      {"setmorph", "qorGetObjectFactory without out", export_without_out(0xb2559cea)},
+      {"setmorph", "facade CreateInstance without a locator", create_without_locator(0xb2559cea)},
+      {"setmorph", "facade CreateInstance without out", create_without_out(0xb2559cea)},
+      {"setmorph", "settings manager factory CreateInstance without a locator", create_without_locator(0xc4039a24)},
+      {"setmorph", "settings manager factory CreateInstance without out", create_without_out(0xc4039a24)},
+      {"setmorph", "factory QueryInterface without out", query_without_out(0xc4039a24)},
+      {"setmorph_schema", "qorGetObjectFactory without out", export_without_out(0x69fdebc9)},
+      {"setmorph_schema", "main table CreateInstance without a locator", create_without_locator(0x69fdebc9)},
+      {"setmorph_schema", "statistics table CreateInstance without a locator", create_without_locator(0xe3b6a52e)},
+      {"setmorph_schema", "task table CreateInstance without a locator", create_without_locator(0x7bcd1f8d)},
+      {"setmorph_schema", "main table CreateInstance without out", create_without_out(0x69fdebc9)},
+      {"setmorph_schema", "factory QueryInterface without out", query_without_out(0x69fdebc9)},
+      {"hallmark", "qorGetObjectFactory without out", export_without_out(0xe52e8685)},
+      {"hallmark", "CreateInstance without a locator", create_without_locator(0xe52e8685)},
+      {"hallmark", "CreateInstance without out", create_without_out(0xe52e8685)},
+      {"hallmark", "factory QueryInterface without out", query_without_out(0xe52e8685)},
+      {"hallmark", "provider QueryInterface without out",
+       [](const qorhost::Module& module, Host& host) {
+         return WithFactory(module, host, 0xe52e8685, [&host](qor::IObjectFactory* factory) {
+           void* object = nullptr;
+           const qor::result_t created = factory->CreateInstance(host.locator.get(), 0, &object);
+           EXPECT_EQ(created, 0);
+           if (qor::failed(created)) return created;
+           auto* const provider = static_cast<qor::IObject*>(object);
+           const qor::result_t answer = provider->QueryInterface(0x6800a4b3, nullptr);
+           EXPECT_EQ(provider->Release(), 0u);
+           return answer;
+         });
+       }},
+  };
+  for (const NullArgument& c : cases) {
+    SCOPED_TRACE(std::string(c.module) + ": " + c.what);
+    Host host;
+    const int64_t heap_before = hostenv::win32::heap_live_blocks();
+    {
+      const auto module = load(c.module);
+      EXPECT_EQ(c.call(module, host), qor::results::invalid_argument);
+      EXPECT_EQ(module.can_unload(), 0) << "nothing is left alive";
+    }
+    EXPECT_EQ(host.allocator->live_blocks(), 0);
+    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
+  }
+}
+
 TEST(FactoryCreation, FailedAllocationIsTracedAndAnsweredOutOfMemory) {
   for (const char* name : {"setmorph_schema", "hallmark"}) {
     SCOPED_TRACE(name);
@@ -176,9 +310,8 @@ TEST(FactoryCreation, FailedAllocationIsTracedAndAnsweredOutOfMemory) {
     qor::IObjectFactory* factory = nullptr;
     EXPECT_EQ(module.get_object_factory(host.locator.get(), clsid, &factory), qor::results::out_of_memory);
     hostenv::win32::heap_fail_nth_allocation(0);
-    const auto traced = host.tracer->texts(300);
-    ASSERT_EQ(traced.size(), 1u);
-    EXPECT_EQ(traced[0].rfind("Exception during object construction: ", 0), 0u) << traced[0];
+    // The prefix keeps its own blank; the mapper writes one more.
+    EXPECT_EQ(host.tracer->texts(300), std::vector<std::string>{"Exception during object construction:  std::bad_alloc"});
     EXPECT_EQ(module.can_unload(), 0);
   }
 }

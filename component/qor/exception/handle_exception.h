@@ -14,6 +14,10 @@ namespace qor {
 inline constexpr int32_t failure_trace_level = 300;
 inline constexpr int32_t expected_failure_trace_level = 500;
 
+// The prefix under which a failed object construction is traced. It keeps its own blank, so
+// the record shows two before the description.
+inline constexpr char construction_failure_prefix[] = "Exception during object construction: ";
+
 // One record at level 300: the prefix and a blank, then the description of the current
 // exception and of each exception nested in it. Answers the first non-zero code of that
 // chain (only the outermost is mapped when nothing is traced), 0x80000150 without a current

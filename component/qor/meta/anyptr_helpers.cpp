@@ -21,18 +21,17 @@ exception with_type_id(exception e, uint32_t serId) {
 const StructDescriptor* FindStructDescriptor(IServiceLocator* locator, uint32_t serId) {
   const StructDescriptor* descriptor = nullptr;
   objptr_t<IMetaInfoProvider> provider;
-  if (succeeded(TryGetInterface(locator, provider)) && provider &&
-      succeeded(provider->FindDescriptor(serId, &descriptor))) {
+  if (succeeded(NullAsNotFound(TryGetInterface(locator, provider), provider)) &&
+      succeeded(NullAsNotFound(provider->FindDescriptor(serId, &descriptor), descriptor))) {
     return descriptor;
   }
   objptr_t<IMetaInfoEnumerator> enumerator;
-  result_t answer = TryGetInterface(locator, enumerator);
-  // A look-up that succeeds without an enumerator has nothing to ask either.
-  if (succeeded(answer) && !enumerator) answer = results::not_found;
+  result_t answer = NullAsNotFound(TryGetInterface(locator, enumerator), enumerator);
   if (failed(answer)) {
     throw exception("No meta info provider", result_holder_t{answer}, source_file, no_provider_line);
   }
-  answer = enumerator->FindDescriptor(serId, &descriptor);
+  descriptor = nullptr;
+  answer = NullAsNotFound(enumerator->FindDescriptor(serId, &descriptor), descriptor);
   if (failed(answer)) {
     throw with_type_id(exception("This structure is not registered at meta info provider", result_holder_t{answer},
                                  source_file, not_registered_line),

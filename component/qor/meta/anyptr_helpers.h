@@ -9,7 +9,8 @@
 namespace qor::anyptr_helpers {
 
 // The descriptor of a serId through the host: the metainfo provider first and, when it is
-// missing or does not know the id, the metainfo enumerator. Throws qor::exception "No meta
+// missing or does not know the id, the metainfo enumerator. A success that hands out null
+// counts as "Not found" (0x8000004C) at every step. Throws qor::exception "No meta
 // info provider" when the host has no enumerator either, and "This structure is not
 // registered at meta info provider" when the enumerator does not know the id.
 const StructDescriptor* FindStructDescriptor(IServiceLocator* locator, uint32_t serId);

@@ -11,7 +11,7 @@ constexpr int32_t not_found_line = 40;
 
 const qor::StructDescriptor* GetStructDescriptor(qor::IMetaInfoProvider* provider, uint32_t serId) {
   const qor::StructDescriptor* descriptor = nullptr;
-  const qor::result_t answer = provider->FindDescriptor(serId, &descriptor);
+  const qor::result_t answer = qor::NullAsNotFound(provider->FindDescriptor(serId, &descriptor), descriptor);
   if (qor::failed(answer)) {
     throw SerializableObjectError(serId) << qor::result_holder_t{answer}
                                          << qor::source_location_t{source_file, not_found_line};

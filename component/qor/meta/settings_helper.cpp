@@ -27,7 +27,7 @@ qor::anydescrptr_holder_t CreateSettingsObject(qor::IServiceLocator* locator, ui
   const qor::StructDescriptor* const descriptor = FindSettingsDescriptor(locator, serId);
   if (descriptor == nullptr) throw qor::CheckFailedException(source_file, no_descriptor_line);
   qor::objptr_t<qor::IAllocator> allocator;
-  const qor::result_t answer = qor::TryGetInterface(locator, allocator);
+  const qor::result_t answer = qor::NullAsNotFound(qor::TryGetInterface(locator, allocator), allocator);
   if (qor::failed(answer)) throw qor::CheckResultFailedException(source_file, no_allocator_line, answer);
   return qor::anydescrptr_holder_t(descriptor, allocator.get());
 }

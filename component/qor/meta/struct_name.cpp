@@ -22,7 +22,7 @@ qor::string8_t GetStructName(qor::IServiceLocator* locator, uint32_t serId) {
     const qor::objptr_t<qor::IMetaInfoProvider> provider = qor::GetInterface<qor::IMetaInfoProvider>(locator);
     if (!provider) throw qor::CheckFailedException(source_file, no_provider_line);
     const qor::StructDescriptor* descriptor = nullptr;
-    const qor::result_t answer = provider->FindDescriptor(serId, &descriptor);
+    const qor::result_t answer = qor::NullAsNotFound(provider->FindDescriptor(serId, &descriptor), descriptor);
     if (qor::failed(answer)) throw qor::CheckResultFailedException(source_file, find_failed_line, answer);
     return qor::string8_t(descriptor->name);
   } catch (const std::exception&) {

@@ -30,18 +30,31 @@ qor::result_t GetTextFunction(Function* function) noexcept {
   return qor::results::ok;
 }
 
+// Hands a block the root allocated to the caller. A success without a block gave no memory:
+// the caller's block stays untouched, as after any failure.
+qor::result_t Handed(qor::result_t answer, void* allocated, void** block) noexcept {
+  if (qor::failed(answer)) return answer;
+  if (allocated == nullptr) return qor::results::out_of_memory;
+  *block = allocated;
+  return answer;
+}
+
 }  // namespace
 
 qor::result_t AllocateMemory(void** block, uint32_t bytes) noexcept {
   Root* root = compatibility_layer::TollenRoot();
   if (root == nullptr) return qor::results::not_initialized;
-  return root->system.table->Allocate(&root->system, block, bytes);
+  void* allocated = nullptr;
+  const qor::result_t answer = root->system.table->Allocate(&root->system, &allocated, bytes);
+  return Handed(answer, allocated, block);
 }
 
 qor::result_t ReallocateMemory(void** block, void* old, uint32_t bytes) noexcept {
   Root* root = compatibility_layer::TollenRoot();
   if (root == nullptr) return qor::results::not_initialized;
-  return root->system.table->Reallocate(&root->system, block, old, bytes);
+  void* allocated = nullptr;
+  const qor::result_t answer = root->system.table->Reallocate(&root->system, &allocated, old, bytes);
+  return Handed(answer, allocated, block);
 }
 
 void FreeMemory(void* block) noexcept {

@@ -107,6 +107,37 @@ TEST_F(AnyStruct, CopyWithoutAnyAllocatorFailsAndLeavesTheTarget) {
   EXPECT_THROW(qor::any_struct_t{source}, std::bad_alloc);
 }
 
+TEST_F(AnyStruct, CopyOfAnObjectWithoutDescriptorFailsAndLeavesTheTarget) {
+  // An object and its allocator, but nothing that says how to copy it.
+  qor::any_struct_t undescribed;
+  undescribed.reset(allocator_->Alloc(sizeof(Sample)), nullptr, allocator_.get());
+  qor::any_struct_t target(&sample_descriptor, allocator_.get());
+  held(target).text = "kept";
+  const uint64_t allocations = allocator_->allocations();
+  EXPECT_THROW(target.assign(undescribed), std::bad_alloc);
+  EXPECT_THROW(qor::any_struct_t{undescribed}, std::bad_alloc);
+  EXPECT_EQ(held(target).text, "kept");
+  EXPECT_EQ(allocator_->allocations(), allocations) << "nothing was made";
+}
+
+TEST_F(AnyStruct, ResetDestroysWhatItHeldAndReleasesItsAllocator) {
+  auto other = qorhost::Ref<qorhost::CountingAllocator>::make();
+  qor::any_struct_t holder(&sample_descriptor, other.get());
+  EXPECT_EQ(other->references(), 2u);
+  void* const fresh = allocator_->Alloc(sizeof(Sample));
+  ::new (fresh) Sample();
+  static_cast<Sample*>(fresh)->text = "fresh";
+  EXPECT_EQ(Sample::live, 2);
+
+  holder.reset(fresh, &sample_descriptor, allocator_.get());
+  EXPECT_EQ(Sample::live, 1) << "the former structure is destroyed";
+  EXPECT_EQ(other->live_blocks(), 0) << "and its memory given back";
+  EXPECT_EQ(other->references(), 1u) << "its allocator released";
+  EXPECT_EQ(holder.object(), fresh);
+  EXPECT_EQ(holder.allocator(), allocator_.get());
+  EXPECT_EQ(held(holder).text, "fresh");
+}
+
 TEST_F(AnyStruct, FailedCopyLeavesTheTargetUnchanged) {
   qor::any_struct_t source(&sample_descriptor, allocator_.get());
   qor::any_struct_t target(&sample_descriptor, allocator_.get());

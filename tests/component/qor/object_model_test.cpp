@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "hostenv/win32_controls.h"
 #include "qor/class_factory.h"
@@ -26,13 +28,15 @@ struct ISecond : qor::IObject {
 };
 
 int destroyed = 0;
+// Makes every construction of TwoFaced throw while set.
+bool refuse_construction = false;
 
 class TwoFaced : public IFirst, public ISecond {
  public:
   using interfaces = qor::interface_map<IFirst, ISecond>;
 
   explicit TwoFaced(const qor::ObjectCreationArgs& args) {
-    if (args.locator == nullptr) throw std::runtime_error("no locator");
+    if (args.locator == nullptr || refuse_construction) throw std::runtime_error("refused");
   }
   ~TwoFaced() { ++destroyed; }
 
@@ -128,8 +132,16 @@ TEST_F(ObjectModel, FactoryCreatesObjectsQueriedForTheAskedInterface) {
   EXPECT_EQ(destroyed, before + 1) << "the object is destroyed at once";
   EXPECT_EQ(qor::module_object_count(), count_before_ + 1);
 
+  // A host's null locator or out is refused before anything is made.
+  EXPECT_EQ(factory->CreateInstance(nullptr, IFirst::iid, &missing), qor::results::invalid_argument);
+  EXPECT_EQ(factory->CreateInstance(locator_.get(), IFirst::iid, nullptr), qor::results::invalid_argument);
+  EXPECT_EQ(destroyed, before + 1);
+
   // The constructor's exception is mapped and traced under the factory's prefix.
-  EXPECT_EQ(factory->CreateInstance(nullptr, IFirst::iid, &missing), qor::results::exception_without_result);
+  refuse_construction = true;
+  EXPECT_EQ(factory->CreateInstance(locator_.get(), IFirst::iid, &missing), qor::results::exception_without_result);
+  refuse_construction = false;
+  EXPECT_EQ(tracer_->texts(300), std::vector<std::string>{"Object2Factory refused"});
   factory->Release();
 }
 

@@ -145,6 +145,16 @@ TEST_F(FromJson, MissingServicesAndUnknownStructuresFailAsTheLookUpsDo) {
 
   test_schema::Host other;
   EXPECT_THROW(meta::helpers::FromJson(other.services(), qor::string8_t("{}"), 0x0badf00d, &target), qor::exception);
+
+  // A parse that answers success without a document has not parsed anything.
+  other.locator->provide(qor::IDocumentStorage::iid, qorhost::Ref<test_schema::EmptyHandedStorage>::make().get());
+  try {
+    meta::helpers::FromJson(other.services(), qor::string8_t("{}"), every_type_id, &target);
+    ADD_FAILURE() << "read without a document";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_EQ(e.line(), 29);
+    EXPECT_EQ(e.result(), qor::make_result(0x8000004C));
+  }
 }
 
 }  // namespace

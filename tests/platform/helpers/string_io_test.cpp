@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "helpers/string_io.h"
 #include "hostenv/win32_controls.h"
 #include "qor/module_objects.h"
 #include "qor/objptr.h"
+#include "test_host.h"
 
 namespace {
 
@@ -165,6 +167,13 @@ TEST_F(StringIo, OutOfMemoryFailsTheWriteAndTheCreation) {
   EXPECT_EQ(other.get(), nullptr);
   EXPECT_EQ(qor::module_object_count(), objects);
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), live);
+
+  // Given a locator, the failure is traced under the construction prefix, which keeps its own
+  // blank before the one the mapper writes.
+  test_schema::Host host;
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_EQ(string_io_t::Create(text, other.put(), host.services()), out_of_memory);
+  EXPECT_EQ(host.tracer->texts(300), std::vector<std::string>{"Exception during object construction:  std::bad_alloc"});
 }
 
 }  // namespace

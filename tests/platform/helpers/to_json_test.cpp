@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ constexpr qor::result_t access_denied = qor::make_result(0x80000045);
 std::string Text(const qor::string8_t& text) { return std::string(text.data(), text.size()); }
 
 std::vector<std::string> Texts(const RecordingTracer& tracer, int32_t level) { return tracer.texts(level); }
+
+// A failure record is the whole of `expected`, followed only by the call stack's frames when
+// `expected` ends with "Call stack:\n" (their return addresses differ from run to run).
+void ExpectFailureText(const std::string& traced, const std::string& expected) {
+  ASSERT_EQ(traced.substr(0, expected.size()), expected);
+  const std::string rest = traced.substr(expected.size());
+  if (expected.ends_with("Call stack:\n")) {
+    EXPECT_TRUE(std::regex_match(rest, std::regex("(( \\d|\\d\\d)# [0-9a-f]+\n)*"))) << rest;
+  } else {
+    EXPECT_EQ(rest, "");
+  }
+}
+
+// The prefix keeps its own blank and the mapper adds one: two blanks before the description.
+constexpr char failure_prefix[] = "meta::helpers::ToJson:  ";
 
 TEST(ToJson, WritesEveryKindOfFieldOfANestedStructure) {
   test_schema::Host host;
@@ -72,7 +88,9 @@ TEST(ToJson, AnUnknownFixedIdIsTracedAsAProblemOfMetaAndGivesNoText) {
   EXPECT_EQ(Text(meta::helpers::ToJson(host.services(), &task)), "");
   const auto failures = Texts(*host.tracer, 300);
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].rfind("meta::helpers::ToJson: anyptr_helpers(61): No meta info provider", 0), 0u) << failures[0];
+  ExpectFailureText(failures[0], std::string(failure_prefix) +
+                                     "anyptr_helpers(61): No meta info provider. Properties:\nqor.result=0x8000004c\n"
+                                     "Call stack:\n");
   EXPECT_EQ(Texts(*host.tracer, 500), std::vector<std::string>{"meta::helpers::ToJson: problem meta for iid:0x26a8617b"});
 }
 
@@ -86,17 +104,26 @@ struct ServiceFailure {
 TEST(ToJson, FailuresOfTheHostServicesAreTracedAndAnswerTheTextSoFar) {
   const ServiceFailure cases[] = {
       {"no document storage", [](auto& host) { host.locator->remove(qor::IDocumentStorage::iid); },
-       "objclient(103): Can't get interface"},
+       "objclient(103): Can't get interface. Properties:\nqor.iid=0x2d52630a\nqor.serviceKey=0x00000000\n"
+       "qor.result=0x8000004c\nCall stack:\n"},
       {"storage handing out null", [](auto& host) { host.locator->succeed_with_null(qor::IDocumentStorage::iid); },
-       "qor_struct_to_json(100): Can't get interface"},
+       "qor_struct_to_json(100): Can't get interface. Properties:\nqor.iid=0x2d52630a\nqor.serviceKey=0x00000000\n"
+       "qor.result=0x80000001\nCall stack:\n"},
       {"writer not created", [](auto& host) { host.storage->fail_writer_creation(out_of_memory); },
-       "0x80000041 (Out of memory). At qor_struct_to_json(100)"},
+       "0x80000041 (Out of memory). At qor_struct_to_json(100) "},
+      {"no writer handed out",
+       [](auto& host) {
+         host.locator->provide(qor::IDocumentStorage::iid,
+                               qorhost::Ref<test_schema::EmptyHandedStorage>::make().get());
+       },
+       "0x8000004c (Not found). At qor_struct_to_json(100) "},
       {"no serializer", [](auto& host) { host.locator->fail(qor::IStructSerializer::iid, access_denied); },
-       "objclient(103): Can't get interface"},
+       "objclient(103): Can't get interface. Properties:\nqor.iid=0x7cc64bff\nqor.serviceKey=0x00000000\n"
+       "qor.result=0x80000045\nCall stack:\n"},
       {"structure not written", [](auto& host) { host.serializer->fail_writes(access_denied); },
-       "0x80000045 (Access denied). At qor_struct_to_json(103)"},
+       "0x80000045 (Access denied). At qor_struct_to_json(103) "},
       {"document not completed", [](auto& host) { host.storage->fail_completion(access_denied); },
-       "0x80000045 (Access denied). At qor_struct_to_json(104)"},
+       "0x80000045 (Access denied). At qor_struct_to_json(104) "},
   };
   for (const ServiceFailure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,7 +133,7 @@ TEST(ToJson, FailuresOfTheHostServicesAreTracedAndAnswerTheTextSoFar) {
     EXPECT_EQ(Text(meta::helpers::ToJson(host.services(), test_schema::ViewOf(address))), "");
     const auto failures = Texts(*host.tracer, 300);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind(std::string("meta::helpers::ToJson: ") + c.traced, 0), 0u) << failures[0];
+    ExpectFailureText(failures[0], std::string(failure_prefix) + c.traced);
     EXPECT_EQ(Texts(*host.tracer, 500),
               std::vector<std::string>{"meta::helpers::ToJson: problem serialization for iid:0x32189f19"});
   }

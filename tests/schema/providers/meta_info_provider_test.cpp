@@ -232,9 +232,7 @@ TEST_F(MetaInfoProviders, CreationFailsWithoutAnAllocator) {
   tracer_->clear();
   EXPECT_EQ(f->CreateInstance(locator_.get(), qor::IMetaInfoProvider::iid, &object), out_of_memory);
   EXPECT_EQ(object, &object);
-  const auto traced = tracer_->texts(300);
-  ASSERT_EQ(traced.size(), 1u);
-  EXPECT_EQ(traced[0].rfind("Exception during object construction: ", 0), 0u) << traced[0];
+  EXPECT_EQ(tracer_->texts(300), std::vector<std::string>{"Exception during object construction:  std::bad_alloc"});
 
   f->Release();
   EXPECT_EQ(module_.can_unload(), 0) << "the live-object counter is back where it was";

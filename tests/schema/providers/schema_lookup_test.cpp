@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "hostenv/win32_controls.h"
 #include "qor/exception/exception.h"
@@ -16,6 +17,7 @@
 #include "qor/meta/struct_name.h"
 #include "qorhost/allocator.h"
 #include "qorhost/module_loader.h"
+#include "qorhost/ref_counted.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/tracer.h"
 #include "schema/anyptr_cast.h"
@@ -37,6 +39,21 @@ uint32_t u32_property(const qor::exception& e, const char* name) {
   std::memcpy(&value, property->value.data(), sizeof value);
   return value;
 }
+
+// A provider and enumerator of a host that answers every look-up with success and no
+// descriptor.
+class NullFinder final
+    : public qorhost::RefCounted<NullFinder, qor::IMetaInfoProvider, qor::IMetaInfoEnumerator> {
+ public:
+  qor::result_t QOR_CALL FindDescriptor(uint32_t, const qor::StructDescriptor** out) override {
+    *out = nullptr;
+    return qor::results::ok;
+  }
+  qor::result_t QOR_CALL EnumSerIds(qor::types::vector_t<uint32_t>*) override { return qor::results::ok; }
+  qor::result_t QOR_CALL Reserved4() override { return qor::results::not_implemented; }
+  qor::result_t QOR_CALL Reserved5() override { return qor::results::not_implemented; }
+  qor::result_t QOR_CALL Reserved6() override { return qor::results::not_implemented; }
+};
 
 // A host whose locator serves a provider of the schema module as its metainfo provider
 // and, separately, as its metainfo enumerator.
@@ -148,7 +165,63 @@ TEST_F(SchemaLookup, NamesStructuresForTraces) {
   EXPECT_EQ(meta::helpers::GetStructNameWithId(locator_.get(), 0x082a4191), "ScheduleUserData (0x082a4191)");
   tracer_->clear();
   EXPECT_EQ(meta::helpers::GetStructName(locator_.get(), 0x12345678), "No name (no metainfo found)");
-  EXPECT_EQ(tracer_->texts(300).size(), 1u);
+  EXPECT_EQ(tracer_->texts(300), std::vector<std::string>{"0x8000004c (Not found). At qor_struct_to_json(37) "});
+}
+
+// A success that hands out null is no success: each step fails as it does for a failure.
+TEST_F(SchemaLookup, AServiceOrDescriptorHandedOutAsNullIsNotFound) {
+  const Ref<NullFinder> finder = Ref<NullFinder>::make();
+
+  // The provider finds nothing: the enumerator is asked, and finds nothing either.
+  locator_->provide(qor::IMetaInfoProvider::iid, static_cast<qor::IMetaInfoProvider*>(finder.get()));
+  serve<qor::IMetaInfoEnumerator>(task_class);
+  EXPECT_EQ(qor::anyptr_helpers::FindStructDescriptor(locator_.get(), 0x42d08603)->serId, 0x42d08603u);
+  locator_->provide(qor::IMetaInfoEnumerator::iid, static_cast<qor::IMetaInfoEnumerator*>(finder.get()));
+  try {
+    qor::anyptr_helpers::FindStructDescriptor(locator_.get(), 0x42d08603);
+    FAIL() << "no exception";
+  } catch (const qor::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("anyptr_helpers(63): This structure is not registered at meta info provider.",
+                                          0),
+              0u)
+        << e.what();
+    EXPECT_EQ(e.result(), not_found);
+    EXPECT_EQ(u32_property(e, "qor.typeid"), 0x42d08603u);
+  }
+  locator_->succeed_with_null(qor::IMetaInfoEnumerator::iid);
+  try {
+    qor::anyptr_helpers::FindStructDescriptor(locator_.get(), 0x42d08603);
+    FAIL() << "no exception";
+  } catch (const qor::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("anyptr_helpers(61): No meta info provider.", 0), 0u) << e.what();
+    EXPECT_EQ(e.result(), not_found);
+  }
+
+  // Traces name the structure as for any other failure.
+  tracer_->clear();
+  EXPECT_EQ(meta::helpers::GetStructNameWithId(locator_.get(), 0x42d08603),
+            "No name (no metainfo found) (0x42d08603)");
+  EXPECT_EQ(tracer_->texts(300), std::vector<std::string>{"0x8000004c (Not found). At qor_struct_to_json(37) "});
+
+  try {
+    app_core::helpers::GetStructDescriptor(finder.get(), 0x42d08603);
+    FAIL() << "no exception";
+  } catch (const app_core::helpers::SerializableObjectError& e) {
+    EXPECT_EQ(e.result(), not_found);
+    EXPECT_EQ(e.line(), 40);
+  }
+
+  // The settings helper needs the allocator as much as the descriptor.
+  serve<qor::IMetaInfoProvider>(task_class);
+  locator_->succeed_with_null(qor::IAllocator::iid);
+  try {
+    compatibility_layer::CreateSettingsObject(locator_.get(), 0x42d08603);
+    FAIL() << "no exception";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_STREQ(e.file(), "settings_helper");
+    EXPECT_EQ(e.line(), 38);
+    EXPECT_EQ(e.result(), not_found);
+  }
 }
 
 TEST_F(SchemaLookup, GetStructDescriptorReportsTheSerId) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "qor/any_struct.h"
+#include "qor/interfaces/document_storage.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/struct_serializer.h"
 #include "qorhost/allocator.h"
@@ -48,6 +49,20 @@ class MetaInfoProvider final : public qorhost::RefCounted<MetaInfoProvider, qor:
  private:
   ~MetaInfoProvider() override = default;
   friend class qorhost::RefCounted<MetaInfoProvider, qor::IMetaInfoProvider>;
+};
+
+// A JSON document storage that answers success and hands out nothing.
+class EmptyHandedStorage final : public qorhost::RefCounted<EmptyHandedStorage, qor::IDocumentStorage> {
+ public:
+  qor::result_t QOR_CALL CreateJsonWriter(qor::IIO*, const qor::json_writer_options_t*,
+                                          qor::IDocumentWriter** out) override {
+    *out = nullptr;
+    return qor::results::ok;
+  }
+  qor::result_t QOR_CALL ParseJson(qor::IIO*, uint32_t, qor::IDocument** out, qor::string8_t*) override {
+    *out = nullptr;
+    return qor::results::ok;
+  }
 };
 
 // A host as the dumps need it: tracer, allocator, metainfo provider, JSON document storage

@@ -26,6 +26,7 @@ constexpr uint32_t terminate_class = 0xbad1bad1;
 extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::IServiceLocator* locator,
                                                                         uint32_t clsid,
                                                                         qor::IObjectFactory** out) {
+  if (out == nullptr) return qor::results::invalid_argument;
   const qor::result_t rooted = compatibility_layer::InitializeTollenRoot(locator);
   if (rooted != qor::results::not_implemented) return rooted;
 

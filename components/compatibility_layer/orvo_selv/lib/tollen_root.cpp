@@ -41,6 +41,7 @@ tollen::Root* TollenRoot() { return root.load(); }
 
 qor::result_t InitializeTollenRoot(qor::IServiceLocator* locator) {
   if (root.load() != nullptr) return qor::results::not_implemented;
+  if (locator == nullptr) return qor::results::invalid_argument;
   try {
     FetchRoot(locator);
     return qor::results::not_implemented;

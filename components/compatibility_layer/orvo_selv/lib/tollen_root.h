@@ -11,7 +11,7 @@ tollen::Root* TollenRoot();
 
 // Fetches the root through the locator's IGRootProvider unless it is already held.
 // Answers 0x80000043 ("go on") when the root is held, else the mapped failure, traced
-// under "groot_initializer".
+// under "groot_initializer"; 0x80000046 for a null locator while the root is still needed.
 qor::result_t InitializeTollenRoot(qor::IServiceLocator* locator);
 
 }  // namespace compatibility_layer

@@ -16,7 +16,8 @@ tollen::Root* TollenRoot();
 namespace tq {
 
 // Memory of product strings, vectors and structures, from the root's system interface.
-// Without a root each answers 0x8000006B and frees nothing.
+// Without a root each answers 0x8000006B and frees nothing. A root that answers success
+// without a block answers 0x80000041 here; `block` is set only on success.
 qor::result_t AllocateMemory(void** block, uint32_t bytes) noexcept;
 qor::result_t ReallocateMemory(void** block, void* old, uint32_t bytes) noexcept;
 void FreeMemory(void* block) noexcept;

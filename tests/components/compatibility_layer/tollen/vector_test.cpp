@@ -1,5 +1,7 @@
 #include "components/compatibility_layer/tollen/vector.h"
 
+#include <utility>
+
 #include "tollen_fixture.h"
 
 namespace {
@@ -38,6 +40,30 @@ TEST_F(Vector, KeepsItsElementsWhenStorageCannotGrow) {
   ASSERT_EQ(v.count(), 2u);
   EXPECT_EQ(Text(v[0]), u"one");
   EXPECT_EQ(Text(v[1]), u"two");
+}
+
+tollen::error_t AllocateNothing(tollen::SystemInterface*, void**, uint32_t) { return 0; }
+tollen::error_t ReallocateNothing(tollen::SystemInterface*, void**, void*, uint32_t) { return 0; }
+
+// A root whose allocation answers success but hands out no block has given no memory.
+TEST_F(Vector, ARootThatHandsOutNoBlockGivesNoMemory) {
+  cVector<cStringObj> v;
+  ASSERT_EQ(v.push_back(cStringObj(u"one")), 0);
+  cStringObj text(u"abc");
+  const cStringObj longer(u"a longer text");
+
+  tollen::Root* const root = root_.root();
+  tollen::SystemTable empty_handed = *root->system.table;
+  empty_handed.Allocate = &AllocateNothing;
+  empty_handed.Reallocate = &ReallocateNothing;
+  const tollen::SystemTable* const real = std::exchange(root->system.table, &empty_handed);
+  EXPECT_EQ(v.reserve(10), qor::results::out_of_memory);
+  EXPECT_EQ(text.assign(longer), qor::results::out_of_memory);
+  root->system.table = real;
+
+  ASSERT_EQ(v.count(), 1u);
+  EXPECT_EQ(Text(v[0]), u"one");
+  EXPECT_EQ(Text(text), u"abc");
 }
 
 TEST_F(Vector, CopyReservesExactlyAndDropsSurplusElements) {
