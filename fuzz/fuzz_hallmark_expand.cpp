@@ -81,7 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   string16_t process_expanded(u"kept");
   const qor::result_t result = hallmark::ExpandProcessEnvironment(text, process_expanded);
   if (result != qor::results::ok && result != qor::results::false_) std::abort();
-  if (!has_pair(text) && (result != qor::results::ok || process_expanded != text)) std::abort();
+  // A "%" without a partner is reported as a reference that stayed.
+  if (!has_pair(text)) {
+    const bool lone_sign = std::u16string_view(text).find(u'%') != std::u16string_view::npos;
+    if (result != (lone_sign ? qor::results::false_ : qor::results::ok) || process_expanded != text) std::abort();
+  }
 
   for (const std::string& name : variables) unsetenv(name.c_str());
   hostenv::win32::registry_clear();

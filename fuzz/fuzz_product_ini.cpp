@@ -55,7 +55,9 @@ bool parses_to(const string16_t& text, const qor::text::guid_bytes_t& bytes) {
          parsed == bytes;
 }
 
-bool has_line_break(const string16_t& text) { return std::u16string_view(text).find(u'\n') != std::u16string_view::npos; }
+bool has_line_break(const string16_t& text) {
+  return std::u16string_view(text).find(u'\n') != std::u16string_view::npos;
+}
 
 }  // namespace
 

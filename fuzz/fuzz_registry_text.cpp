@@ -113,16 +113,26 @@ void check_trace_settings(const std::vector<Record>& records) {
   // Only a plain name is checked against the subkey of that name.
   const bool plain = !name.empty() && name.find(u'\\') == std::u16string::npos;
   uint32_t dwords[8];
+  bool subkey = false;
   for (size_t i = 0; i < 8; ++i) {
     const Record* value = record(i + 1);
     dwords[i] = dword_of(value);
-    if (value != nullptr && plain)
-      hostenv::win32::registry_set_value(HKEY_LOCAL_MACHINE, trace_key + u"\\" + name, dword_names[i], value->type,
-                                         value->bytes.data(), static_cast<DWORD>(value->bytes.size()));
+    if (value == nullptr || !plain) continue;
+    hostenv::win32::registry_set_value(HKEY_LOCAL_MACHINE, trace_key + u"\\" + name, dword_names[i], value->type,
+                                       value->bytes.data(), static_cast<DWORD>(value->bytes.size()));
+    subkey = true;
   }
 
   const hallmark::TraceSettings settings = hallmark::ReadTraceSettings();
   if (!plain) return;
+  // Without the subkey nothing is read, not even the level that a missing value maps to.
+  if (!subkey) {
+    if (settings.fileEnable || settings.rotatedEnable || settings.debugEnable || settings.fileMaxLevel != 0 ||
+        settings.debugMaxLevel != 0 || settings.rotatedFileCount != 0 || settings.rotatedFileSizeMb != 0 ||
+        settings.rotatedTotalSizeLimitMb != 0)
+      std::abort();
+    return;
+  }
   const uint32_t total = dwords[6] != 0 ? dwords[6] * dwords[5] : dwords[7];
   if (settings.fileEnable != (dwords[0] != 0) || settings.rotatedEnable != (dwords[1] != 0) ||
       settings.debugEnable != (dwords[2] != 0) || settings.fileMaxLevel != hallmark::MapTraceLevel(dwords[3]) ||
