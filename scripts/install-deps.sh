@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build python3 pkg-config binutils
   libxml2-dev libzstd-dev libjsoncpp-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

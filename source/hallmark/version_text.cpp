@@ -41,8 +41,9 @@ qor::string8_t dotted(const uint16_t (&parts)[4]) {
   return out;
 }
 
-// The version text of the version resource of the module file.
-qor::string8_t read_version_resource(const qor::string16_t& file) {
+}  // namespace
+
+qor::string8_t ReadVersionResource(const qor::string16_t& file) {
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
   if (size == 0) return qor::string8_t("0.0.0.0");
@@ -66,6 +67,8 @@ qor::string8_t read_version_resource(const qor::string16_t& file) {
   return qor::string8_t();
 }
 
+namespace {
+
 qor::string8_t build_module_version_text() {
   qor::string16_t file;
   // An address inside this library names its module; a module that cannot be named has no
@@ -73,7 +76,7 @@ qor::string8_t build_module_version_text() {
   qor::string8_t text = qor::failed(qor::system::GetModuleFileNameByAddress(
                             reinterpret_cast<const void*>(&build_module_version_text), file))
                             ? qor::string8_t("0.0.0.0")
-                            : read_version_resource(file);
+                            : ReadVersionResource(file);
   const std::string_view view(text.data(), text.size());
   if (const auto dash = view.find('-'); dash != std::string_view::npos) text.resize(static_cast<uint32_t>(dash));
   return text;

@@ -15,6 +15,11 @@ struct ProductVersion {
   char16_t hotfix = 0;
 };
 
+// The version text of a module file's version resource: its ProductVersion text, else its
+// file version as four numbers; "0.0.0.0" when the file has no version resource, empty when
+// the resource gives neither. Throws std::bad_cast when the text has no narrow form.
+qor::string8_t ReadVersionResource(const qor::string16_t& file);
+
 // This library's own version from its version resource, built once per process: the
 // resource's ProductVersion text, else its file version as four numbers; "0.0.0.0" when the
 // library has no version resource, empty when the resource gives neither. Whatever follows a
