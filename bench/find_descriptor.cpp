@@ -1,6 +1,9 @@
-// Finding a descriptor by serId in the main table: through the main-table provider of the
-// loaded schema module, through the schema's index directly, by the first-match scan the
-// providers perform, and through a std::unordered_map over the same rows.
+// Finding a descriptor by serId in the main table, every row's serId in row order (repeats
+// included), answered as the providers answer: a result and the descriptor stored on a hit.
+// The provider through its interface in the loaded schema module (a virtual call into the
+// module) is the one to hold against the baseline, a std::unordered_map over the same rows;
+// the table's look-up called directly and the first-match scan of the rows show what the
+// call and the generated look-up each cost. A miss shows an unknown id's cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,6 +18,8 @@
 #include "schema/descriptor_tables.h"
 
 namespace {
+
+constexpr qor::result_t not_found = qor::make_result(0x8000004C);
 
 // Every serId of the main table in row order, so look-ups spread over the whole table.
 std::vector<uint32_t> main_ids() {
@@ -48,7 +53,9 @@ void BM_FindDescriptor_Provider(benchmark::State& state) {
   size_t i = 0;
   const qor::StructDescriptor* descriptor = nullptr;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(provider->FindDescriptor(ids[i], &descriptor));
+    const qor::result_t answer = provider->FindDescriptor(ids[i], &descriptor);
+    benchmark::DoNotOptimize(answer);
+    benchmark::DoNotOptimize(descriptor);
     if (++i == ids.size()) i = 0;
   }
   provider->Release();
@@ -80,8 +87,16 @@ void BM_FindDescriptor_UnorderedMap(benchmark::State& state) {
   std::unordered_map<uint32_t, const qor::StructDescriptor*> map;
   for (const auto& row : schema::MainTable().rows()) map.emplace(row.serId, row.descriptor);
   size_t i = 0;
+  const qor::StructDescriptor* descriptor = nullptr;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(map.find(ids[i]));
+    const auto found = map.find(ids[i]);
+    qor::result_t answer = not_found;
+    if (found != map.end()) {
+      descriptor = found->second;
+      answer = 0;
+    }
+    benchmark::DoNotOptimize(answer);
+    benchmark::DoNotOptimize(descriptor);
     if (++i == ids.size()) i = 0;
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <new>
 
@@ -17,9 +19,19 @@ class abi_v1_allocator {
   explicit abi_v1_allocator(objptr_t<IAllocator> allocator) noexcept : allocator_(std::move(allocator)) {}
 
   // Null when the allocator has nothing; never throws. The alignment is what the caller needs;
-  // both the host allocator and the process heap align for any element type.
-  void* allocate(uint32_t bytes, uint32_t alignment) const noexcept;
-  void deallocate(void* block, uint32_t bytes, uint32_t alignment) const noexcept;
+  // both the host allocator and the process heap align for any element type. Inline, so that
+  // a container on the process heap makes no call that std's allocation does not make.
+  void* allocate(uint32_t bytes, uint32_t /*alignment*/) const noexcept {
+    if (IAllocator* const host = allocator_.get()) return host->Alloc(bytes);
+    return HeapAlloc(process_heap(), 0, bytes);
+  }
+  void deallocate(void* block, uint32_t /*bytes*/, uint32_t /*alignment*/) const noexcept {
+    if (IAllocator* const host = allocator_.get()) {
+      host->Free(block);
+      return;
+    }
+    HeapFree(process_heap(), 0, block);
+  }
 
   void* allocate_or_throw(uint32_t bytes) const {
     void* const block = allocate(bytes, 1);
@@ -29,9 +41,8 @@ class abi_v1_allocator {
 
   template <typename T>
   T* allocate_n(uint64_t n) const {
-    const uint64_t bytes = n * sizeof(T);
-    if (n != 0 && (bytes / n != sizeof(T) || bytes > UINT32_MAX)) throw std::bad_alloc();
-    void* const block = allocate(static_cast<uint32_t>(bytes), alignof(T));
+    if (n > UINT32_MAX / sizeof(T)) throw std::bad_alloc();
+    void* const block = allocate(static_cast<uint32_t>(n * sizeof(T)), alignof(T));
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
   }
@@ -46,6 +57,12 @@ class abi_v1_allocator {
   }
 
  private:
+  // The process heap's handle never changes: asked once.
+  static HANDLE process_heap() noexcept {
+    static const HANDLE heap = GetProcessHeap();
+    return heap;
+  }
+
   objptr_t<IAllocator> allocator_;
 };
 

@@ -59,6 +59,39 @@ TEST(ProcessHeap, CountsAllocationCallsFailedOnesIncluded) {
   EXPECT_EQ(heap_allocations(), before + 3) << "frees are no allocations";
 }
 
+// Each thread counts on its own; the counts add up across threads, and those of a thread
+// that has ended stay counted.
+TEST(ProcessHeap, CountsAddUpAcrossThreadsAndOutliveThem) {
+  const auto live_before = heap_live_blocks();
+  const auto calls_before = heap_allocations();
+  void* from_thread = nullptr;
+  std::thread([&] {
+    from_thread = HeapAlloc(GetProcessHeap(), 0, 24);
+    void* const freed_here = HeapAlloc(GetProcessHeap(), 0, 24);
+    HeapFree(GetProcessHeap(), 0, freed_here);
+  }).join();
+  ASSERT_NE(from_thread, nullptr);
+  EXPECT_EQ(heap_live_blocks(), live_before + 1);
+  EXPECT_EQ(heap_allocations(), calls_before + 2);
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, from_thread));
+  EXPECT_EQ(heap_live_blocks(), live_before);
+}
+
+// The countdown is the process's: a failure armed on one thread hits the nth call whichever
+// thread makes it, then the heap serves again.
+TEST(ProcessHeap, ArmedFailureHitsTheNthCallOfAnyThread) {
+  heap_fail_nth_allocation(2);
+  void* first = HeapAlloc(GetProcessHeap(), 0, 8);
+  void* second = &second;
+  std::thread([&] { second = HeapAlloc(GetProcessHeap(), 0, 8); }).join();
+  void* third = HeapAlloc(GetProcessHeap(), 0, 8);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(third, nullptr);
+  HeapFree(GetProcessHeap(), 0, first);
+  HeapFree(GetProcessHeap(), 0, third);
+}
+
 TEST(LastError, IsPerThread) {
   SetLastError(5);
   DWORD other = 1;

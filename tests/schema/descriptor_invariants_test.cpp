@@ -192,4 +192,20 @@ TEST(DescriptorTables, RowsPointToTheDescriptorOfTheirSerId) {
   EXPECT_EQ(schema::MainTable().Find(0xFFFFFFFF), nullptr);
 }
 
+// Ids next to the listed ones land on and around occupied slots of the look-up; none of them
+// may be found unless a table lists it.
+TEST(DescriptorTables, FindNothingForIdsTheyDoNotList) {
+  for (const schema::DescriptorTable* table : {&schema::TaskTable(), &schema::MainTable(), &schema::StatisticsTable()}) {
+    std::set<uint32_t> listed;
+    for (const auto& row : table->rows()) listed.insert(row.serId);
+    for (const uint32_t id : listed) {
+      for (const uint32_t near : {id + 1, id - 1, id ^ 0x80000000u, ~id, id * 2}) {
+        if (listed.count(near) == 0) {
+          EXPECT_EQ(table->Find(near), nullptr) << std::hex << near;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

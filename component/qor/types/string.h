@@ -33,6 +33,8 @@ inline constexpr const char append[] = "qor::basic_string_t::append()";
 template <typename CharT>
 class basic_string_t {
   static constexpr uint32_t inline_bytes = 16;
+  // Its copies do nothing for 0 units, whatever the pointer.
+  using traits = std::char_traits<CharT>;
 
  public:
   using value_type = CharT;
@@ -50,12 +52,12 @@ class basic_string_t {
   basic_string_t(const CharT* text, const abi_v1_allocator& allocator = {}) : basic_string_t(allocator) {
     const size_t length = text ? std::char_traits<CharT>::length(text) : 0;
     if (length > max_size) throw std::length_error(string_errors::constructor);
-    append(text, static_cast<size_type>(length));
+    fill_new(text, static_cast<size_type>(length));
   }
   basic_string_t(const CharT* text, size_t length, const abi_v1_allocator& allocator = {})
       : basic_string_t(allocator) {
     if (length > max_size) throw std::length_error(string_errors::constructor);
-    append(text, static_cast<size_type>(length));
+    fill_new(text, static_cast<size_type>(length));
   }
   explicit basic_string_t(view_type text, const abi_v1_allocator& allocator = {})
       : basic_string_t(text.data(), text.size(), allocator) {}
@@ -80,9 +82,9 @@ class basic_string_t {
   basic_string_t(const basic_string_t& other, size_type pos, size_type n, const abi_v1_allocator& allocator = {})
       : basic_string_t(allocator) {
     if (pos > other.size_) throw std::out_of_range(string_errors::append);
-    append(other.data_ + pos, n < other.size_ - pos ? n : other.size_ - pos);
+    fill_new(other.data_ + pos, n < other.size_ - pos ? n : other.size_ - pos);
   }
-  basic_string_t(const basic_string_t& other) : basic_string_t(other.allocator_) { append(other.data_, other.size_); }
+  basic_string_t(const basic_string_t& other) : basic_string_t(other.allocator_) { fill_new(other.data_, other.size_); }
   // The source keeps its allocator and is left empty in inline mode.
   basic_string_t(basic_string_t&& other) noexcept : basic_string_t(other.allocator_) { take_text(other); }
 
@@ -145,10 +147,8 @@ class basic_string_t {
 
   // The text may be a piece of this very string: the old block outlives the copy.
   basic_string_t& append(const CharT* text, size_type n) {
-    if (n == 0) return *this;
-    retired_block retired(allocator_);
-    reserve_extra(n, &retired.block);
-    std::memmove(data_ + size_, text, n * sizeof(CharT));
+    if (n > capacity_ - size_) return append_growing(text, n);
+    traits::move(data_ + size_, text, n);
     size_ += n;
     data_[size_] = CharT();
     return *this;
@@ -204,7 +204,7 @@ class basic_string_t {
   // Shrinking only moves the terminator.
   void resize(size_type n, CharT unit = CharT()) {
     if (n > capacity_) reserve_extra(n - size_);
-    for (size_type i = size_; i < n; ++i) data_[i] = unit;
+    if (n > size_) traits::assign(data_ + size_, n - size_, unit);
     size_ = n;
     data_[n] = CharT();
   }
@@ -302,6 +302,28 @@ class basic_string_t {
     const abi_v1_allocator& allocator;
     CharT* block = nullptr;
   };
+
+  basic_string_t& append_growing(const CharT* text, size_type n) {
+    retired_block retired(allocator_);
+    reserve_extra(n, &retired.block);
+    std::memcpy(data_ + size_, text, n * sizeof(CharT));
+    size_ += n;
+    data_[size_] = CharT();
+    return *this;
+  }
+
+  // The text of a string just constructed empty and inline, in the block that appending it
+  // would grow: one copy, no block to retire. n is within the limit.
+  void fill_new(const CharT* text, size_type n) {
+    if (n > inline_capacity) {
+      const size_type capacity = grown_capacity(n);
+      data_ = allocate_block(capacity);
+      capacity_ = capacity;
+    }
+    traits::copy(data_, text, n);
+    size_ = n;
+    data_[n] = CharT();
+  }
 
   void init_inline() noexcept {
     data_ = inline_;

@@ -120,9 +120,7 @@ class vector_t {
       ::new (static_cast<void*>(end_)) T(std::forward<Args>(args)...);
       return *end_++;
     }
-    const size_type at = size();
-    grow(at, 1, vector_errors::append, [&](T* place) { ::new (static_cast<void*>(place)) T(std::forward<Args>(args)...); });
-    return begin_[at];
+    return emplace_back_growing(std::forward<Args>(args)...);
   }
   void push_back(const T& value) { emplace_back(value); }
   void push_back(T&& value) { emplace_back(std::move(value)); }
@@ -239,6 +237,14 @@ class vector_t {
     begin_ = block;
     end_ = block + count;
     capacity_end_ = block + capacity;
+  }
+
+  // Out of line, so that a loop of appends keeps its fast path small.
+  template <typename... Args>
+  [[gnu::noinline]] T& emplace_back_growing(Args&&... args) {
+    const size_type at = size();
+    grow(at, 1, vector_errors::append, [&](T* place) { ::new (static_cast<void*>(place)) T(std::forward<Args>(args)...); });
+    return begin_[at];
   }
 
   // Inserts inside the elements when the storage has room. The element is built first: the

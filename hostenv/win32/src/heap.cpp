@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
 
 #include "hostenv/win32_controls.h"
 
@@ -11,24 +11,146 @@ namespace {
 // A stand-in handle: the process heap is the C heap.
 int process_heap_tag;
 
-std::atomic<int64_t> live_blocks{0};
-std::atomic<uint64_t> allocation_calls{0};
-std::atomic<uint64_t> allocations_until_failure{0};
-std::atomic<bool> fail_persistently{false};
+using counter = std::atomic<uint64_t>;
 
-// True when this allocation must fail by test control.
-bool injected_failure() {
-  ++allocation_calls;
-  uint64_t remaining = allocations_until_failure.load();
-  while (remaining != 0) {
-    if (remaining == 1) {
-      if (fail_persistently.load()) return true;
-      if (allocations_until_failure.compare_exchange_weak(remaining, 0)) return true;
-    } else if (allocations_until_failure.compare_exchange_weak(remaining, remaining - 1)) {
-      return false;
-    }
+// The heap's counts of one thread. Only that thread adds to them, so counting takes no
+// locked instruction; the readers add up every thread's counts under the registry's lock.
+struct thread_counts {
+  // HeapAlloc and HeapReAlloc calls, failed ones included.
+  counter calls;
+  // Calls that made no new block: failures and reallocations.
+  counter calls_without_new_block;
+  counter frees;
+  // Clear until the thread is registered, and on every thread while a failure is armed:
+  // the thread's calls then take the locked path.
+  std::atomic<bool> fast;
+  bool registered;
+  // The thread has ended and its counts went to those of ended threads.
+  bool ended;
+  thread_counts* next;
+  thread_counts* previous;
+};
+
+// Initial-exec: the programs that use this library load it at start, so a thread's counts
+// lie at a fixed offset from its thread pointer.
+constinit thread_local thread_counts own_counts __attribute__((tls_model("initial-exec"))){};
+
+// What follows changes only under this lock.
+std::mutex registry_lock;
+thread_counts* registered_threads = nullptr;
+// The counts of ended threads, and of the calls that a thread makes after its end (from
+// destructors that run later).
+thread_counts ended_threads{};
+// Calls left until an armed failure; 0 when none is armed.
+uint64_t calls_until_failure = 0;
+bool fail_persistently = false;
+
+// Only the counter's own thread, or a holder of the lock for the ended threads' counts, adds.
+void add(counter& to, uint64_t n = 1) { to.store(to.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
+
+uint64_t read(const counter& from) { return from.load(std::memory_order_relaxed); }
+
+void make_every_thread_fast(bool fast) {
+  for (thread_counts* t = registered_threads; t != nullptr; t = t->next) t->fast.store(fast, std::memory_order_relaxed);
+}
+
+// Hands a thread's counts over when the thread ends.
+struct thread_end {
+  ~thread_end() {
+    thread_counts& mine = own_counts;
+    const std::lock_guard lock(registry_lock);
+    add(ended_threads.calls, read(mine.calls));
+    add(ended_threads.calls_without_new_block, read(mine.calls_without_new_block));
+    add(ended_threads.frees, read(mine.frees));
+    (mine.previous ? mine.previous->next : registered_threads) = mine.next;
+    if (mine.next) mine.next->previous = mine.previous;
+    mine.fast.store(false, std::memory_order_relaxed);
+    mine.registered = false;
+    mine.ended = true;
   }
-  return false;
+};
+
+// The counts that the calling thread adds to, registering it on its first call. Under the lock.
+thread_counts& own_counts_locked() {
+  thread_counts& mine = own_counts;
+  if (mine.ended) return ended_threads;
+  if (!mine.registered) {
+    static thread_local thread_end on_thread_end;
+    mine.registered = true;
+    mine.next = registered_threads;
+    if (registered_threads) registered_threads->previous = &mine;
+    registered_threads = &mine;
+    mine.fast.store(calls_until_failure == 0, std::memory_order_relaxed);
+  }
+  return mine;
+}
+
+[[gnu::noinline]] void count_locked(counter thread_counts::*which) {
+  const std::lock_guard lock(registry_lock);
+  add(own_counts_locked().*which);
+}
+
+// Counts one event of the calling thread. While nothing is armed that is one relaxed store
+// to the thread's own counter, behind one branch that only the thread's first call takes.
+inline void count(counter thread_counts::*which) {
+  thread_counts& mine = own_counts;
+  if (mine.fast.load(std::memory_order_relaxed)) [[likely]] {
+    add(mine.*which);
+    return;
+  }
+  count_locked(which);
+}
+
+[[gnu::noinline]] bool injected_failure_locked() {
+  const std::lock_guard lock(registry_lock);
+  add(own_counts_locked().calls);
+  if (calls_until_failure == 0) return false;
+  if (calls_until_failure > 1) {
+    --calls_until_failure;
+    return false;
+  }
+  if (!fail_persistently) {
+    calls_until_failure = 0;
+    make_every_thread_fast(true);
+  }
+  return true;
+}
+
+// Counts an allocation call; true when it must fail by test control.
+inline bool injected_failure() {
+  thread_counts& mine = own_counts;
+  if (mine.fast.load(std::memory_order_relaxed)) [[likely]] {
+    add(mine.calls);
+    return false;
+  }
+  return injected_failure_locked();
+}
+
+void arm(uint64_t n, bool persistent) {
+  const std::lock_guard lock(registry_lock);
+  calls_until_failure = n;
+  fail_persistently = persistent && n != 0;
+  make_every_thread_fast(n == 0);
+}
+
+struct totals {
+  uint64_t calls = 0;
+  uint64_t blocks_made = 0;
+  uint64_t frees = 0;
+
+  void add_up(const thread_counts& t) {
+    calls += read(t.calls);
+    blocks_made += read(t.calls) - read(t.calls_without_new_block);
+    frees += read(t.frees);
+  }
+};
+
+totals every_threads_totals() {
+  const std::lock_guard lock(registry_lock);
+  totals sum;
+  sum.add_up(ended_threads);
+  for (const thread_counts* t = registered_threads; t != nullptr; t = t->next) sum.add_up(*t);
+  return sum;
 }
 
 bool valid_heap(HANDLE heap) { return heap == &process_heap_tag; }
@@ -40,21 +162,22 @@ extern "C" {
 HANDLE WINAPI GetProcessHeap() { return &process_heap_tag; }
 
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-  if (!valid_heap(heap)) {
+  if (!valid_heap(heap)) [[unlikely]] {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  if (injected_failure()) {
+  if (injected_failure()) [[unlikely]] {
+    count(&thread_counts::calls_without_new_block);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   // Like the Windows heap, a zero-byte request yields a distinct block.
   void* block = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
-  if (block == nullptr) {
+  if (block == nullptr) [[unlikely]] {
+    count(&thread_counts::calls_without_new_block);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  ++live_blocks;
   return block;
 }
 
@@ -63,7 +186,9 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (injected_failure()) {
+  const bool injected = injected_failure();
+  count(&thread_counts::calls_without_new_block);
+  if (injected) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -78,13 +203,13 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
 
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   (void)flags;
-  if (!valid_heap(heap)) {
+  if (!valid_heap(heap)) [[unlikely]] {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
   if (block == nullptr) return TRUE;
   std::free(block);
-  --live_blocks;
+  count(&thread_counts::frees);
   return TRUE;
 }
 
@@ -92,18 +217,15 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
 
 namespace hostenv::win32 {
 
-int64_t heap_live_blocks() { return live_blocks.load(); }
-
-uint64_t heap_allocations() { return allocation_calls.load(); }
-
-void heap_fail_nth_allocation(uint64_t n) {
-  fail_persistently = false;
-  allocations_until_failure = n;
+int64_t heap_live_blocks() {
+  const totals sum = every_threads_totals();
+  return int64_t(sum.blocks_made - sum.frees);
 }
 
-void heap_fail_from_allocation(uint64_t n) {
-  fail_persistently = n != 0;
-  allocations_until_failure = n;
-}
+uint64_t heap_allocations() { return every_threads_totals().calls; }
+
+void heap_fail_nth_allocation(uint64_t n) { arm(n, false); }
+
+void heap_fail_from_allocation(uint64_t n) { arm(n, true); }
 
 }  // namespace hostenv::win32

@@ -1,10 +1,12 @@
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 #include <windows.h>
 
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "internal/call_controls.h"
@@ -15,29 +17,51 @@ namespace {
 
 using hostenv::win32::detail::find_module;
 
-// A loaded image's handle is its base address, as on Windows.
-HMODULE image_containing(const void* address) {
-  Dl_info info{};
-  if (address == nullptr || dladdr(address, &info) == 0) return nullptr;
-  return info.dli_fbase;
+// A loaded image: its handle, which is its base address as on Windows, and the loader's
+// record of it.
+struct loaded_image {
+  HMODULE base;
+  const link_map* map;
+};
+
+// From the loader's own table of mapped images, which it keeps current as images come and
+// go: no lock and no symbol search, so the frames of a call stack are answered cheaply on
+// every throw.
+std::optional<loaded_image> image_at(const void* address) {
+  dl_find_object found{};
+  if (address == nullptr || _dl_find_object(const_cast<void*>(address), &found) != 0) return std::nullopt;
+  return loaded_image{found.dlfo_map_start, found.dlfo_link_map};
 }
 
-HMODULE program_image() { return image_containing(reinterpret_cast<const void*>(getauxval(AT_PHDR))); }
+HMODULE image_containing(const void* address) {
+  const auto image = image_at(address);
+  return image ? image->base : nullptr;
+}
 
-std::string program_file_name() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  return n > 0 ? std::string(path, size_t(n)) : std::string();
+// The program's image and file stay what they were at start: each is read once.
+HMODULE program_image() {
+  static const HMODULE image = image_containing(reinterpret_cast<const void*>(getauxval(AT_PHDR)));
+  return image;
+}
+
+const std::string& program_file_name() {
+  static const std::string path = [] {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  }();
+  return path;
 }
 
 // The file of a registered module or of a loaded image; empty when the handle is neither.
 std::string file_name_of(HMODULE module) {
   if (module == nullptr) module = program_image();
   if (auto named = find_module(module)) return named->file_name;
-  Dl_info info{};
-  if (module == nullptr || dladdr(module, &info) == 0 || info.dli_fbase != module) return {};
-  if (module == program_image() || info.dli_fname == nullptr || *info.dli_fname == 0) return program_file_name();
-  return info.dli_fname;
+  const auto image = image_at(module);
+  if (!image || image->base != module) return {};
+  const char* const file = image->map->l_name;
+  if (module == program_image() || file == nullptr || *file == 0) return program_file_name();
+  return file;
 }
 
 HMODULE handle_by_name(const std::string& name) {

@@ -56,6 +56,35 @@ TYPED_TEST(StringOfUnits, StaysInlineUpToTheInlineCapacityThenTakesABlockOfTwice
   EXPECT_EQ(s.data()[s.size()], TypeParam());
 }
 
+// The constructors that copy a text fill the new string in one step; they must take the
+// blocks that appending the text to an empty string takes.
+TYPED_TEST(StringOfUnits, ConstructorsFromATextTakeTheBlocksOfAnAppend) {
+  using String = qor::types::basic_string_t<TypeParam>;
+  constexpr uint32_t inline_capacity = String::inline_capacity;
+  for (const uint32_t length : {0u, 1u, inline_capacity, inline_capacity + 1, 2 * inline_capacity,
+                                2 * inline_capacity + 1, 100u}) {
+    SCOPED_TRACE(length);
+    const auto text = units<TypeParam>(length);
+    String appended;
+    appended.append(text.data(), length);
+    const String from_pointer(text.data(), size_t{length});
+    const String from_terminated(text.c_str());
+    const String copy(appended);
+    const String piece(copy, 0, length);
+    for (const String* s : {&from_pointer, &from_terminated, &copy, &piece}) {
+      EXPECT_EQ(s->capacity(), appended.capacity());
+      EXPECT_EQ(s->is_inline(), appended.is_inline());
+      EXPECT_EQ(text_of(*s), text);
+      EXPECT_EQ(s->data()[length], TypeParam());
+    }
+  }
+  // No units from no text: nothing is read and the string stays empty and terminated.
+  String empty(nullptr, size_t{0});
+  empty.append(nullptr, 0);
+  EXPECT_EQ(empty.size(), 0u);
+  EXPECT_EQ(empty.data()[0], TypeParam());
+}
+
 TYPED_TEST(StringOfUnits, HasTheLayoutSharedWithTheOtherModules) {
   using string_t = qor::types::basic_string_t<TypeParam>;
   EXPECT_EQ(sizeof(string_t), 2 * sizeof(void*) + 8 + 16);
