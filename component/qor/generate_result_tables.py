@@ -11,11 +11,17 @@ BLOCK_FACILITIES = {
     "framework": 0x0000,
     "platform": 0x0001,
     "service_manager": 0x2644,
+    "task_manager": 0x2641,
+    "task_scheduler": 0x2642,
+    "settings_manager": 0x2643,
 }
 TABLE_NAMES = {
     "framework": "framework_result_texts",
     "platform": "platform_result_texts",
     "service_manager": "service_manager_result_texts",
+    "task_manager": "task_manager_result_texts",
+    "task_scheduler": "task_scheduler_result_texts",
+    "settings_manager": "settings_manager_result_texts",
 }
 
 

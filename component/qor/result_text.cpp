@@ -8,8 +8,16 @@ namespace qor {
 namespace {
 
 constexpr char unknown_result_code[] = "Unknown result code";
-constexpr result_text_t unknown_result_text{unknown_result_code, sizeof(unknown_result_code) - 1};
 constexpr result_text_t no_text{nullptr, 0};
+
+template <size_t N>
+constexpr result_text_t text_of(const char (&text)[N]) {
+  return {text, N - 1};
+}
+
+constexpr char unknown_task_manager_code[] = "Unknown TaskManager result code";
+constexpr char unknown_task_scheduler_code[] = "Unknown TaskScheduler result code";
+constexpr char unknown_settings_manager_code[] = "Unknown SettingsManager result code";
 
 result_text_t FindText(std::span<const detail::coded_result_text_t> table, result_t result,
                        result_text_t fallback) {
@@ -20,6 +28,8 @@ result_text_t FindText(std::span<const detail::coded_result_text_t> table, resul
                                     });
   return row != table.end() && row->code == code ? row->text : fallback;
 }
+
+constexpr result_text_t unknown_result_text = text_of(unknown_result_code);
 
 }  // namespace
 
@@ -44,6 +54,18 @@ result_text_t GetPlatformResultText(result_t result) noexcept {
 
 result_text_t GetServiceManagerResultText(result_t result) noexcept {
   return FindText(detail::service_manager_result_texts, result, no_text);
+}
+
+result_text_t GetTaskManagerResultText(result_t result) noexcept {
+  return FindText(detail::task_manager_result_texts, result, text_of(unknown_task_manager_code));
+}
+
+result_text_t GetTaskSchedulerResultText(result_t result) noexcept {
+  return FindText(detail::task_scheduler_result_texts, result, text_of(unknown_task_scheduler_code));
+}
+
+result_text_t GetSettingsManagerResultText(result_t result) noexcept {
+  return FindText(detail::settings_manager_result_texts, result, text_of(unknown_settings_manager_code));
 }
 
 }  // namespace qor

@@ -24,5 +24,11 @@ result_text_t GetFrameworkResultText(result_t result) noexcept;
 result_text_t GetPlatformResultText(result_t result) noexcept;
 // The host's service-manager codes; any other code has no text.
 result_text_t GetServiceManagerResultText(result_t result) noexcept;
+// The host's task-manager, task-scheduler and settings-manager codes; any other code of
+// their facility reads "Unknown TaskManager result code", "Unknown TaskScheduler result
+// code" and "Unknown SettingsManager result code".
+result_text_t GetTaskManagerResultText(result_t result) noexcept;
+result_text_t GetTaskSchedulerResultText(result_t result) noexcept;
+result_text_t GetSettingsManagerResultText(result_t result) noexcept;
 
 }  // namespace qor

@@ -182,6 +182,18 @@ bool sensitive_fields_t::contains(uint32_t serId, const char* field) const noexc
   return std::any_of(first, last, [field](const schema::SensitiveField& f) { return std::strcmp(f.name, field) == 0; });
 }
 
+sensitive_fields_t sensitive_fields_t::without(uint32_t serId, const char* field) const {
+  sensitive_fields_t fewer(*this);
+  std::erase_if(fewer.fields_, [&](const schema::SensitiveField& f) {
+    return f.serId == serId && std::strcmp(f.name, field) == 0;
+  });
+  return fewer;
+}
+
+void MaskSecrets(const qor::struct_view_t& copy, const sensitive_fields_t& fields) {
+  SecretWalk(fields, SecretWalk::Mode::mask).Structure(copy.object, copy.descriptor);
+}
+
 masked_view_t::masked_view_t(const qor::struct_view_t& original, const sensitive_fields_t& fields)
     : view_(original), copy_(nullptr, copy_deleter_t{original.descriptor}) {
   if (!SecretWalk(fields, SecretWalk::Mode::find).Structure(original.object, original.descriptor)) return;
@@ -194,7 +206,7 @@ masked_view_t::masked_view_t(const qor::struct_view_t& original, const sensitive
   }
   copy_.reset(copy);
   view_.object = copy;
-  SecretWalk(fields, SecretWalk::Mode::mask).Structure(copy, original.descriptor);
+  MaskSecrets(view_, fields);
 }
 
 void masked_view_t::copy_deleter_t::operator()(void* copy) const noexcept {

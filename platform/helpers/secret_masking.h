@@ -27,10 +27,17 @@ class sensitive_fields_t {
   bool declares_any(uint32_t serId) const noexcept;
   bool contains(uint32_t serId, const char* field) const noexcept;
 
+  // The same fields but one, for a dump that shows that field in a reduced form of its own.
+  sensitive_fields_t without(uint32_t serId, const char* field) const;
+
  private:
   // Ordered by serId.
   std::vector<schema::SensitiveField> fields_;
 };
+
+// Replaces the value of every sensitive field of the structure, at any depth, by the marker
+// after zeroing it: for a copy that the caller owns.
+void MaskSecrets(const qor::struct_view_t& copy, const sensitive_fields_t& fields);
 
 // A structure fit for a trace: the original when no sensitive field of it (at any depth,
 // held structures included) holds a value, else a masked copy that this object owns. The

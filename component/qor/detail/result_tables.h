@@ -22,6 +22,9 @@ struct win32_error_result_t {
 extern const std::span<const coded_result_text_t> framework_result_texts;
 extern const std::span<const coded_result_text_t> platform_result_texts;
 extern const std::span<const coded_result_text_t> service_manager_result_texts;
+extern const std::span<const coded_result_text_t> task_manager_result_texts;
+extern const std::span<const coded_result_text_t> task_scheduler_result_texts;
+extern const std::span<const coded_result_text_t> settings_manager_result_texts;
 extern const std::span<const win32_error_result_t> win32_error_results;
 
 }  // namespace qor::detail

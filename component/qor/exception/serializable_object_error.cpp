@@ -1,6 +1,6 @@
 #include "qor/exception/serializable_object_error.h"
 
-#include "qor/text/format.h"
+#include "qor/result_writers.h"
 
 namespace app_core::helpers {
 
@@ -13,12 +13,9 @@ SerializableObjectError::SerializableObjectError(uint32_t serialization_id)
       serialization_id_(serialization_id) {}
 
 qor::string16_t SerializableObjectError::description() const {
-  qor::string16_t text(u"\"");
-  text.append(message_);
-  text.append(u"\" {serid:0x");
-  qor::text::format_to(text, qor::text::hex_value_t(serialization_id_, 8, '0'));
-  text.append(u"}: ");
-  text.append(result_description());
+  qor::string16_t text;
+  dremo_settings_compatibility::result_writer_t writer(text);
+  dremo_settings_compatibility::WriteSerializableObjectErrorDetails(writer, *this);
   return text;
 }
 

@@ -18,7 +18,7 @@ class SerializableObjectError : public ExceptionBase<SerializableObjectError, qo
   // "Can't get metainfo" with 0x8000004B; the thrower sets the real result and location.
   explicit SerializableObjectError(uint32_t serialization_id);
 
-  // '"' message '" {serid:0x' id '}: ' and the result with its text.
+  // '"' message '" {serid:0x' id '}: ', "failed" or "succeeded", and the result's text and code.
   qor::string16_t description() const override;
   uint32_t serialization_id() const noexcept { return serialization_id_; }
 

@@ -62,3 +62,14 @@ void utf8_to_utf16_iterator::fetch_next() noexcept {
 }
 
 }  // namespace qor::text::detail
+
+namespace qor::text {
+
+string16_t utf8_to_utf16_string(const string8_t& text) {
+  string16_t converted;
+  for (detail::utf8_to_utf16_iterator unit(text.data(), text.data() + text.size()), end; unit != end; ++unit)
+    converted.push_back(*unit);
+  return converted;
+}
+
+}  // namespace qor::text

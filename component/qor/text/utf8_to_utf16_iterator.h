@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "qor/types/string.h"
+
 namespace qor::text::detail {
 
 // One lenient decoding step: the code point of the sequence at `position`, U+FFFD for an
@@ -55,3 +57,11 @@ class utf8_to_utf16_iterator {
 };
 
 }  // namespace qor::text::detail
+
+namespace qor::text {
+
+// The UTF-8 bytes of `text` (its length bounds them, not a 0 byte) as UTF-16, never failing:
+// each bad sequence becomes U+FFFD. The result has no allocator.
+string16_t utf8_to_utf16_string(const string8_t& text);
+
+}  // namespace qor::text

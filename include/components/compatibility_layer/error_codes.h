@@ -20,7 +20,8 @@ constexpr qor::result_t eOperationNotCompatible = qor::make_result(0xA07F0005);
 qor::result_text_t GetCompatibilityResultText(qor::result_t result) noexcept;
 
 // A code with the text function of its facility: the compatibility texts for facility
-// 0x207F, the framework's chooser for every other.
+// 0x207F, the host's task-manager, task-scheduler, settings-manager and service-manager texts
+// for 0x2641 to 0x2644, the framework's chooser for every other.
 struct DescribeResult {
   explicit DescribeResult(qor::result_t code) noexcept;
 

@@ -42,7 +42,8 @@ TEST(ExceptionDescription, ExactTexts) {
                .full_description()),
        u"0x80000041 (Out of memory). At product_cryptoutils(170) "},
       {u16(not_registered.full_description()),
-       u"\"Can't get metainfo\" {serid:0x00001234}: 0x80000076 (Meta information not found). At get_struct_descriptor(40) "},
+       u"\"Can't get metainfo\" {serid:0x00001234}: failed, 0x80000076 (Meta information not found) (0x80000076). At "
+       u"get_struct_descriptor(40) "},
       {u16(qor::RuntimeError("call_if_equal", 64, string16_t(u"Unsupported settings id: 0x0a318de1")).full_description()),
        u"Unsupported settings id: 0x0a318de1. At call_if_equal(64) "},
       {u16(qor::datetime::TimeSystemError(qor::results::invalid_argument, string16_t(u"Invalid timestamp: epoch"), "datetime", 391)

@@ -108,6 +108,25 @@ TEST(Utf8ToUtf16Iterator, YieldsUnitsWithPairsAndReplacements) {
   EXPECT_TRUE(detail::utf8_to_utf16_iterator(empty.data(), empty.data()) == detail::utf8_to_utf16_iterator());
 }
 
+TEST(Utf8ToUtf16String, ConvertsLenientlyByTheTextsLength) {
+  struct row {
+    std::string bytes;
+    std::u16string units;
+  };
+  const row rows[] = {
+      {"", u""},
+      {"Scan_Objects", u"Scan_Objects"},
+      {"ab\xC3", {u'a', u'b', 0xFFFD}},
+      {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
+      // The length bounds the text, an inner 0 byte included.
+      {std::string("a\0b", 3), {u'a', 0, u'b'}},
+  };
+  for (const row& r : rows) {
+    const string16_t converted = qor::text::utf8_to_utf16_string(qor::string8_t(r.bytes.data(), r.bytes.size()));
+    EXPECT_EQ(units(converted), r.units) << r.bytes;
+  }
+}
+
 TEST(Utf8ToUtf16, ConvertsWholeOrAnswersInvalidArgumentWithoutWriting) {
   string16_t out(u"keep");
   const std::string smiley = "\xF0\x9F\x98\x80";

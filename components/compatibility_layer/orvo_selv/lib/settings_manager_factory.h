@@ -18,8 +18,7 @@ class SettingsManagerFactory : public ISettingsManagerFactory {
   // Made by the class factory of its class id.
   explicit SettingsManagerFactory(qor::ObjectCreationArgs& args) noexcept : locator_(args.locator) {}
 
-  // Settings managers arrive with the converter dispatch; until then none is made and the
-  // call fails with 0x80000043 ("Not implemented").
+  // A manager of any type over the module's converters; a failed construction passes on.
   std::unique_ptr<SettingsManager> QOR_CALL CreateSettingsManager(SettingsType type) override;
 
  private:

@@ -2,42 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "product_test_structures.h"
+#include "profile_store.h"
 #include "qor/exception/exception.h"
 
 namespace {
 
 using compatibility_layer::GetSettings;
 using compatibility_layer::GetSettingsForWrite;
-
-// A store of profile records by name; a missing profile throws as a policy store does.
-class ProfileStore final : public dremo_settings_compatibility::IProfileSettingsAccess {
- public:
-  bool IsLegacyStorage() override { return true; }
-  bool IsProfileExist(const qor::string8_t& name) override { return profiles.count(Key(name)) != 0; }
-  cTmProfileInfo& GetProfileForWrite(const qor::string8_t& name) override {
-    written.push_back(Key(name));
-    return Find(name);
-  }
-  cTmProfileInfo& operator[](const qor::string8_t& name) override { return Find(name); }
-  void StoreObject(const qor::string8_t&, qor::objptr_t<qor::IObject>) override {}
-  void SaveChanges() override {}
-  dremo_settings_compatibility::ITaskProfileContext* GetTaskContext() override { return nullptr; }
-
-  std::map<std::string, cTmProfileInfo> profiles;
-  std::vector<std::string> written;
-
- private:
-  static std::string Key(const qor::string8_t& name) { return std::string(name.data(), name.size()); }
-  cTmProfileInfo& Find(const qor::string8_t& name) {
-    const auto found = profiles.find(Key(name));
-    if (found == profiles.end()) throw qor::ResultCodeException(qor::make_result(0xA07F0003));
-    return found->second;
-  }
-};
 
 class SettingsHelper : public ProductStructuresTest {
  protected:

@@ -169,6 +169,12 @@ TEST(ErrorCodes, ResultsAreDescribedWithTheTextsOfTheirFacility) {
       {0x00000000, "0x00000000 (No error)"},
       {0x80010102, "0x80010102 (File not found)"},
       {0xDC07C226, "0xdc07c226 (Unknown result code)"},
+      {0xA6410005, "0xa6410005 (Unknown task)"},
+      {0x26410002, "0x26410002 (Unknown TaskManager result code)"},
+      {0xA6420002, "0xa6420002 (Unknown schedule time)"},
+      {0xA6430001, "0xa6430001 (Settings not found)"},
+      {0xA6430004, "0xa6430004 (Unknown SettingsManager result code)"},
+      {0xA6440003, "0xa6440003 (Can't find service specified)"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(Narrow(error_codes::DescribeResult(qor::make_result(row.code)).ToString()), row.description);

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Generates the converter table of the settings manager from converter_table.txt.
+
+Usage: generate_converter_table.py <converter_table.txt> <converter_table.h>
+
+The header forward-declares every converter class with its class key, specialises
+ConverterTraits for each converter from its row and ConverterClassOf for each settings id, and
+lists the ids of every dispatch list in the list's order.
+"""
+
+import re
+import sys
+from pathlib import Path
+
+# Column name of each dispatch list, in the order of the position column, with the C++ name.
+LISTS = [("L0", "list_type0"), ("L1", "list_types145"), ("L2", "list_type2"), ("L3", "list_type3"),
+         ("L6", "list_type6"), ("T6", "task_list_type6")]
+# The lists that also serve task operations: a converter without task routes must not be in them,
+# one with task routes only with the task's profile not in the plain list of type 3.
+TASK_LISTS = {"L2", "L3", "T6"}
+KINDS = {"profile", "named", "plain", "defaults", "none"}
+FUNCTORS = ["ApplySettingsFunctor", "ApplyTaskSettingsFunctor", "ApplyTaskSettingsWithNameFunctor"]
+IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+SCOPED = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+
+
+class DataError(Exception):
+    pass
+
+
+def parse_profile(text, where):
+    required = text.endswith(" R")
+    if required:
+        text = text[:-2]
+    name, slash, kind = text.partition("/")
+    if not slash or not name or not kind or any(c in text for c in ' "\\'):
+        raise DataError(f"{where}: '{text}' is not a profile name/type")
+    return name, kind, required
+
+
+def parse_row(line, where):
+    fields = [f.strip() for f in line.split(" | ")]
+    if len(fields) != 7:
+        raise DataError(f"{where}: expected 7 fields separated by ' | ', found {len(fields)}")
+    id_text, structure, converter_key, positions, kind, description, profiles = fields
+    if not re.fullmatch(r"0x[0-9a-f]{8}", id_text):
+        raise DataError(f"{where}: '{id_text}' is not a settings id of the form 0x + 8 lower-case digits")
+    if not SCOPED.match(structure):
+        raise DataError(f"{where}: '{structure}' is not a structure name")
+    converter, _, key = converter_key.partition(" ")
+    if not IDENTIFIER.match(converter) or key not in ("struct", "class"):
+        raise DataError(f"{where}: '{converter_key}' is not a converter class and its class key")
+    position_texts = positions.split()
+    if len(position_texts) != len(LISTS):
+        raise DataError(f"{where}: expected {len(LISTS)} list positions")
+    placed = {}
+    for (column, _), text in zip(LISTS, position_texts):
+        if text == "-":
+            continue
+        if not text.isdigit() or int(text) == 0:
+            raise DataError(f"{where}: '{text}' is not a position in {column}")
+        placed[column] = int(text)
+    if kind not in KINDS:
+        raise DataError(f"{where}: unknown task kind '{kind}'")
+    if kind == "none" and TASK_LISTS & placed.keys():
+        raise DataError(f"{where}: a converter without task routes stands in a task list")
+    if kind == "named" and "L3" in placed:
+        raise DataError(f"{where}: a converter with named task routes only stands in the plain task list")
+    if not description or any(c in description for c in '"\\'):
+        raise DataError(f"{where}: '{description}' is not a description name")
+    profile_rows = [parse_profile(p.strip(), where) for p in profiles.split(";")]
+    return {
+        "id": int(id_text, 16), "structure": structure, "converter": converter, "key": key,
+        "placed": placed, "kind": kind, "description": description, "profiles": profile_rows,
+    }
+
+
+def read_table(path):
+    rows = []
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        rows.append(parse_row(line, f"{path}:{number}"))
+    ids = [row["id"] for row in rows]
+    if ids != sorted(set(ids)):
+        raise DataError(f"{path}: settings ids must ascend, each once")
+    converters = [row["converter"] for row in rows]
+    if len(set(converters)) != len(converters):
+        raise DataError(f"{path}: a converter class serves two settings ids")
+    lists = {}
+    for column, _ in LISTS:
+        entries = sorted((row["placed"][column], row["id"]) for row in rows if column in row["placed"])
+        if [position for position, _ in entries] != list(range(1, len(entries) + 1)):
+            raise DataError(f"{path}: the positions of {column} must run from 1 without gaps or repeats")
+        lists[column] = [settings_id for _, settings_id in entries]
+    return rows, lists
+
+
+def prefix(functor, row):
+    return (f"[dremo_settings_compatibility::{functor}<struct dremo_settings_compatibility::ConverterTraits<"
+            f"{row['key']} dremo_settings_compatibility::orvo::{row['converter']}> >::Call] ")
+
+
+def render(rows, lists):
+    out = [
+        "// Generated by generate_converter_table.py from converter_table.txt. Do not edit.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        '#include "converter_traits.h"',
+        "",
+        "namespace dremo_settings_compatibility::orvo {",
+    ]
+    for row in rows:
+        out.append(f"{row['key']} {row['converter']};")
+    out += ["}  // namespace dremo_settings_compatibility::orvo", "", "namespace dremo_settings_compatibility {", ""]
+    for row in rows:
+        converter = f"orvo::{row['converter']}"
+        traits = f"ConverterTraits<{converter}>"
+        out.append("template <>")
+        out.append(f"struct {traits} : ConverterTraitsOperations<{traits}> {{")
+        out.append(f"  using Settings = {row['structure']};")
+        out.append(f"  static constexpr uint32_t settings_id = 0x{row['id']:08x}u;")
+        out.append(f"  static constexpr TaskKind task_kind = TaskKind::{row['kind']};")
+        out.append(f"  static constexpr char description_name[] = \"{row['description']}\";")
+        out.append("  static constexpr DependentProfileRow dependent_profiles[] = {")
+        for name, kind, required in row["profiles"]:
+            out.append(f"      {{\"{name}\", \"{kind}\", {'true' if required else 'false'}}},")
+        out.append("  };")
+        for functor, member in zip(FUNCTORS, ["apply_prefix", "apply_task_prefix", "apply_task_with_name_prefix"]):
+            out.append(f"  static constexpr char {member}[] =")
+            out.append(f"      \"{prefix(functor, row)}\";")
+        out.append("};")
+        out.append("template <>")
+        out.append(f"struct ConverterClassOf<0x{row['id']:08x}u> {{")
+        out.append(f"  using type = {converter};")
+        out.append("};")
+        out.append("")
+    for column, name in LISTS:
+        ids = ", ".join(f"0x{settings_id:08x}u" for settings_id in lists[column])
+        out.append(f"using {name} = id_list<{ids}>;")
+    every = ", ".join(f"0x{row['id']:08x}u" for row in rows)
+    out.append(f"using all_settings_ids = id_list<{every}>;")
+    out += ["", "}  // namespace dremo_settings_compatibility", ""]
+    return "\n".join(out)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    table_path, header_path = Path(argv[1]), Path(argv[2])
+    try:
+        code = render(*read_table(table_path))
+    except DataError as error:
+        print(f"error: {error}", file=sys.stderr)
+        return 1
+    header_path.parent.mkdir(parents=True, exist_ok=True)
+    header_path.write_text(code, encoding="utf-8")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
