@@ -68,4 +68,19 @@ result_text_t GetSettingsManagerResultText(result_t result) noexcept {
   return FindText(detail::settings_manager_result_texts, result, text_of(unknown_settings_manager_code));
 }
 
+result_text_function_t GetHostBlockTextFunction(result_t result) noexcept {
+  switch (result_facility(result)) {
+    case facilities::task_manager:
+      return &GetTaskManagerResultText;
+    case facilities::task_scheduler:
+      return &GetTaskSchedulerResultText;
+    case facilities::settings_manager:
+      return &GetSettingsManagerResultText;
+    case facilities::service_manager:
+      return &GetServiceManagerResultText;
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace qor

@@ -31,4 +31,9 @@ result_text_t GetTaskManagerResultText(result_t result) noexcept;
 result_text_t GetTaskSchedulerResultText(result_t result) noexcept;
 result_text_t GetSettingsManagerResultText(result_t result) noexcept;
 
+using result_text_function_t = result_text_t (*)(result_t) noexcept;
+// The text function of the host's task-manager, task-scheduler, settings-manager and
+// service-manager codes; null for every other facility.
+result_text_function_t GetHostBlockTextFunction(result_t result) noexcept;
+
 }  // namespace qor

@@ -13,26 +13,10 @@ void WriteNarrow(result_writer_t& writer, std::string_view text) {
   for (const char c : text) writer.target->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
 }
 
-// The text function of the host's blocks that write their text alone; null for the others.
-qor::result_text_t (*HostBlockText(qor::result_t result))(qor::result_t) noexcept {
-  switch (qor::result_facility(result)) {
-    case qor::facilities::task_manager:
-      return &qor::GetTaskManagerResultText;
-    case qor::facilities::task_scheduler:
-      return &qor::GetTaskSchedulerResultText;
-    case qor::facilities::settings_manager:
-      return &qor::GetSettingsManagerResultText;
-    case qor::facilities::service_manager:
-      return &qor::GetServiceManagerResultText;
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 result_writer_t& WriteResultText(result_writer_t& writer, qor::result_t result) {
-  if (const auto block_text = HostBlockText(result)) {
+  if (const qor::result_text_function_t block_text = qor::GetHostBlockTextFunction(result)) {
     WriteNarrow(writer, block_text(result).view());
     return writer;
   }

@@ -18,23 +18,6 @@ constexpr std::string_view unknown_compatibility_text = "Unknown compatibility r
 
 constexpr qor::result_text_t text_of(std::string_view text) { return {text.data(), text.size()}; }
 
-qor::result_text_t (*TextFunctionOf(qor::result_t result))(qor::result_t) noexcept {
-  switch (qor::result_facility(result)) {
-    case qor::facilities::compatibility:
-      return &GetCompatibilityResultText;
-    case qor::facilities::task_manager:
-      return &qor::GetTaskManagerResultText;
-    case qor::facilities::task_scheduler:
-      return &qor::GetTaskSchedulerResultText;
-    case qor::facilities::settings_manager:
-      return &qor::GetSettingsManagerResultText;
-    case qor::facilities::service_manager:
-      return &qor::GetServiceManagerResultText;
-    default:
-      return &qor::GetResultText;
-  }
-}
-
 }  // namespace
 
 qor::result_text_t GetCompatibilityResultText(qor::result_t result) noexcept {
@@ -43,7 +26,13 @@ qor::result_text_t GetCompatibilityResultText(qor::result_t result) noexcept {
   return text_of(unknown_compatibility_text);
 }
 
-DescribeResult::DescribeResult(qor::result_t result) noexcept : code(result), text(TextFunctionOf(result)) {}
+DescribeResult::DescribeResult(qor::result_t result) noexcept : code(result), text(&qor::GetResultText) {
+  if (qor::result_facility(result) == qor::facilities::compatibility) {
+    text = &GetCompatibilityResultText;
+  } else if (const qor::result_text_function_t block_text = qor::GetHostBlockTextFunction(result)) {
+    text = block_text;
+  }
+}
 
 qor::string8_t DescribeResult::ToString() const {
   char digits[11];

@@ -31,6 +31,10 @@ struct Log {
   // Called by a fake's read or apply with its context; may throw.
   ContextHook onRead;
   ContextHook onApply;
+  // Fills the structure that a read returns.
+  std::function<void(uint32_t id, void* settings)> fillRead;
+  // The structure of the last apply, as the converter received it.
+  const void* applied = nullptr;
 
   void Reset() { *this = Log(); }
 };
@@ -56,10 +60,14 @@ struct RecordingConverterFor {
   static Settings Read(Converter<Id>&, dremo_settings_compatibility::IProfileSettingsAccess& context) {
     log.calls.push_back({Id, "read"});
     if (log.onRead) log.onRead(Id, context);
-    return Settings{};
+    Settings settings{};
+    if (log.fillRead) log.fillRead(Id, &settings);
+    return settings;
   }
-  static void Apply(Converter<Id>&, const Settings&, dremo_settings_compatibility::IProfileSettingsAccess& context) {
+  static void Apply(Converter<Id>&, const Settings& settings,
+                    dremo_settings_compatibility::IProfileSettingsAccess& context) {
     log.calls.push_back({Id, "apply"});
+    log.applied = &settings;
     if (log.onApply) log.onApply(Id, context);
   }
 };
