@@ -9,6 +9,7 @@
 
 #include "platform/hallmark/hallmark.h"
 #include "platform/hallmark/product_info_provider.h"
+#include "host_services.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/allocator.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
   auto roots = qorhost::Ref<qorhost::RootProvider>::make(older_framework.root());
   locator->provide(qor::ITracer::iid, tracer.get());
   locator->provide(IGRootProvider::iid, roots.get());
+  HostServices services(*locator);
 
   int failures = 0;
   for (const auto& entry : modules) failures += report(dir, entry, locator.get());

@@ -18,6 +18,9 @@ using error_t = int32_t;
 
 struct Root;
 struct SystemInterface;
+struct Object;
+// A profile's storage of the task manager: structures kept by value name.
+struct Storage;
 
 // Arguments of the primary table's function look-up.
 constexpr uint32_t text_function_kind = 38;
@@ -39,25 +42,81 @@ struct PrimaryTable {
   // *holder becomes a copy of `source`: assigned in place when it holds a structure of the
   // same id, else a new structure that replaces what it held.
   error_t (*CopyStructure)(Root* root, cSerStruct** holder, const cSerStruct* source);
+  // The structure's bytes (serId any_ser_id: its own id) into `buffer`; *needed receives
+  // their count. A null buffer only asks for the count; a smaller one answers 0x80000044.
+  error_t (*Serialize)(Root* root, const cSerStruct* object, uint32_t serId, void* buffer, uint32_t size,
+                       uint32_t* needed, uint32_t flags);
+  // The structure of the bytes: into *object when it holds one of the same id, else a new
+  // structure in *object. Truncated or corrupt bytes are refused and change nothing.
+  error_t (*Deserialize)(Root* root, cSerStruct** object, const void* buffer, uint32_t size, uint32_t flags);
+  // A copy of the structure that the root owns, handed back through FreeSerializable.
+  error_t (*CopySerializable)(Root* root, cSerStruct** handle, const cSerStruct* object);
+  error_t (*FreeSerializable)(Root* root, cSerStruct* handle);
+  // Keeps the structure in the storage under the value name, replacing what was there.
+  error_t (*StoreToStorage)(Root* root, const cSerStruct* handle, uint32_t serId, Storage* storage,
+                            const char* valueName);
+  // The value of the storage into *holder (a new structure when it holds none); it must be
+  // based on serId. A missing value answers 0x8000004C, a holder or value of another type
+  // 0x80000046.
+  error_t (*LoadFromStorage)(Root* root, cSerStruct** holder, Storage* storage, const char* valueName,
+                             uint32_t serId);
 };
+
+// serId of Serialize and StoreToStorage: the structure's own id.
+constexpr uint32_t any_ser_id = 0xFFFFFFFFu;
+// Flags of Serialize as the system passes them.
+constexpr uint32_t serialize_flags = 3;
 
 // Property of the system interface that answers the host's service locator.
 constexpr uint32_t property_service_locator = 0x20C000E7u;
 
+// Kinds of objects the root creates as its children.
+constexpr uint32_t object_kind_message_receiver = 9;
+
+// Properties of a message receiver: the receive procedure and the pointer it is given back
+// through GetPointerProperty.
+constexpr uint32_t property_receive_procedure = 0x21F01000u;
+constexpr uint32_t property_receiver_context = 0x20C01001u;
+
+// Delivers one message to a receiver. `parametersSize` size_of_structure means that
+// `parameters` points to a structure of the older framework.
+using ReceiveProcedure = error_t (*)(Object* receiver, uint32_t msgClass, uint32_t msgId, void* object, void* context,
+                                     void* receivePoint, void* parameters, uint32_t parametersSize);
+constexpr uint32_t size_of_structure = 0xFFFFFFFFu;
+
+// The system interface: of the root, and of every object the root creates.
 struct SystemTable {
-  const void* unused_0_51[52];
+  const void* unused_0_1[2];
+  // A child object of the kind, to be finished with CompleteCreation.
+  error_t (*CreateChildObject)(SystemInterface* system, Object** object, uint32_t kind, uint32_t reserved1,
+                               uint32_t reserved2);
+  error_t (*CompleteCreation)(SystemInterface* system);
+  // Closes and frees the object.
+  error_t (*CloseObject)(SystemInterface* system);
+  const void* unused_5_51[47];
   error_t (*Allocate)(SystemInterface* system, void** block, uint32_t bytes);
   // *block receives a block of `bytes` holding the contents of `old` (null: a new block);
   // on failure `old` stays valid and *block is untouched.
   error_t (*Reallocate)(SystemInterface* system, void** block, void* old, uint32_t bytes);
   error_t (*Free)(SystemInterface* system, void* block);
   const void* unused_55_61[7];
-  // A pointer the root keeps, by property id; null when it has none. No reference is added.
+  // A pointer the object keeps, by property id; null when it has none. No reference is added.
   void* (*GetPointerProperty)(SystemInterface* system, uint32_t property);
+  error_t (*SetPointerProperty)(SystemInterface* system, uint32_t property, void* value);
+  // A message receiver takes the messages of the class sent to `treeTop`; 0x800000D1 when
+  // it has that class registered already.
+  error_t (*RegisterMessageHandler)(SystemInterface* system, uint32_t msgClass, uint32_t flags, void* treeTop,
+                                    uint32_t reserved1, uint32_t reserved2, uint32_t reserved3, uint32_t reserved4);
 };
 
 struct SystemInterface {
   const SystemTable* table;
+};
+
+// An object the root created: no primary operations of its own, then its system interface.
+struct Object {
+  const void* primary;
+  SystemInterface system;
 };
 
 struct Root {

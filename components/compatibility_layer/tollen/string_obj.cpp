@@ -96,6 +96,11 @@ void cStringObj::SecureClear() noexcept {
   m_length = 0;
 }
 
+void cStringObj::ZeroFill() noexcept {
+  if (empty()) return;
+  qor::types::secure_zero(m_data, uint64_t{m_capacity} * sizeof(char16_t));
+}
+
 bool cStringObj::operator==(const char* text) const noexcept {
   tollen::text_functions::Compare compare = nullptr;
   if (qor::failed(tq::GetCompareFunction(&compare))) return false;

@@ -24,3 +24,4 @@
 #include "win32/datetime.h"
 #include "win32/ntstatus.h"
 #include "win32/security_identifier.h"
+#include "win32/security_token.h"

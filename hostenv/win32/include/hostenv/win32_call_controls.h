@@ -1,8 +1,8 @@
 #pragma once
 
 // Test controls of the Win32 stand-in: counting calls of its functions and making chosen
-// calls fail. Covers the registry, INI, environment, file, path and module functions. The
-// system's code never includes this header.
+// calls fail. Covers the registry, INI, environment, file, path and module functions and
+// OpenThreadToken. The system's code never includes this header.
 #include <cstdint>
 
 #include "win32/types.h"

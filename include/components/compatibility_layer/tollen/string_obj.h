@@ -35,6 +35,9 @@ class cStringObj {
   qor::result_t reserve(uint32_t n) noexcept;
   // Overwrites the whole buffer with zeros, then empties the string.
   void SecureClear() noexcept;
+  // A string that is not empty has every character of its capacity overwritten with zeros;
+  // its length stays.
+  void ZeroFill() noexcept;
 
   // Makes a count of whole_text run to the end; true when the range lies within the string.
   static bool CheckRange(const cStringObj& string, uint32_t& position, uint32_t& count) noexcept;

@@ -1,0 +1,181 @@
+#pragma once
+
+// The older framework's task manager: profiles in a tree, policies by profile type, level
+// presets, one storage per profile, tasks by id and runtime id, task types and the framework
+// scheduler's tasks. Tests fill it through ProfileBuilder, read its call log and make any
+// operation fail with a chosen code. It lives within the lifetime of the root object, whose
+// message receivers learn of every profile it writes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/tollen/task_manager.h"
+
+namespace tollenhost {
+
+class SchedulerAccess;
+
+// The message the task manager sends after each profile write: the written profile's record
+// (cTmProfileInfo) as parameters with the size tollen::size_of_structure, the task manager as
+// receive point.
+constexpr uint32_t profile_changed_class = 0xc5f5a72eu;
+constexpr uint32_t profile_changed_id = 0x1004u;
+
+// How DeleteProfile2 treats a profile.
+enum class Deletion {
+  // Removed; 0.
+  allowed,
+  // Removed while its task runs; 0x80000067.
+  running,
+  // Kept; 0x800000C0.
+  refused,
+};
+
+// One profile as a test describes it: the record the task manager answers, and what the task
+// manager keeps beside it.
+class ProfileBuilder {
+ public:
+  ProfileBuilder(const char* name, const char* type);
+
+  // Any further field of the record: flags, state, times, statistics.
+  cTmProfileInfo& record() { return *record_; }
+  const cTmProfileInfo& record() const { return *record_; }
+
+  // A child of the named profile, which must have been added before.
+  ProfileBuilder& parent(std::string name);
+  // A copy of the settings structure.
+  ProfileBuilder& settings(const cSerStruct& object);
+  ProfileBuilder& enabled(bool on);
+  // Found by GetTaskInfo by either id; 0 is no id.
+  ProfileBuilder& task(uint32_t taskId, uint32_t runtimeId);
+  // The settings that GetSettingsByLevel answers for the product level.
+  ProfileBuilder& preset(int32_t level, const cSerStruct& object);
+  ProfileBuilder& deletion(Deletion rule);
+
+ private:
+  friend class TaskManager;
+
+  std::shared_ptr<cTmProfileInfo> record_;
+  std::string parent_;
+  uint32_t task_id_ = 0;
+  uint32_t runtime_id_ = 0;
+  std::map<int32_t, std::shared_ptr<cTmProfileSettings>> presets_;
+  Deletion deletion_ = Deletion::allowed;
+};
+
+class TaskManager final : public TollenTaskManager {
+ public:
+  // One call as the log keeps it: the record's masks (infoMask and settings requestMask of a
+  // profile record, requestMask of a settings or policy record; 0 without record) and the
+  // flags word of the operations that have one (EnableProfile: enabled; GetTaskInfo: the
+  // id; GetSettingsByLevel: the level; SendMessage: the message id).
+  struct Call {
+    std::string operation;
+    std::string name;
+    uint32_t infoMask;
+    uint32_t requestMask;
+    uint32_t flags;
+  };
+
+  // A request of RequestConfigurationUpdate to a scheduler task; the modifier is null once
+  // released.
+  struct ConfigurationUpdate {
+    std::string task;
+    uint32_t request;
+    uint32_t flags;
+    qor::scheduler::IConfigurationModifier* modifier;
+  };
+
+  TaskManager();
+  TaskManager(const TaskManager&) = delete;
+  TaskManager& operator=(const TaskManager&) = delete;
+  // Releases the modifiers the scheduler still keeps.
+  ~TaskManager();
+
+  // Filling. A name that exists already, or a missing parent, throws std::invalid_argument.
+  void add(const ProfileBuilder& profile);
+  // The policy of a profile type: a copy of the record, its typeName set to the type.
+  void add_policy(const char* type, const cStruct160B00& policy);
+  void add_task_type(const char* type);
+  void add_scheduler_task(const char* name);
+
+  // Every later call of the operation (named as in the interface) answers `code`; 0 lets it
+  // work again.
+  void fail(const std::string& operation, tollen::error_t code);
+
+  std::vector<Call> calls() const;
+  // A copy of the stored profile, or null.
+  std::shared_ptr<cTmProfileInfo> profile(const char* name) const;
+  std::shared_ptr<cStruct160B00> policy(const char* type) const;
+  // The profile's storage, made on first use; null for a missing profile.
+  tollen::Storage* storage(const char* name);
+  std::vector<ConfigurationUpdate> configuration_updates() const;
+  // Releases the modifiers the scheduler keeps.
+  void release_modifiers();
+
+  tollen::error_t GetProfileInfo(const char* name, cSerStruct* record) override;
+  tollen::error_t SetProfileInfo(const char* name, const cSerStruct* record, uint32_t reserved,
+                                 uint32_t flags) override;
+  tollen::error_t EnableProfile(const char* name, bool enabled, uint32_t reserved, uint32_t flags) override;
+  tollen::error_t CreateProfile(const char* name, const cSerStruct* record, uint32_t reserved,
+                                uint32_t flags) override;
+  tollen::error_t GetSettingsByLevel(const char* name, int32_t level, uint32_t reserved,
+                                     cSerStruct* settings) override;
+  tollen::error_t GetProfileStorage(const char* name, uint32_t reserved, tollen::Storage** storage,
+                                    uint32_t flags) override;
+  tollen::error_t GetTaskInfo(uint32_t taskId, cSerStruct* record) override;
+  tollen::error_t CommitChanges() override;
+  tollen::error_t DeleteProfile2(const char* name, uint32_t reserved) override;
+  tollen::error_t DeleteProfile(const char* name, uint32_t reserved) override;
+  tollen::error_t QueryTaskType(const char* typeName, tollen::TaskTypeInfo* info) override;
+  tollen::error_t GetSchedulerAccess(qor::scheduler::ISchedulerAccess** access) override;
+  tollen::error_t SendMessage(uint32_t msgClass, uint32_t msgId, void* context, void* data,
+                              uint32_t dataSize) override;
+
+ private:
+  friend class SchedulerAccess;
+
+  struct Profile {
+    std::shared_ptr<cTmProfileInfo> record;
+    std::string parent;
+    uint32_t taskId;
+    uint32_t runtimeId;
+    std::map<int32_t, std::shared_ptr<cTmProfileSettings>> presets;
+    Deletion deletion;
+    std::unique_ptr<tollen::Storage> storage;
+  };
+
+  // Logs the call and answers the failure chosen for the operation, if any.
+  tollen::error_t enter(const char* operation, const char* name, const cSerStruct* record, uint32_t flags);
+  Profile* find(const char* name);
+  Profile* find_task(uint32_t id);
+  std::string name_of(const Profile& profile) const;
+  // Removes the profile and its descendants.
+  void remove(const std::string& name);
+  tollen::error_t fill(cSerStruct* record, const cTmProfileInfo& stored) const;
+  // fill, and for a tree the profile's children.
+  tollen::error_t fill_profile(cSerStruct* record, const Profile& profile) const;
+  // The settings the policy of the profile's type imposes; 0x8000004C without one.
+  tollen::error_t fill_from_policy(cTmProfileSettings& settings, const Profile& profile) const;
+  tollen::error_t fill_tree(cTmProfileTree& node, const std::string& parent) const;
+  // Sends the profile-changed message with a copy of the profile, outside the lock.
+  tollen::error_t announce(std::shared_ptr<cTmProfileInfo> changed);
+  std::shared_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
+  void record_update(ConfigurationUpdate update);
+
+  mutable std::recursive_mutex lock_;
+  std::vector<Profile> profiles_;
+  std::map<std::string, std::shared_ptr<cStruct160B00>> policies_;
+  std::vector<std::string> task_types_;
+  std::map<std::string, tollen::error_t> failures_;
+  std::vector<Call> calls_;
+  std::vector<ConfigurationUpdate> updates_;
+  SchedulerAccess* scheduler_;
+  uint32_t next_task_id_ = 1;
+};
+
+}  // namespace tollenhost

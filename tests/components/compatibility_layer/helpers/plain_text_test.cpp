@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "components/compatibility_layer/plain_text_conversion.h"
+#include "components/compatibility_layer/time_stamp_text.h"
+#include "product_test_structures.h"
+#include "hostenv/win32_controls.h"
+#include "qor/datetime.h"
+#include "qorhost/tracer.h"
+#include "tollenhost/heap_controls.h"
+
+namespace {
+
+using namespace compatibility_layer;
+
+std::string Narrow(const qor::blob_t& b) { return std::string(b.begin(), b.end()); }
+
+FILETIME FileTime(uint64_t ticks) {
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+TEST(TimeStampTextTest, WritesDayMonthYearAndTimeOrUnknown) {
+  const datetime_t moment = qor::datetime::FromUnixTime(1704096309);  // 2024-01-01 08:05:09 UTC
+  EXPECT_EQ(FormatTimeStamp(FileTime(static_cast<uint64_t>(moment.ticks))), qor::string16_t(u"01.01.2024 08:05:09"));
+  EXPECT_EQ(FormatTimeStamp({0xFFFFFFFFu, 0xFFFFFFFFu}), qor::string16_t(u"Unknown"));
+  EXPECT_EQ(FormatTimeStamp({0xFFFFFFFFu, 0}), qor::string16_t(u"01.01.1601 00:07:09"));
+}
+
+class PlainTextTest : public ProductStructuresTest {
+ protected:
+  PlainTextTest() { locator_->provide(qor::ITracer::iid, tracer_.get()); }
+
+  bool Traced(const std::string& prefix) const {
+    for (const auto& record : tracer_->records())
+      if (record.level == 300 && record.text.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+
+  qorhost::Ref<qorhost::RecordingTracer> tracer_ = qorhost::Ref<qorhost::RecordingTracer>::make();
+};
+
+TEST_F(PlainTextTest, TextAndBlobConvertWithoutLeavingPlainCopies) {
+  std::string freed;
+  tollenhost::WatchFreedBlocks([&](const void* block, uint32_t bytes) {
+    freed.append(static_cast<const char*>(block), bytes);
+  });
+  cStringObj secret("p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
+  const qor::blob_t bytes = TextToBlob(secret);
+  EXPECT_EQ(Narrow(bytes), "p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
+  const cStringObj back = BlobToPlainText(bytes);
+  EXPECT_TRUE(back == "p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
+  tollenhost::WatchFreedBlocks(nullptr);
+  EXPECT_EQ(freed.find("p@ssw0rd"), std::string::npos);
+  EXPECT_TRUE(BlobToPlainText(qor::blob_t()).empty());
+}
+
+TEST_F(PlainTextTest, FailedConversionsAreTracedAndGiveEmptyValues) {
+  const cStringObj text("a text long enough that its narrow copy needs a block of the process heap");
+  const qor::blob_t bytes = TextToBlob(text);
+  ASSERT_FALSE(bytes.empty());
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_TRUE(TextToBlob(text).empty());
+  EXPECT_TRUE(Traced("Conversion from cStringObj to blob_t has been failed "));
+
+  hostenv::win32::heap_fail_nth_allocation(1);
+  EXPECT_TRUE(BlobToPlainText(bytes).empty());
+  EXPECT_TRUE(Traced("Conversion from blob_t to plain text cStringObj has been failed "));
+}
+
+TEST_F(PlainTextTest, WipesAndZeroFillsKeepingTheLength) {
+  qor::string16_t text(u"secret");
+  WipeString16(text);
+  EXPECT_EQ(text, qor::string16_t(6, u'\0'));
+
+  cStringObj stored("secret");
+  const uint32_t capacity = stored.capacity();
+  stored.ZeroFill();
+  EXPECT_EQ(stored.length(), 6u);
+  for (uint32_t i = 0; i < capacity; ++i) EXPECT_EQ(stored.m_data[i], u'\0');
+  cStringObj empty;
+  empty.ZeroFill();
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace

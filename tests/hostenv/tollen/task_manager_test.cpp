@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/compatibility_layer/tollen/catalogue.h"
+#include "components/compatibility_layer/tollen/profile_search.h"
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "hostenv/win32_controls.h"
+#include "tollenhost/root_object.h"
+#include "tollenhost/task_manager.h"
+
+namespace {
+
+using tollenhost::Deletion;
+using tollenhost::ProfileBuilder;
+
+constexpr tollen::error_t not_found = static_cast<tollen::error_t>(0x8000004Cu);
+
+std::string Narrow(const cStringObj& text) {
+  qor::string8_t narrow;
+  tq_qor::ToQorString8(text, narrow);
+  return std::string(narrow.data(), narrow.size());
+}
+
+cStruct161800 Settings(uint32_t word, const char* text) {
+  cStruct161800 settings;
+  settings.m_word8 = word;
+  EXPECT_EQ(settings.m_text.assign(text, tollen::code_pages::narrow_text), 0);
+  return settings;
+}
+
+const cStruct161800* HeldSettings(const cTmProfileSettings& settings) {
+  const cSerStruct* held = settings.m_settingsObject.raw();
+  return held != nullptr && held->GetSerId() == cStruct161800::ser_id ? static_cast<const cStruct161800*>(held)
+                                                                       : nullptr;
+}
+
+// Checks, after every other member is gone, that the test gave back each heap block it took.
+struct HeapBalance {
+  ~HeapBalance() { EXPECT_EQ(hostenv::win32::heap_live_blocks(), before); }
+  int64_t before = hostenv::win32::heap_live_blocks();
+};
+
+class TaskManagerTest : public testing::Test {
+ protected:
+  HeapBalance heap_balance_;
+  tollenhost::RootObject root_;
+  tollenhost::TaskManager tm_;
+};
+
+TEST_F(TaskManagerTest, AnswersNotFoundForMissingProfilesPoliciesTasksAndEmptyNames) {
+  tm_.add(ProfileBuilder("Scan", "ods").settings(Settings(1, "a")).task(7, 0x7001));
+  cTmProfileInfo info(0);
+  EXPECT_EQ(tm_.GetProfileInfo("Missing", &info), not_found);
+  EXPECT_EQ(tm_.GetProfileInfo("", &info), not_found);
+  EXPECT_EQ(tm_.GetTaskInfo(8, &info), not_found);
+  EXPECT_EQ(tm_.EnableProfile("", true, 0, 0), not_found);
+  EXPECT_EQ(tm_.DeleteProfile("Missing", 0), not_found);
+  cStruct160B00 policy(9);
+  ASSERT_EQ(policy.m_typeName.assign("ods", tollen::code_pages::narrow_text), 0);
+  EXPECT_EQ(tm_.GetProfileInfo(nullptr, &policy), not_found);
+  cTmProfileSettings settings(151);
+  EXPECT_EQ(tm_.GetSettingsByLevel("Scan", 2, 0, &settings), not_found);
+
+  ASSERT_EQ(tm_.GetTaskInfo(0x7001, &info), 0);
+  EXPECT_EQ(Narrow(info.m_profileName), "Scan");
+  ASSERT_EQ(tm_.GetProfileInfo("scan", &info), 0);
+  ASSERT_NE(HeldSettings(info.m_settings), nullptr);
+  EXPECT_EQ(HeldSettings(info.m_settings)->m_word8, 1u);
+}
+
+TEST_F(TaskManagerTest, WritesAndRemovesPoliciesByProfileType) {
+  cStruct160B00 written(9);
+  ASSERT_EQ(written.m_typeName.assign("ods", tollen::code_pages::narrow_text), 0);
+  const cStruct161800 settings = Settings(5, "policy");
+  ASSERT_EQ(written.m_settingsObject.assign(&settings), 0);
+  ASSERT_EQ(tm_.SetProfileInfo(nullptr, &written, 0, tollen::write_profile_flags), 0);
+
+  cStruct160B00 read(9);
+  ASSERT_EQ(read.m_typeName.assign("ods", tollen::code_pages::narrow_text), 0);
+  ASSERT_EQ(tm_.GetProfileInfo(nullptr, &read), 0);
+  ASSERT_NE(HeldSettings(read), nullptr);
+  EXPECT_EQ(HeldSettings(read)->m_word8, 5u);
+  EXPECT_EQ(read.m_requestMask, 9u);
+
+  // A record without settings removes the policy; removing it again finds nothing.
+  cStruct160B00 empty(0x200008);
+  ASSERT_EQ(empty.m_typeName.assign("ods", tollen::code_pages::narrow_text), 0);
+  EXPECT_EQ(tm_.SetProfileInfo(nullptr, &empty, 0, tollen::write_profile_flags), 0);
+  EXPECT_EQ(tm_.policy("ods"), nullptr);
+  EXPECT_EQ(tm_.GetProfileInfo(nullptr, &read), not_found);
+  EXPECT_EQ(tm_.SetProfileInfo(nullptr, &empty, 0, tollen::write_profile_flags), not_found);
+}
+
+TEST_F(TaskManagerTest, AnswersTheTreeWithTheChildrenOfEveryProfile) {
+  tm_.add(ProfileBuilder("Protection", "protection"));
+  tm_.add(ProfileBuilder("File_Monitoring", "fm").parent("Protection").enabled(true));
+  tm_.add(ProfileBuilder("Web_Monitoring", "wm").parent("Protection"));
+  tm_.add(ProfileBuilder("Controls", "controls"));
+  tm_.add(ProfileBuilder("Device_Control", "dc").parent("Controls"));
+  tm_.add(ProfileBuilder("Scan", "ods"));
+
+  cTmProfileTree tree(0);
+  ASSERT_EQ(tm_.GetProfileInfo(nullptr, &tree), 0);
+  ASSERT_EQ(tree.m_children.m_profiles.count(), 3u);
+  cTmProfileTree* protection = FindProfileByName(&tree, "Protection", false);
+  ASSERT_NE(protection, nullptr);
+  ASSERT_EQ(protection->m_children.m_profiles.count(), 2u);
+  EXPECT_EQ(Narrow(protection->m_children.m_profiles[0]->m_profileName), "File_Monitoring");
+  EXPECT_EQ(protection->m_children.m_profiles[0]->m_settings.m_enabled, 1u);
+  EXPECT_EQ(Narrow(protection->m_children.m_profiles[1]->m_profileName), "Web_Monitoring");
+  cTmProfileTree* device = FindProfileByName(&tree, "Device_Control", false);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->m_children.m_profiles.count(), 0u);
+  EXPECT_EQ(Narrow(device->m_typeName), "dc");
+
+  // A container read by name comes with its children.
+  cTmProfileTree container(0x20);
+  ASSERT_EQ(tm_.GetProfileInfo("Controls", &container), 0);
+  EXPECT_EQ(Narrow(container.m_profileName), "Controls");
+  ASSERT_EQ(container.m_children.m_profiles.count(), 1u);
+  EXPECT_EQ(Narrow(container.m_children.m_profiles[0]->m_profileName), "Device_Control");
+}
+
+TEST_F(TaskManagerTest, AChildsCheckAnswersWhatThePolicyOfItsTypeImposes) {
+  tm_.add(ProfileBuilder("File_Monitoring", "fm").enabled(false));
+  cTmProfileSettings check(0x40);
+  EXPECT_EQ(tm_.GetProfileInfo("File_Monitoring", &check), not_found);
+  cStruct160B00 policy(9);
+  const cStruct161800 settings = Settings(1, "policy");
+  ASSERT_EQ(policy.m_settingsObject.assign(&settings), 0);
+  policy.m_enabled = 1;
+  tm_.add_policy("fm", policy);
+  ASSERT_EQ(tm_.GetProfileInfo("File_Monitoring", &check), 0);
+  EXPECT_EQ(check.m_enabled, 1u);
+  EXPECT_EQ(check.m_requestMask, 0x40u);
+}
+
+TEST_F(TaskManagerTest, DeleteProfile2AnswersByTheProfilesRule) {
+  tm_.add(ProfileBuilder("Idle", "ods"));
+  tm_.add(ProfileBuilder("Running", "ods").deletion(Deletion::running));
+  tm_.add(ProfileBuilder("Kept", "ods").deletion(Deletion::refused));
+  tm_.add(ProfileBuilder("Child", "ods").parent("Idle"));
+  const struct {
+    const char* name;
+    tollen::error_t answer;
+    bool remains;
+  } cases[] = {
+      {"Idle", 0, false},
+      {"Running", static_cast<tollen::error_t>(0x80000067u), false},
+      {"Kept", static_cast<tollen::error_t>(0x800000C0u), true},
+      {"Idle", not_found, false},
+      {"Child", not_found, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tm_.DeleteProfile2(c.name, 0), c.answer) << c.name;
+    EXPECT_EQ(tm_.profile(c.name) != nullptr, c.remains) << c.name;
+  }
+}
+
+TEST_F(TaskManagerTest, LogsCallsWithMasksAndFailsChosenOperations) {
+  tm_.add(ProfileBuilder("Scan", "ods").settings(Settings(1, "a")).preset(-2, Settings(9, "preset")));
+  cTmProfileInfo info(0x100);
+  info.m_settings.m_requestMask = 151;
+  ASSERT_EQ(tm_.GetProfileInfo("Scan", &info), 0);
+  EXPECT_EQ(info.m_settings.m_requestMask, 151u);
+  cTmProfileSettings settings(151);
+  ASSERT_EQ(tm_.GetSettingsByLevel("Scan", -2, 0, &settings), 0);
+  ASSERT_NE(HeldSettings(settings), nullptr);
+  EXPECT_EQ(HeldSettings(settings)->m_word8, 9u);
+  EXPECT_EQ(settings.m_level, -2);
+
+  tm_.fail("SetProfileInfo", static_cast<tollen::error_t>(0x80000040u));
+  EXPECT_EQ(tm_.SetProfileInfo("Scan", &info, 0, tollen::write_profile_flags), static_cast<tollen::error_t>(0x80000040u));
+  tm_.fail("SetProfileInfo", 0);
+  EXPECT_EQ(tm_.SetProfileInfo("Scan", &info, 0, tollen::write_profile_flags), 0);
+  EXPECT_EQ(tm_.CommitChanges(), 0);
+
+  const auto calls = tm_.calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].operation, "GetProfileInfo");
+  EXPECT_EQ(calls[0].name, "Scan");
+  EXPECT_EQ(calls[0].infoMask, 0x100u);
+  EXPECT_EQ(calls[0].requestMask, 151u);
+  EXPECT_EQ(calls[1].operation, "GetSettingsByLevel");
+  EXPECT_EQ(calls[1].flags, static_cast<uint32_t>(-2));
+  EXPECT_EQ(calls[2].flags, tollen::write_profile_flags);
+  EXPECT_EQ(calls[4].operation, "CommitChanges");
+}
+
+TEST_F(TaskManagerTest, AnswersStatisticsOnlyWhenAsked) {
+  ProfileBuilder task("Update", "updater");
+  task.task(3, 0x3003);
+  const cStruct161800 statistics = Settings(4, "stats");
+  ASSERT_EQ(task.record().m_statistics.assign(&statistics), 0);
+  tm_.add(task);
+  cTmProfileInfo without(0);
+  ASSERT_EQ(tm_.GetTaskInfo(3, &without), 0);
+  EXPECT_FALSE(without.m_statistics);
+  cTmProfileInfo with(0x100);
+  ASSERT_EQ(tm_.GetTaskInfo(0x3003, &with), 0);
+  EXPECT_TRUE(with.m_statistics);
+}
+
+TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {
+  cTmProfileInfo created(0);
+  ASSERT_EQ(created.m_profileName.assign("NewTask", tollen::code_pages::narrow_text), 0);
+  ASSERT_EQ(tm_.CreateProfile(nullptr, &created, 0, 0), 0);
+  EXPECT_NE(tm_.profile("NewTask"), nullptr);
+  EXPECT_LT(tm_.CreateProfile(nullptr, &created, 0, 0), 0);
+
+  tm_.add_task_type("updater");
+  tollen::TaskTypeInfo type{};
+  EXPECT_GE(tm_.QueryTaskType("updater", &type), 0);
+  EXPECT_LT(tm_.QueryTaskType("wipe", &type), 0);
+}
+
+class RecordingModifier final : public qor::scheduler::IConfigurationModifier {
+ public:
+  uint32_t QOR_CALL AddRef() override { return ++references; }
+  uint32_t QOR_CALL Release() override { return --references; }
+  qor::result_t QOR_CALL QueryInterface(uint32_t, void**) override { return qor::results::no_interface; }
+  uint32_t references = 1;
+};
+
+TEST_F(TaskManagerTest, SchedulerKeepsTheModifierOfAConfigurationUpdateUntilReleased) {
+  tm_.add_scheduler_task("iocscan_task");
+  qor::scheduler::ISchedulerAccess* access = nullptr;
+  ASSERT_EQ(tm_.GetSchedulerAccess(&access), 0);
+  qor::scheduler::ITask* task = nullptr;
+  EXPECT_EQ(access->GetTask("other", &task), qor::results::not_found);
+  ASSERT_EQ(access->GetTask("iocscan_task", &task), 0);
+  RecordingModifier modifier;
+  qor::types::variant_t value;
+  ASSERT_EQ(task->RequestConfigurationUpdate(value, 8, &modifier, 0), 0);
+  task->Release();
+  access->Release();
+
+  const auto updates = tm_.configuration_updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].task, "iocscan_task");
+  EXPECT_EQ(updates[0].request, 8u);
+  EXPECT_EQ(modifier.references, 2u);
+  tm_.release_modifiers();
+  EXPECT_EQ(modifier.references, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "host_services.h"
+
+namespace {
+
+using tollenhost::ProfileBuilder;
+
+// The profiles of a small product: the protection and control containers with a component
+// each, an on-demand scan and an update task.
+void FillProduct(tollenhost::TaskManager& tm) {
+  tm.add(ProfileBuilder("Protection", "protection").enabled(true));
+  tm.add(ProfileBuilder("File_Monitoring", "fm").parent("Protection").enabled(true));
+  tm.add(ProfileBuilder("Controls", "controls").enabled(true));
+  tm.add(ProfileBuilder("Device_Control", "dc").parent("Controls"));
+  tm.add(ProfileBuilder("Scan_My_Computer", "ods").task(1, 0));
+  tm.add(ProfileBuilder("Updater", "updater").task(2, 0));
+  for (const char* type : {"ods", "updater"}) tm.add_task_type(type);
+}
+
+}  // namespace
+
+HostServices::HostServices(qorhost::ServiceLocator& locator) {
+  FillProduct(task_manager_);
+  texts_->set_text(u"Common_special", u"ProductName", u"Endpoint Protection");
+  locator.provide(ITaskManagerProvider::iid, task_manager_provider_.get());
+  locator.provide(ILocalizedTextProvider::iid, texts_.get());
+  locator.provide(ISettingsCustomizer::iid, customizer_.get());
+  locator.provide(IComponentInfo::iid, components_.get());
+  locator.provide(IFeatureInstallationInfo::iid, features_.get());
+  locator.provide(IStandaloneModeInfo::iid, standalone_.get());
+  locator.provide(IPolicyState::iid, policy_state_.get());
+  locator.provide(ISecureDesktopConfirmation::iid, secure_desktop_.get());
+  locator.provide(app_core::facade::IServiceSettingsEventsSubscription::iid, service_events_.get());
+  locator.provide(IDataProtection::iid, data_protection_.get());
+  locator.provide(IAggregatedSettingsStore::iid, aggregated_store_.get());
+  locator.provide(IYeltAgreementProvider::iid, agreement_.get());
+  locator.provide(IYeltServicesConfirmation::iid, services_confirmation_.get());
+  locator.provide(ISensitiveDataCrypto::iid, sensitive_crypto_.get());
+  locator.provide(ICryptoService::iid, crypto_service_.get());
+  locator.provide(IPersistentData::iid, persistent_data_.get());
+  locator.provide(IListImportService::iid, list_import_.get());
+  locator.provide(IListExportService::iid, list_export_.get());
+  locator.provide(qor::scheduler::IScheduleUpdateCompletion::iid, schedule_completion_.get());
+}
