@@ -7,9 +7,12 @@
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/scheduler.h"
+#include "qor/interfaces/task_manager_provider.h"
 #include "qor/interfaces/tracer.h"
 #include "qor/object.h"
 #include "qor/objclient.h"
+#include "qor/tollen/task_manager.h"
+#include "qor/tollen_result.h"
 #include "qor/trace/trace_stream.h"
 #include "qor_schedule_converter.h"
 #include "task_converter.h"
@@ -20,10 +23,17 @@ namespace {
 
 constexpr const char source_file[] = "components/compatibility_layer/orvo_selv/lib/converters/task_converter";
 constexpr int32_t schedule_updated_line = 239;
+constexpr int32_t schedule_of_other_task_line = 331;
+constexpr int32_t task_manager_line = 336;
+constexpr int32_t scheduler_access_line = 339;
+constexpr int32_t scheduler_task_line = 342;
+constexpr int32_t configuration_line = 346;
 constexpr int32_t modifier_for_other_task_line = 359;
 constexpr int32_t update_trace_level = 700;
 constexpr uint32_t extended_schedule_bit = 1;
 
+constexpr char get_schedule_prefix[] =
+    "dremo_settings_compatibility::TaskHeadersConverter::GetScheduleFromQorScheduler: ";
 constexpr char create_modifier_prefix[] =
     "dremo_settings_compatibility::TaskHeadersConverter::CreateQorTaskScheduleModifier: ";
 constexpr char update_prefix[] =
@@ -98,7 +108,47 @@ class QorScheduleModifier : public qor::scheduler::IConfigurationModifier {
   uint8_t secondFlag_;
 };
 
+void ThrowIfFailed(qor::result_t result, int32_t line) {
+  if (qor::failed(result)) throw qor::CheckResultFailedException(source_file, line, result);
+}
+
+TollenTaskManager& TaskManagerOf(qor::IServiceLocator* locator) {
+  qor::objptr_t<ITaskManagerProvider> provider;
+  ThrowIfFailed(qor::TryGetInterface(locator, provider), task_manager_line);
+  // A provider or task manager missing despite success would be called through null.
+  if (!provider) ThrowIfFailed(qor::results::no_interface, task_manager_line);
+  TollenTaskManager* taskManager = nullptr;
+  ThrowIfFailed(provider->GetTaskManager(&taskManager), task_manager_line);
+  if (taskManager == nullptr) ThrowIfFailed(qor::results::no_interface, task_manager_line);
+  return *taskManager;
+}
+
+qor::scheduler::TaskConfiguration ReadConfiguration(qor::IServiceLocator* locator, const qor::string8_t& name) {
+  qor::objptr_t<qor::scheduler::ISchedulerAccess> access;
+  ThrowIfFailed(tq_qor::TollenErrorToQorResult(TaskManagerOf(locator).GetSchedulerAccess(access.put())),
+                scheduler_access_line);
+  if (!access) ThrowIfFailed(qor::results::no_interface, scheduler_access_line);
+  qor::objptr_t<qor::scheduler::ITask> task;
+  ThrowIfFailed(access->GetTask(name.data(), task.put()), scheduler_task_line);
+  if (!task) ThrowIfFailed(qor::results::not_found, scheduler_task_line);
+  qor::scheduler::TaskConfiguration configuration;
+  ThrowIfFailed(task->GetConfiguration(qor::scheduler::schedule_request, &configuration), configuration_line);
+  return configuration;
+}
+
 }  // namespace
+
+Task::Schedule TaskHeadersConverter::GetScheduleFromQorScheduler(qor::IServiceLocator* locator,
+                                                                 const qor::string8_t& name,
+                                                                 const qor::string8_t& type) {
+  try {
+    if (!IsQorScheduledTask(type)) throw qor::CheckFailedException(source_file, schedule_of_other_task_line);
+    return details::ConvertFromQorSchedule(locator, ReadConfiguration(locator, name).schedule);
+  } catch (const std::exception&) {
+    qor::HandleCurrentException(locator, get_schedule_prefix);
+    return Task::Schedule{};
+  }
+}
 
 qor::objptr_t<qor::scheduler::IConfigurationModifier> TaskHeadersConverter::CreateQorTaskScheduleModifier(
     qor::IServiceLocator* locator, const qor::string8_t& name, const qor::string8_t& type,

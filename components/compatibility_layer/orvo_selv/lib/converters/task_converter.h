@@ -47,6 +47,11 @@ class TaskHeadersConverter {
   static void ApplyHeaderToNewProfile(qor::IServiceLocator* locator, const Task::Header& header,
                                       cTmProfileInfo& profile);
 
+  // The schedule of the framework scheduler's task of that name; all zero, after a level-300
+  // trace, when the type is not framework-scheduled or the schedule cannot be read.
+  static Task::Schedule GetScheduleFromQorScheduler(qor::IServiceLocator* locator, const qor::string8_t& name,
+                                                    const qor::string8_t& type);
+
   // A modifier that writes the schedule into the framework scheduler's task of that name
   // when the scheduler calls it back; it counts in the module's live objects. Null, after a
   // level-300 trace, when the type is not framework-scheduled or the schedule cannot be
