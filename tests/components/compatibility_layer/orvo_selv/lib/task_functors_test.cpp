@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "manager_fixture.h"
 #include "qor/module_objects.h"
 #include "qor/scheduler/conditions.h"
+#include "settings_lists.h"
 
 namespace {
 
@@ -220,6 +222,66 @@ TEST(TaskEnvelope, TheRunAsPasswordIsWipedWhenTheHeaderIsDestroyed) {
   ASSERT_LT(reinterpret_cast<const unsigned char*>(buffer), storage + sizeof(storage));
   runAs->~RunAs();
   for (size_t i = 0; i < units; ++i) EXPECT_EQ(buffer[i], u'\0') << i;
+}
+
+// The task list of type 6, written by hand.
+const std::vector<uint32_t> task_list_type6 = {
+    0xa33d34e0, 0x40b61f3b, 0xae3bd2ca, 0xbc643d12, 0xf7c41cb3, 0x89b34538, 0x1c4d38bb, 0x5fcb0180, 0x2ced1703,
+    0xa32c16d0, 0x02ca7e1d, 0xaaab1714, 0x08348de2, 0x74d21c32, 0x18e34122, 0xda246c83, 0x2b28c511, 0xa00fd8b5,
+    0x09cd4838, 0xa23d5680, 0x0a318de1, 0xecd2a91b, 0x05260a14, 0x1af8644c, 0x13d87c0b, 0x6855cf1f, 0x089c84ac};
+
+bool Holds(const std::vector<uint32_t>& list, uint32_t id) { return std::find(list.begin(), list.end(), id) != list.end(); }
+
+TEST_F(TaskFunctors, EachTypeReachesTheConvertersOfItsTaskList) {
+  AddProfile("Task", "ods");
+  host_.tracer->enable_level(700, false);
+  for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
+    const std::vector<uint32_t>* list = type == 2 ? &settings_lists::type2
+                                        : type == 3 ? &settings_lists::type3
+                                        : type == 6 ? &task_list_type6
+                                                    : nullptr;
+    dsc::SettingsManager manager = Manager(type);
+    for (const uint32_t id : settings_lists::all_ids) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", id " << std::hex << id);
+      fakes::log.Reset();
+      const Outcome got = RunOperation([&] { manager.GetTaskSettings(id, store_, Task("Task", "ods"), display_); });
+      const Outcome applied = RunOperation([&] { manager.ApplyTaskSettings(Envelope(id, "Task", "ods"), store_); });
+      if (list == nullptr) {
+        EXPECT_EQ(got.message, u"SettingsManager::GetTaskSettings: Not implemented");
+        EXPECT_EQ(applied.message, u"SettingsManager::ApplyTaskSettings: Not implemented");
+      } else if (Holds(*list, id)) {
+        EXPECT_TRUE(got.ok);
+        EXPECT_TRUE(applied.ok);
+      } else {
+        EXPECT_EQ(got.line, 64);
+        EXPECT_EQ(applied.line, 64);
+        EXPECT_TRUE(fakes::log.calls.empty());
+      }
+    }
+  }
+}
+
+TEST_F(TaskFunctors, TheManagerTracesTheTaskProfileAndRefusesAComponentWithoutStructure) {
+  AddProfile("Task", "ods");
+  dsc::SettingsManager manager = Manager(6);
+  host_.tracer->clear();
+  manager.ApplyTaskSettings(Envelope(file_av, "Task", "ods"), store_);
+  manager.GetTaskSettings(file_av, store_, Task("Task", "ods"), display_);
+  const auto traces = host_.tracer->texts(700);
+  const std::string prefix = "[dremo_settings_compatibility::SettingsManager::";
+  ASSERT_GE(traces.size(), 4u);
+  EXPECT_EQ(traces[1], prefix + "ApplyTaskSettings] profileName:Task");
+  EXPECT_EQ(traces.back().rfind(prefix + "GetTaskSettings] struct = Settings (0x4ab9be17); type = 6; data = ", 0), 0u)
+      << traces.back();
+
+  qor::any_struct_t envelope = Envelope(file_av, "Task", "ods");
+  static_cast<Settings*>(envelope.object())->settings.destroy_object();
+  host_.tracer->clear();
+  fakes::log.Reset();
+  const Outcome outcome = RunOperation([&] { manager.ApplyTaskSettings(envelope, store_); });
+  EXPECT_EQ(outcome.result, qor::results::invalid_argument);
+  EXPECT_TRUE(host_.tracer->texts(700).empty());
+  EXPECT_TRUE(fakes::log.calls.empty());
 }
 
 }  // namespace
