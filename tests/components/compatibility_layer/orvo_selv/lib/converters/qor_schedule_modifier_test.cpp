@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "qor/module_objects.h"
 #include "qor/scheduler/conditions.h"
 #include "qorhost/allocator.h"
+#include "qorhost/schedule_update_completion.h"
+#include "qorhost/task_manager_provider.h"
+#include "tollenhost/task_manager.h"
 #include "task_conversion_fixture.h"
 
 namespace {
@@ -23,20 +27,7 @@ constexpr char create_prefix[] = "dremo_settings_compatibility::TaskHeadersConve
 constexpr char completed_prefix[] =
     "dremo_settings_compatibility::`anonymous-namespace'::QorScheduleModifier::ConfigurationUpdateRequestCompleted: ";
 
-// Keeps what the modifier reports of each stored schedule; can answer a failure.
-class Completion final : public qorhost::RefCounted<Completion, qor::scheduler::IScheduleUpdateCompletion> {
- public:
-  struct Update {
-    std::string task;
-    uint8_t first, second;
-  };
-  qor::result_t QOR_CALL ScheduleUpdated(const qor::string8_t& task, uint8_t first, uint8_t second) override {
-    updates.push_back({std::string(task.data(), task.size()), first, second});
-    return answer;
-  }
-  std::vector<Update> updates;
-  qor::result_t answer = qor::results::ok;
-};
+using Completion = qorhost::ScheduleUpdateCompletion;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -121,17 +112,18 @@ TEST_F(ScheduleModifier, ACompletedUpdateIsReportedWithTheFlagBytes) {
     ASSERT_TRUE(modifier);
     EXPECT_EQ(modifier->ConfigurationUpdateRequestCompleted(nullptr, 8, qor::results::ok), qor::results::ok);
   }
-  ASSERT_EQ(completion->updates.size(), 2u);
-  EXPECT_EQ(completion->updates[0].task, "IocScanTask");
-  EXPECT_EQ(completion->updates[0].first, 1);
-  EXPECT_EQ(completion->updates[0].second, 1);
-  EXPECT_EQ(completion->updates[1].first, 0);
+  const auto updates = completion->updates();
+  ASSERT_EQ(updates.size(), 2u);
+  EXPECT_EQ(updates[0].taskName, "IocScanTask");
+  EXPECT_EQ(updates[0].firstFlag, 1);
+  EXPECT_EQ(updates[0].secondFlag, 1);
+  EXPECT_EQ(updates[1].firstFlag, 0);
   EXPECT_TRUE(Traces(300).empty());
 }
 
 TEST_F(ScheduleModifier, FailuresOfTheUpdateAreTracedAndAnsweredWithZero) {
   const auto completion = qorhost::Ref<Completion>::make();
-  completion->answer = qor::results::out_of_memory;
+  completion->answer(qor::results::out_of_memory);
   const struct {
     const char* name;
     bool offered;
@@ -157,6 +149,118 @@ TEST_F(ScheduleModifier, FailuresOfTheUpdateAreTracedAndAnsweredWithZero) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(StartsWith(failures[0], c.expected)) << failures[0];
   }
+}
+
+// The framework scheduler of the older framework's task manager, reached through the host's
+// task-manager provider.
+class SchedulerRoundTrip : public ScheduleModifier {
+ protected:
+  SchedulerRoundTrip() {
+    tm_.add_scheduler_task("IocScanTask");
+    locator_->provide(ITaskManagerProvider::iid, provider_.get());
+    locator_->provide(qor::scheduler::IScheduleUpdateCompletion::iid, completion_.get());
+  }
+  // The modifiers and the written conditions go before the counts are checked.
+  void TearDown() override {
+    tm_.release_modifiers();
+    tm_.set_scheduler_schedule("IocScanTask", qor::scheduler::Schedule());
+    ScheduleModifier::TearDown();
+  }
+
+  // What the task manager's save step does with a stored modifier.
+  qor::result_t Request(qor::scheduler::IConfigurationModifier* modifier) {
+    qor::scheduler::ISchedulerAccess* access = nullptr;
+    EXPECT_EQ(tm_.GetSchedulerAccess(&access), 0);
+    qor::scheduler::ITask* task = nullptr;
+    EXPECT_EQ(access->GetTask("IocScanTask", &task), 0);
+    const qor::result_t result = task->RequestConfigurationUpdate(qor::types::variant_t(), 8, modifier, 0);
+    task->Release();
+    access->Release();
+    return result;
+  }
+
+  Schedule Read(const char* type = "iocscan") {
+    return TaskHeadersConverter::GetScheduleFromQorScheduler(services(), "IocScanTask", type);
+  }
+
+  tollenhost::TaskManager tm_;
+  qorhost::Ref<qorhost::TaskManagerProvider> provider_ = qorhost::Ref<qorhost::TaskManagerProvider>::make(&tm_);
+  qorhost::Ref<Completion> completion_ = qorhost::Ref<Completion>::make();
+};
+
+TEST_F(SchedulerRoundTrip, AScheduleWrittenThroughTheSchedulerReadsBack) {
+  auto modifier = Create("iocscan", Daily());
+  ASSERT_TRUE(modifier);
+  EXPECT_EQ(Request(modifier.get()), 0);
+  modifier = nullptr;
+  const auto updates = completion_->updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].taskName, "IocScanTask");
+  EXPECT_EQ(updates[0].firstFlag, 1);
+  EXPECT_EQ(tm_.scheduler_schedule("IocScanTask").mainCondition.get_anyptr().serId, ids::composite);
+
+  const Schedule back = Read();
+  EXPECT_EQ(back.mode, 1u);
+  EXPECT_EQ(back.type, 3u);
+  EXPECT_EQ(back.days, 1u);
+  EXPECT_EQ(back.extScheduleFlags, 1u);
+  EXPECT_EQ(back.workingTimeout, 90u);
+  EXPECT_TRUE(Traces(300).empty());
+  // The scheduler still holds the modifier until it lets it go.
+  EXPECT_EQ(qor::module_object_count(), objects_before_ + 1);
+}
+
+TEST_F(SchedulerRoundTrip, AFailedUpdateIsTracedAndNothingIsReported) {
+  tm_.complete_scheduler_updates_with(qor::make_result(0x80000046));
+  auto modifier = Create("iocscan", Daily());
+  ASSERT_TRUE(modifier);
+  EXPECT_EQ(Request(modifier.get()), 0);
+  EXPECT_TRUE(completion_->updates().empty());
+  const auto failures = Traces(300);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(StartsWith(failures[0], std::string(completed_prefix) +
+                                          "failed to update schedule for task IocScanTask. Error is 0x80000046"))
+      << failures[0];
+}
+
+TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {
+  qorhost::Ref<Completion> kept = completion_;
+  auto modifier = Create("iocscan", Daily());
+  ASSERT_EQ(Request(modifier.get()), 0);
+  const qor::result_t denied = qor::make_result(0x80000046);
+  const struct {
+    const char* name;
+    std::function<void(qor::result_t)> fail;
+    const char* type;
+  } cases[] = {
+      {"other task type", [](qor::result_t) {}, "ods"},
+      {"no provider", [this](qor::result_t) { locator_->remove(ITaskManagerProvider::iid); },
+       "iocscan"},
+      {"provider fails", [this](qor::result_t code) { provider_->fail(code); }, "iocscan"},
+      {"no scheduler access",
+       [this](qor::result_t code) { tm_.fail("GetSchedulerAccess", code); }, "iocscan"},
+      {"no task", [this](qor::result_t code) { tm_.fail("GetTask", code); }, "iocscan"},
+      {"no configuration", [this](qor::result_t code) { tm_.fail("GetConfiguration", code); },
+       "iocscan"},
+  };
+  const char get_prefix[] = "dremo_settings_compatibility::TaskHeadersConverter::GetScheduleFromQorScheduler: ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracer_->clear();
+    c.fail(denied);
+    const Schedule back = Read(c.type);
+    EXPECT_EQ(back.type, 0u);
+    EXPECT_EQ(back.mode, 0u);
+    EXPECT_EQ(back.days, 0u);
+    EXPECT_EQ(back.workingTimeout, 0u);
+    const auto failures = Traces(300);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(StartsWith(failures[0], get_prefix)) << failures[0];
+    locator_->provide(ITaskManagerProvider::iid, provider_.get());
+    provider_->fail(qor::results::ok);
+    for (const char* step : {"GetSchedulerAccess", "GetTask", "GetConfiguration"}) tm_.fail(step, 0);
+  }
+  EXPECT_EQ(Read().type, 3u);
 }
 
 }  // namespace
