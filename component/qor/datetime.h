@@ -10,6 +10,10 @@
 // qor::datetime::TimeSystemError with the mapped Windows error when Windows refuses them.
 namespace qor::datetime {
 
+// The time-stamp type, not the plain integer that qor::datetime_t of the scalar types names:
+// the declarations must not change meaning with the headers included before this one.
+using datetime_t = ::datetime_t;
+
 constexpr int64_t ticks_per_second = 10'000'000;
 constexpr int64_t ticks_per_minute = 60 * ticks_per_second;
 constexpr int64_t unix_epoch_seconds = 11'644'473'600;

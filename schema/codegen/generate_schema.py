@@ -744,7 +744,8 @@ class Emitter:
         return "\n".join(out) + "\n"
 
     def class_member_declarations(self, s, name):
-        if not s.class_members:
+        secrets = [f.name for f in s.fields if f.sensitive]
+        if not s.class_members and not secrets:
             return []
         out = []
         if s.zeroing:
@@ -769,9 +770,15 @@ class Emitter:
             "  %s(%s&&) = default;" % (name, name),
             "  %s& operator=(const %s&) = default;" % (name, name),
             "  %s& operator=(%s&&) = default;" % (name, name),
-            "  ~%s() = default;" % name,
-            "",
         ]
+        if secrets:
+            out.append("  // The secret fields' buffers are zeroed before they are freed.")
+            out.append("  ~%s() {" % name)
+            out += ["    ::schema::wipe_secret(%s);" % field for field in secrets]
+            out.append("  }")
+        else:
+            out.append("  ~%s() = default;" % name)
+        out.append("")
         return out
 
     def traits(self, s):

@@ -22,23 +22,27 @@ class secure_zero_guard {
   size_t size_;
 };
 
-// The same for a framework string or vector that may still move to a larger buffer: the
-// buffer it has when the scope ends is overwritten, all of its capacity (and a string's
-// terminator). Buffers it left on growing are not; reserve before writing secrets.
+// Overwrites the whole buffer of a framework string or vector: all of its capacity (and a
+// string's terminator). Buffers it left on growing are not.
+template <typename Container>
+void secure_zero_container(Container& container) noexcept {
+  using element = std::remove_reference_t<decltype(*container.data())>;
+  constexpr size_t terminator_units = requires(const Container& c) { c.c_str(); } ? 1 : 0;
+  if (container.data() == nullptr) return;
+  secure_zero(container.data(), (container.capacity() + terminator_units) * sizeof(element));
+}
+
+// The same when a scope ends, for a container that may still move to a larger buffer: the
+// buffer it has then is overwritten. Reserve before writing secrets.
 template <typename Container>
 class secure_zero_container_guard {
  public:
   explicit secure_zero_container_guard(Container& container) noexcept : container_(container) {}
   secure_zero_container_guard(const secure_zero_container_guard&) = delete;
   secure_zero_container_guard& operator=(const secure_zero_container_guard&) = delete;
-  ~secure_zero_container_guard() {
-    using element = std::remove_reference_t<decltype(*container_.data())>;
-    secure_zero(container_.data(), (container_.capacity() + terminator_units) * sizeof(element));
-  }
+  ~secure_zero_container_guard() { secure_zero_container(container_); }
 
  private:
-  static constexpr size_t terminator_units = requires(const Container& c) { c.c_str(); } ? 1 : 0;
-
   Container& container_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <set>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "qor/interfaces/scheduler.h"
@@ -35,22 +36,37 @@ class SchedulerObject : public Interface {
   std::atomic<uint32_t> references_{1};
 };
 
-// The framework scheduler's access object of one task manager: its tasks by name. It holds
-// no reference on the task manager, which outlives every use of it in a test.
+// The framework scheduler's access object of one task manager: its tasks by name, each with
+// its configuration. It holds no reference on the task manager, which outlives every use of
+// it in a test.
 class SchedulerAccess final : public SchedulerObject<qor::scheduler::ISchedulerAccess> {
  public:
   explicit SchedulerAccess(TaskManager& owner) : owner_(owner) {}
 
   qor::result_t QOR_CALL GetTask(const char* name, qor::scheduler::ITask** task) override;
 
-  void add(std::string name) { names_.insert(std::move(name)); }
-  // A configuration update of one of its tasks, whose modifier already has the reference
-  // that the task manager keeps.
-  void record(std::string task, uint32_t request, uint32_t flags, qor::scheduler::IConfigurationModifier* modifier);
+  void add(std::string name);
+  // The task's stored schedule; std::out_of_range for a task it lacks.
+  qor::scheduler::Schedule schedule(const std::string& name) const;
+  void set_schedule(const std::string& name, const qor::scheduler::Schedule& schedule);
+  // The result that ends every later update request when the modifier succeeded.
+  void complete_updates_with(qor::result_t result);
+
+  // The task's configuration for request code 8: its schedule.
+  qor::result_t configuration(const std::string& task, uint32_t request,
+                              qor::scheduler::TaskConfiguration* configuration);
+  // Records the update (the task manager keeps a reference to the modifier), then calls the
+  // modifier back: UpdateTaskConfiguration on a copy of the task's configuration, which
+  // replaces the stored one when the modifier succeeds, and ConfigurationUpdateRequestCompleted
+  // with the modifier's failure or the chosen result.
+  qor::result_t update(qor::scheduler::ITask* task, const std::string& name, uint32_t request, uint32_t flags,
+                       qor::scheduler::IConfigurationModifier* modifier);
 
  private:
   TaskManager& owner_;
-  std::set<std::string> names_;
+  mutable std::mutex mutex_;
+  std::map<std::string, qor::scheduler::TaskConfiguration> tasks_;
+  qor::result_t completion_ = qor::results::ok;
 };
 
 }  // namespace tollenhost

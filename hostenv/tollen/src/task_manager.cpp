@@ -140,6 +140,19 @@ void TaskManager::add_scheduler_task(const char* name) {
   scheduler_->add(name);
 }
 
+qor::scheduler::Schedule TaskManager::scheduler_schedule(const char* name) const { return scheduler_->schedule(name); }
+
+void TaskManager::set_scheduler_schedule(const char* name, const qor::scheduler::Schedule& schedule) {
+  scheduler_->set_schedule(name, schedule);
+}
+
+void TaskManager::complete_scheduler_updates_with(qor::result_t result) { scheduler_->complete_updates_with(result); }
+
+qor::result_t TaskManager::scheduler_failure(const char* operation, const char* name, uint32_t request) {
+  std::lock_guard guard(lock_);
+  return static_cast<qor::result_t>(enter(operation, name, nullptr, request));
+}
+
 void TaskManager::fail(const std::string& operation, tollen::error_t code) {
   std::lock_guard guard(lock_);
   if (code == errors::ok) {

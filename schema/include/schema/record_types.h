@@ -9,4 +9,5 @@
 #include "qor/types/vector.h"
 #include "schema/policy_value.h"
 #include "schema/schema_default.h"
+#include "schema/secret_wipe.h"
 #include "schema/struct_traits.h"

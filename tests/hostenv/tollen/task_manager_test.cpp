@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "components/compatibility_layer/tollen/profile_search.h"
@@ -220,7 +221,22 @@ class RecordingModifier final : public qor::scheduler::IConfigurationModifier {
   uint32_t QOR_CALL AddRef() override { return ++references; }
   uint32_t QOR_CALL Release() override { return --references; }
   qor::result_t QOR_CALL QueryInterface(uint32_t, void**) override { return qor::results::no_interface; }
+  qor::result_t QOR_CALL UpdateTaskConfiguration(qor::scheduler::ITask*,
+                                                 qor::scheduler::TaskConfiguration* configuration) override {
+    ++updates;
+    configuration->schedule.state = state;
+    return answer;
+  }
+  qor::result_t QOR_CALL ConfigurationUpdateRequestCompleted(qor::scheduler::ITask*, uint32_t,
+                                                             qor::result_t result) override {
+    completions.push_back(result);
+    return qor::results::ok;
+  }
   uint32_t references = 1;
+  unsigned updates = 0;
+  uint32_t state = 0;
+  qor::result_t answer = qor::results::ok;
+  std::vector<qor::result_t> completions;
 };
 
 TEST_F(TaskManagerTest, SchedulerKeepsTheModifierOfAConfigurationUpdateUntilReleased) {
@@ -243,6 +259,66 @@ TEST_F(TaskManagerTest, SchedulerKeepsTheModifierOfAConfigurationUpdateUntilRele
   EXPECT_EQ(modifier.references, 2u);
   tm_.release_modifiers();
   EXPECT_EQ(modifier.references, 1u);
+}
+
+// Each step of an update can fail: the request itself, the modifier's update (skipped and
+// reported as the request's result), or the result the scheduler ends the request with.
+TEST_F(TaskManagerTest, SchedulerCallsTheModifierBackAndKeepsWhatItWrote) {
+  tm_.add_scheduler_task("iocscan_task");
+  qor::scheduler::Schedule initial;
+  initial.state = 7;
+  tm_.set_scheduler_schedule("iocscan_task", initial);
+  constexpr qor::result_t denied = qor::make_result(0x80000046);
+  const struct {
+    const char* name;
+    const char* failing;
+    qor::result_t completion;
+    qor::result_t modifierAnswer;
+    qor::result_t request;
+    std::vector<qor::result_t> completions;
+    uint32_t state;
+  } cases[] = {
+      {"stored", nullptr, qor::results::ok, qor::results::ok, 0, {0}, 0},
+      {"completed with a failure", nullptr, denied, qor::results::ok, 0, {denied}, 0},
+      {"update refused", "UpdateTaskConfiguration", qor::results::ok, qor::results::ok, 0, {denied}, 7},
+      {"modifier fails", nullptr, qor::results::ok, denied, 0, {denied}, 7},
+      {"request refused", "RequestConfigurationUpdate", qor::results::ok, qor::results::ok, denied, {}, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tm_.set_scheduler_schedule("iocscan_task", initial);
+    if (c.failing != nullptr) tm_.fail(c.failing, denied);
+    tm_.complete_scheduler_updates_with(c.completion);
+    qor::scheduler::ISchedulerAccess* access = nullptr;
+    ASSERT_EQ(tm_.GetSchedulerAccess(&access), 0);
+    qor::scheduler::ITask* task = nullptr;
+    ASSERT_EQ(access->GetTask("iocscan_task", &task), 0);
+    RecordingModifier modifier;
+    modifier.answer = c.modifierAnswer;
+    EXPECT_EQ(task->RequestConfigurationUpdate(qor::types::variant_t(), 8, &modifier, 0), c.request);
+    EXPECT_EQ(modifier.completions, c.completions);
+    qor::scheduler::TaskConfiguration configuration;
+    EXPECT_EQ(task->GetConfiguration(8, &configuration), 0);
+    EXPECT_EQ(configuration.schedule.state, c.state);
+    EXPECT_EQ(tm_.scheduler_schedule("iocscan_task").state, c.state);
+    task->Release();
+    access->Release();
+    tm_.release_modifiers();
+    if (c.failing != nullptr) tm_.fail(c.failing, 0);
+  }
+  tm_.fail("GetConfiguration", denied);
+  qor::scheduler::ISchedulerAccess* access = nullptr;
+  ASSERT_EQ(tm_.GetSchedulerAccess(&access), 0);
+  qor::scheduler::ITask* task = nullptr;
+  ASSERT_EQ(access->GetTask("iocscan_task", &task), 0);
+  qor::scheduler::TaskConfiguration configuration;
+  EXPECT_EQ(task->GetConfiguration(8, &configuration), denied);
+  tm_.fail("GetConfiguration", 0);
+  EXPECT_EQ(task->GetConfiguration(7, &configuration), qor::results::invalid_argument);
+  task->Release();
+  tm_.fail("GetTask", denied);
+  EXPECT_EQ(access->GetTask("iocscan_task", &task), denied);
+  access->Release();
 }
 
 }  // namespace

@@ -66,4 +66,19 @@ Result ForSettingsList(SettingsType type, const char16_t* not_implemented, Run&&
   return result;
 }
 
+// The task lists: with the task's profile, type 2 and the task list of type 6; without it,
+// type 3 only. Any other type fails with `not_implemented`.
+template <typename Result, typename Run>
+Result ForTaskListWithName(SettingsType type, const char16_t* not_implemented, Run&& run) {
+  if (type == 2) return run(list_type2{});
+  if (type == 6) return run(task_list_type6{});
+  ThrowNotImplemented(not_implemented);
+}
+
+template <typename Result, typename Run>
+Result ForTaskList(SettingsType type, const char16_t* not_implemented, Run&& run) {
+  if (type == 3) return run(list_type3{});
+  ThrowNotImplemented(not_implemented);
+}
+
 }  // namespace dremo_settings_compatibility

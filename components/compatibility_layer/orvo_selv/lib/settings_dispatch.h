@@ -8,6 +8,7 @@
 #include "components/compatibility_layer/settings_manager.h"
 #include "settings_functors.h"
 #include "supported_settings.h"
+#include "task_functors.h"
 
 namespace dremo_settings_compatibility {
 
@@ -19,6 +20,15 @@ struct SettingsRoutes {
                                                      IProfileSettingsAccess& context);
   qor::any_struct_t (*adjustSettingsToLevel)(SettingsType type, uint32_t settingsId, qor::IServiceLocator* locator,
                                              const qor::any_struct_t& settings, IProfileSettingsAccess& context);
+  // The task operations: types 2 and 6 with the task's profile, type 3 without.
+  qor::any_struct_t (*getTaskSettings)(SettingsType type, uint32_t settingsId, qor::IServiceLocator* locator,
+                                       const ProfileInfo& task, IProfileSettingsAccess& context,
+                                       const DisplayNameFunction& displayName);
+  qor::types::vector_t<ProfileInfo> (*applyTaskSettings)(SettingsType type, uint32_t settingsId,
+                                                         qor::IServiceLocator* locator,
+                                                         const qor::any_struct_t& envelope,
+                                                         IProfileSettingsAccess& context,
+                                                         const qor::string8_t& name);
   qor::types::vector_t<SettingsInfo> (*supportedSettings)(SettingsType type);
   SettingsDescriptions (*supportedSettingsDescriptions)(SettingsType type, const DescriptionTextFunction& text);
 };
@@ -57,6 +67,46 @@ struct SettingsDispatch {
         });
   }
 
+  static qor::any_struct_t GetTaskSettings(SettingsType type, uint32_t settingsId, qor::IServiceLocator* locator,
+                                           const ProfileInfo& task, IProfileSettingsAccess& context,
+                                           const DisplayNameFunction& displayName) {
+    constexpr const char16_t* not_implemented = u"SettingsManager::GetTaskSettings: Not implemented";
+    if (type == 2 || type == 6)
+      return ForTaskListWithName<qor::any_struct_t>(type, not_implemented, [&](auto list) {
+        return CallIfEqual<qor::any_struct_t, Binding>(list, settingsId, [&]<uint32_t Id>() {
+          return GetTaskSettingsWithNameFunctor<ConverterTraitsOf<Id>, Binding<Id>>::Call(locator, task, context,
+                                                                                          displayName);
+        });
+      });
+    return ForTaskList<qor::any_struct_t>(type, not_implemented, [&](auto list) {
+      return CallIfEqual<qor::any_struct_t, Binding>(list, settingsId, [&]<uint32_t Id>() {
+        return GetTaskSettingsFunctor<ConverterTraitsOf<Id>, Binding<Id>>::Call(locator, task, context, displayName);
+      });
+    });
+  }
+
+  // `name` is used by types 2 and 6 only.
+  static qor::types::vector_t<ProfileInfo> ApplyTaskSettings(SettingsType type, uint32_t settingsId,
+                                                             qor::IServiceLocator* locator,
+                                                             const qor::any_struct_t& envelope,
+                                                             IProfileSettingsAccess& context,
+                                                             const qor::string8_t& name) {
+    using Result = qor::types::vector_t<ProfileInfo>;
+    constexpr const char16_t* not_implemented = u"SettingsManager::ApplyTaskSettings: Not implemented";
+    if (type == 2 || type == 6)
+      return ForTaskListWithName<Result>(type, not_implemented, [&](auto list) {
+        return CallIfEqual<Result, Binding>(list, settingsId, [&]<uint32_t Id>() {
+          return ApplyTaskSettingsWithNameFunctor<ConverterTraitsOf<Id>, Binding<Id>>::Call(locator, envelope,
+                                                                                            context, name);
+        });
+      });
+    return ForTaskList<Result>(type, not_implemented, [&](auto list) {
+      return CallIfEqual<Result, Binding>(list, settingsId, [&]<uint32_t Id>() {
+        return ApplyTaskSettingsFunctor<ConverterTraitsOf<Id>, Binding<Id>>::Call(locator, envelope, context);
+      });
+    });
+  }
+
   static qor::types::vector_t<SettingsInfo> SupportedSettings(SettingsType type) {
     using Result = qor::types::vector_t<SettingsInfo>;
     return ForSettingsList<Result>(type, u"SettingsManager::GetSupportedSettings: Not implemented",
@@ -69,7 +119,8 @@ struct SettingsDispatch {
         [&](auto list) { return BuildSupportedSettingsDescriptions<Binding>(list, text); });
   }
 
-  static constexpr SettingsRoutes routes = {&GetSettings, &ApplySettings, &AdjustSettingsToLevel, &SupportedSettings,
+  static constexpr SettingsRoutes routes = {&GetSettings,       &ApplySettings,     &AdjustSettingsToLevel,
+                                            &GetTaskSettings,   &ApplyTaskSettings, &SupportedSettings,
                                             &SupportedSettingsDescriptions};
 };
 

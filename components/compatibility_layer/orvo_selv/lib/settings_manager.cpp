@@ -42,12 +42,10 @@ bool HoldsNoStructure(const qor::any_struct_t& settings) noexcept {
   return settings.descriptor() == nullptr || settings.object() == nullptr;
 }
 
-// The task settings reach the converters with the task functors; until then only the types
-// without task lists answer as the dispatch will.
-[[noreturn]] void TaskRoutesPending(SettingsType type, const char16_t* not_implemented) {
-  if (type == 2 || type == 3 || type == 6) throw qor::ResultCodeException(qor::results::not_implemented);
-  ThrowNotImplemented(not_implemented);
-}
+constexpr const char manager_file[] = "components/compatibility_layer/orvo_selv/lib/settings_manager";
+constexpr int32_t not_an_envelope_line = 396;
+
+bool TakesTaskProfile(SettingsType type) noexcept { return type == 2 || type == 6; }
 
 }  // namespace
 
@@ -71,11 +69,18 @@ qor::any_struct_t SettingsManager::GetSettings(uint32_t settingsId, IProfileSett
   return settings;
 }
 
-qor::any_struct_t SettingsManager::GetTaskSettings(uint32_t settingsId, IProfileSettingsAccess&, const ProfileInfo&,
-                                                   const DisplayNameFunction&) {
+qor::any_struct_t SettingsManager::GetTaskSettings(uint32_t settingsId, IProfileSettingsAccess& context,
+                                                   const ProfileInfo& profile, const DisplayNameFunction& displayName) {
   Trace(pair_.tracer.get(), "GetTaskSettings",
         [&](qor::trace_stream_t& stream) { stream << "id: " << qor::text::hex_id_t(settingsId); });
-  TaskRoutesPending(type_, u"SettingsManager::GetTaskSettings: Not implemented");
+  qor::any_struct_t envelope =
+      routes_.getTaskSettings(type_, settingsId, pair_.locator.get(), profile, context, displayName);
+  Trace(pair_.tracer.get(), "GetTaskSettings", [&](qor::trace_stream_t& stream) {
+    stream << "struct = " << meta::helpers::GetStructNameWithId(pair_.locator.get(), SettingsIdOf(envelope));
+    if (TakesTaskProfile(type_)) stream << "; type = " << static_cast<uint32_t>(type_);
+    stream << "; data = " << TraceData(envelope);
+  });
+  return envelope;
 }
 
 qor::types::vector_t<ProfileInfo> SettingsManager::ApplySettings(const qor::any_struct_t& settings,
@@ -90,9 +95,25 @@ qor::types::vector_t<ProfileInfo> SettingsManager::ApplySettings(const qor::any_
 }
 
 qor::types::vector_t<ProfileInfo> SettingsManager::ApplyTaskSettings(const qor::any_struct_t& envelope,
-                                                                     IProfileSettingsAccess&) {
+                                                                     IProfileSettingsAccess& context) {
+  const bool isEnvelope = !HoldsNoStructure(envelope) && SettingsIdOf(envelope) == schema::ser_id_v<Task::Settings>;
+  // A converter would read a held structure that is not there through a null pointer.
+  if (envelope.descriptor() != nullptr && envelope.object() == nullptr)
+    throw qor::ResultCodeException(qor::results::invalid_argument);
+  const Task::Settings* settings = isEnvelope ? static_cast<const Task::Settings*>(envelope.object()) : nullptr;
+  if (settings != nullptr && settings->settings.descriptor() != nullptr && settings->settings.object() == nullptr)
+    throw qor::ResultCodeException(qor::results::invalid_argument);
   TraceSettings("ApplyTaskSettings", envelope);
-  TaskRoutesPending(type_, u"SettingsManager::ApplyTaskSettings: Not implemented");
+  if (settings == nullptr) throw qor::CheckFailedException(manager_file, not_an_envelope_line);
+
+  const uint32_t settingsId = SettingsIdOf(settings->settings);
+  qor::string8_t profileName;
+  if (TakesTaskProfile(type_)) {
+    profileName = settings->header.name;
+    Trace(pair_.tracer.get(), "ApplyTaskSettings",
+          [&](qor::trace_stream_t& stream) { stream << "profileName:" << profileName; });
+  }
+  return routes_.applyTaskSettings(type_, settingsId, pair_.locator.get(), envelope, context, profileName);
 }
 
 qor::any_struct_t SettingsManager::AdjustSettingsToLevel(const qor::any_struct_t& settings,

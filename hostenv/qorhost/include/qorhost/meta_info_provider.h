@@ -8,16 +8,22 @@
 
 namespace qorhost {
 
-// A metainfo provider over the descriptors it is given, standing in for the schema module's.
-// Unknown ids answer 0x8000004C; the provider can be told to fail every look-up instead.
+// The host's metainfo provider: the framework scheduler's condition structures, the
+// descriptors it is given, then a fallback provider (the schema module's) for the ids it
+// lacks. Unknown ids answer 0x8000004C; the provider can be told to fail every look-up
+// instead.
 class MetaInfoProvider final : public RefCounted<MetaInfoProvider, qor::IMetaInfoProvider> {
  public:
+  MetaInfoProvider();
+
   qor::result_t QOR_CALL FindDescriptor(uint32_t serId, const qor::StructDescriptor** out) override;
   qor::result_t QOR_CALL Reserved4() override { return qor::results::not_implemented; }
   qor::result_t QOR_CALL Reserved5() override { return qor::results::not_implemented; }
 
   // The descriptor is lent and must outlive the provider.
   void provide(const qor::StructDescriptor* descriptor);
+  // Asked for the ids this provider lacks; holds a reference. Null asks nobody.
+  void set_fallback(qor::IMetaInfoProvider* fallback);
   void fail(qor::result_t code);
   unsigned finds() const;
 
@@ -27,6 +33,7 @@ class MetaInfoProvider final : public RefCounted<MetaInfoProvider, qor::IMetaInf
 
   mutable std::mutex mutex_;
   std::map<uint32_t, const qor::StructDescriptor*> descriptors_;
+  Ref<qor::IMetaInfoProvider> fallback_;
   qor::result_t failure_ = qor::results::ok;
   unsigned finds_ = 0;
 };

@@ -101,10 +101,19 @@ class TaskManager final : public TollenTaskManager {
   // The policy of a profile type: a copy of the record, its typeName set to the type.
   void add_policy(const char* type, const cStruct160B00& policy);
   void add_task_type(const char* type);
+  // A task of the framework scheduler, with a new schedule record.
   void add_scheduler_task(const char* name);
+  // The scheduler task's schedule; std::out_of_range for a task it lacks.
+  qor::scheduler::Schedule scheduler_schedule(const char* name) const;
+  void set_scheduler_schedule(const char* name, const qor::scheduler::Schedule& schedule);
+  // The result with which the scheduler ends every later update request whose modifier
+  // succeeded (0 at first).
+  void complete_scheduler_updates_with(qor::result_t result);
 
   // Every later call of the operation (named as in the interface) answers `code`; 0 lets it
-  // work again.
+  // work again. The scheduler's steps answer it too: "GetTask", "GetConfiguration",
+  // "RequestConfigurationUpdate", and "UpdateTaskConfiguration", which skips the modifier's
+  // update and ends the request with the code.
   void fail(const std::string& operation, tollen::error_t code);
 
   std::vector<Call> calls() const;
@@ -166,6 +175,8 @@ class TaskManager final : public TollenTaskManager {
   tollen::error_t announce(std::shared_ptr<cTmProfileInfo> changed);
   std::shared_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
   void record_update(ConfigurationUpdate update);
+  // Logs a scheduler step and answers the failure chosen for it, if any.
+  qor::result_t scheduler_failure(const char* operation, const char* name, uint32_t request);
 
   mutable std::recursive_mutex lock_;
   std::vector<Profile> profiles_;

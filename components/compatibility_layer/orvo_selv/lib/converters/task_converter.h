@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/interfaces/scheduler.h"
 #include "qor/interfaces/service_locator.h"
+#include "qor/objptr.h"
 #include "qor/types/string.h"
 #include "schema/structures.h"
 
@@ -44,6 +46,19 @@ class TaskHeadersConverter {
   // Writes the header into a profile being created, names and flags included.
   static void ApplyHeaderToNewProfile(qor::IServiceLocator* locator, const Task::Header& header,
                                       cTmProfileInfo& profile);
+
+  // The schedule of the framework scheduler's task of that name; all zero, after a level-300
+  // trace, when the type is not framework-scheduled or the schedule cannot be read.
+  static Task::Schedule GetScheduleFromQorScheduler(qor::IServiceLocator* locator, const qor::string8_t& name,
+                                                    const qor::string8_t& type);
+
+  // A modifier that writes the schedule into the framework scheduler's task of that name
+  // when the scheduler calls it back; it counts in the module's live objects. Null, after a
+  // level-300 trace, when the type is not framework-scheduled or the schedule cannot be
+  // converted.
+  static qor::objptr_t<qor::scheduler::IConfigurationModifier> CreateQorTaskScheduleModifier(
+      qor::IServiceLocator* locator, const qor::string8_t& name, const qor::string8_t& type,
+      const Task::Schedule& schedule);
 };
 
 }  // namespace dremo_settings_compatibility

@@ -35,6 +35,8 @@ struct Log {
   std::function<void(uint32_t id, void* settings)> fillRead;
   // The structure of the last apply, as the converter received it.
   const void* applied = nullptr;
+  // The profile name or task profile that the last task entry was given.
+  std::string taskProfile;
 
   void Reset() { *this = Log(); }
 };
@@ -69,6 +71,20 @@ struct RecordingConverterFor {
     log.calls.push_back({Id, "apply"});
     log.applied = &settings;
     if (log.onApply) log.onApply(Id, context);
+  }
+  // The task entries with the task's own profile: "read task" and "apply task" with its name.
+  static Settings ReadTask(Converter<Id>& converter, dremo_settings_compatibility::IProfileSettingsAccess& context,
+                           const dremo_settings_compatibility::ProfileInfo& task) {
+    log.taskProfile = std::string(task.name.data(), task.name.size());
+    Settings settings = Read(converter, context);
+    log.calls.back().operation = "read task";
+    return settings;
+  }
+  static void ApplyTask(Converter<Id>& converter, const Settings& settings,
+                        dremo_settings_compatibility::IProfileSettingsAccess& context, const qor::string8_t& name) {
+    log.taskProfile = std::string(name.data(), name.size());
+    Apply(converter, settings, context);
+    log.calls.back().operation = "apply task";
   }
 };
 

@@ -16,6 +16,7 @@ using ApplicationSettings = dremo_settings_compatibility::orvo::ApplicationSetti
 
 constexpr uint32_t application_settings = 0xcbf6705b;
 constexpr uint32_t file_av = 0xa33d34e0;
+constexpr uint32_t task_envelope = 0x4ab9be17;
 const std::string prefix = "[dremo_settings_compatibility::SettingsManager::";
 const std::string application_struct =
     "struct = dremo_settings_compatibility__orvo__ApplicationSettings__Settings (0xcbf6705b); data = ";
@@ -223,8 +224,10 @@ TEST_F(ManagerOperations, TypesWithoutTaskListsRefuseTaskOperations) {
     EXPECT_EQ(RunOperation([&] { manager.GetTaskSettings(file_av, store_, profile, no_name); }).message,
               u"SettingsManager::GetTaskSettings: Not implemented");
     EXPECT_EQ(host_.tracer->texts(700), std::vector<std::string>{prefix + "GetTaskSettings] id: 0xa33d34e0"});
-    EXPECT_EQ(RunOperation([&] { manager.ApplyTaskSettings(Hold(file_av), store_); }).message,
+    // The envelope check comes first.
+    EXPECT_EQ(RunOperation([&] { manager.ApplyTaskSettings(Hold(task_envelope), store_); }).message,
               u"SettingsManager::ApplyTaskSettings: Not implemented");
+    EXPECT_EQ(RunOperation([&] { manager.ApplyTaskSettings(Hold(file_av), store_); }).line, 396);
   }
 }
 
