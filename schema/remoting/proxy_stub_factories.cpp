@@ -34,6 +34,23 @@ result_t Miss(void** out) noexcept {
   return results::no_interface;
 }
 
+// The interfaces of the table factory and of an interface's factory.
+template <typename Self>
+result_t QueryFactory(Self* self, uint32_t iid, void** out) noexcept {
+  if (out == nullptr) return results::invalid_argument;
+  switch (iid) {
+    case IObject::iid:
+    case IProxyStubFactory::iid:
+      return Answer<IProxyStubFactory>(self, out);
+    case IProxyStubFactoryList::iid:
+      return Answer<IProxyStubFactoryList>(self, out);
+    case IProxyStubLocalFactory::iid:
+      return Answer<IProxyStubLocalFactory>(self, out);
+    default:
+      return Miss(out);
+  }
+}
+
 // Local creation of a proxy or a stub of `entry` with the factory's context.
 template <typename Create>
 result_t CreateLocally(const ProxyStubCreationContext& base, IObject* channel, Create&& create) noexcept {
@@ -101,20 +118,7 @@ result_t InterfaceTableFactory::Create(IServiceLocator* locator, std::span<const
   return Make(locator, out, entries);
 }
 
-result_t InterfaceTableFactory::QueryInterface(uint32_t iid, void** out) {
-  if (out == nullptr) return results::invalid_argument;
-  switch (iid) {
-    case IObject::iid:
-    case IProxyStubFactory::iid:
-      return Answer<IProxyStubFactory>(this, out);
-    case IProxyStubFactoryList::iid:
-      return Answer<IProxyStubFactoryList>(this, out);
-    case IProxyStubLocalFactory::iid:
-      return Answer<IProxyStubLocalFactory>(this, out);
-    default:
-      return Miss(out);
-  }
-}
+result_t InterfaceTableFactory::QueryInterface(uint32_t iid, void** out) { return QueryFactory(this, iid, out); }
 
 result_t InterfaceTableFactory::CreateProxy(uint32_t index, const tagged_creation_context_t* context,
                                             uint32_t handle_low, uint32_t handle_high, void** out) {
@@ -184,20 +188,7 @@ result_t InterfaceProxyStubFactory::Create(IServiceLocator* locator, const Regis
   return Make(locator, out, entry);
 }
 
-result_t InterfaceProxyStubFactory::QueryInterface(uint32_t iid, void** out) {
-  if (out == nullptr) return results::invalid_argument;
-  switch (iid) {
-    case IObject::iid:
-    case IProxyStubFactory::iid:
-      return Answer<IProxyStubFactory>(this, out);
-    case IProxyStubFactoryList::iid:
-      return Answer<IProxyStubFactoryList>(this, out);
-    case IProxyStubLocalFactory::iid:
-      return Answer<IProxyStubLocalFactory>(this, out);
-    default:
-      return Miss(out);
-  }
-}
+result_t InterfaceProxyStubFactory::QueryInterface(uint32_t iid, void** out) { return QueryFactory(this, iid, out); }
 
 result_t InterfaceProxyStubFactory::Table(InterfaceTableFactory** out) const noexcept {
   if (entry_ == nullptr) return results::not_supported;

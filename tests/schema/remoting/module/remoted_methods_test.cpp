@@ -198,13 +198,30 @@ TEST_P(RemotedMethods, RulesConverterExporterAndImporter) {
     qor::types::vector_t<dremo_settings_compatibility::orvo::SystemIntegrityMonitor::RegistryMonitorRule> registry_rules;
     EXPECT_EQ(importer_proxy->ImportRegistryMonitorRules(path, &registry_rules), answer);
     EXPECT_EQ(registry_rules.size(), 3u);
+
+    namespace orvo = dremo_settings_compatibility::orvo;
+    qor::types::vector_t<orvo::ExclusionsSettings::TrustedApplicationSettings> applications;
+    qor::types::vector_t<orvo::SystemIntegrityMonitor::FileMonitorRule> file_rules;
+    EXPECT_EQ(exporter_proxy->ExportTrustedApplications(path, applications), answer);
+    EXPECT_EQ(exporter_proxy->ExportFileMonitorRules(path, file_rules), answer);
+    EXPECT_EQ(exporter_proxy->ExportRegistryMonitorRules(path, registry_rules), answer);
+    EXPECT_EQ(importer_proxy->ImportScanExclusions(path, &exclusions), answer);
+    EXPECT_EQ(importer_proxy->ImportTrustedApplications(path, &applications), answer);
+    EXPECT_EQ(importer_proxy->ImportFileMonitorRules(path, &file_rules), answer);
+    EXPECT_EQ(exclusions.size() + applications.size() + file_rules.size(), 9u);
   }
   EXPECT_EQ(converter->calls, (Calls{"ConvertRulesToBlob 4 blob 1 2", "ConvertBlobToRules blob 5 6 4"}));
-  EXPECT_EQ(exporter->calls, (Calls{"ExportScanExclusions u'C:\\rules.xml' 1", "ExportTrustedDevices u'C:\\rules.xml' 2"}));
+  EXPECT_EQ(exporter->calls, (Calls{"ExportScanExclusions u'C:\\rules.xml' 1", "ExportTrustedDevices u'C:\\rules.xml' 2",
+                                    "ExportTrustedApplications u'C:\\rules.xml' 0",
+                                    "ExportFileMonitorRules u'C:\\rules.xml' 0",
+                                    "ExportRegistryMonitorRules u'C:\\rules.xml' 3"}));
   EXPECT_EQ(importer->calls,
-            (Calls{"ImportTrustedDevices u'C:\\rules.xml' 2", "ImportRegistryMonitorRules u'C:\\rules.xml' 0"}));
-  EXPECT_EQ(connection->scope_log().events(), (Calls{"Enter", "Leave", "Enter", "Leave", "Enter", "Leave", "Enter", "Leave"}))
-      << "every exporter and importer method runs in the call scope";
+            (Calls{"ImportTrustedDevices u'C:\\rules.xml' 2", "ImportRegistryMonitorRules u'C:\\rules.xml' 0",
+                   "ImportScanExclusions u'C:\\rules.xml' 1", "ImportTrustedApplications u'C:\\rules.xml' 0",
+                   "ImportFileMonitorRules u'C:\\rules.xml' 0"}));
+  const std::vector<std::string> events = connection->scope_log().events();
+  ASSERT_EQ(events.size(), 20u) << "every exporter and importer method runs in the call scope";
+  for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i], i % 2 == 0 ? "Enter" : "Leave");
   converter_proxy->Release();
   exporter_proxy->Release();
   importer_proxy->Release();
