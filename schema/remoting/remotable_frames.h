@@ -26,13 +26,18 @@ struct MethodParameters<result_t (QOR_CALL C::*)(P...)> {
 // pointer parameter, or the enumeration that a uint32_t stands for.
 template <typename T, typename Arg>
 decltype(auto) Pass(Arg& arg) {
-  auto&& value = arg.value();
-  if constexpr (std::is_enum_v<T>) {
-    return static_cast<T>(value);
-  } else if constexpr (std::is_pointer_v<T> && !std::is_convertible_v<decltype(value), T>) {
-    return &value;
+  if constexpr (!std::is_reference_v<decltype(arg.value())>) {
+    // An interface pointer: a copy of it.
+    return static_cast<T>(arg.value());
   } else {
-    return (value);
+    auto& value = arg.value();
+    if constexpr (std::is_enum_v<T>) {
+      return static_cast<T>(value);
+    } else if constexpr (std::is_pointer_v<T> && !std::is_convertible_v<decltype(value), T>) {
+      return &value;
+    } else {
+      return (value);
+    }
   }
 }
 

@@ -168,20 +168,6 @@ TEST_F(ProxyFailures, RemoteQueryInterface) {
                                                   "= 0x77ed233d"});
 }
 
-// A call context over a marshaller, with no call scope.
-class CallContext final : public qorhost::RefCounted<CallContext, qor::IStubCallContext> {
- public:
-  qor::result_t QOR_CALL QueryInterface(uint32_t iid, void** out) override {
-    if (iid == qor::IObjectMarshaller::iid) return marshaller->QueryInterface(iid, out);
-    return RefCounted::QueryInterface(iid, out);
-  }
-  Ref<qorhost::DirectObjectMarshaller> marshaller = Ref<qorhost::DirectObjectMarshaller>::make();
-
- private:
-  ~CallContext() override = default;
-  friend class qorhost::RefCounted<CallContext, qor::IStubCallContext>;
-};
-
 class StubFailures : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -225,7 +211,7 @@ class StubFailures : public ::testing::Test {
 
   ModuleHost host;
   Ref<FakeFacade> target = Ref<FakeFacade>::make();
-  Ref<CallContext> context = Ref<CallContext>::make();
+  Ref<MarshallerCallContext> context = Ref<MarshallerCallContext>::make();
   qor::IStubDispatch* stub = nullptr;
 };
 

@@ -39,6 +39,11 @@ void* ModuleHost::Create(uint32_t clsid, uint32_t iid) {
   return object;
 }
 
+qor::ProxyStubCreationContext ModuleHost::Context(uint32_t flags) const {
+  return {locator.get(), allocator.get(), tracer.get(), static_cast<qor::IRemotingSerializer*>(serializer.get()),
+          service.get(), nullptr, nullptr, provider, flags};
+}
+
 const qor::StructDescriptor* ModuleHost::Descriptor(uint32_t serId) const {
   const qor::StructDescriptor* descriptor = nullptr;
   if (provider == nullptr || qor::failed(provider->FindDescriptor(serId, &descriptor))) return nullptr;

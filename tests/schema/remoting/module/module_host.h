@@ -9,6 +9,7 @@
 #include "qor/interfaces/object_factory.h"
 #include "qor/interfaces/proxy_stub_factory.h"
 #include "qorhost/allocator.h"
+#include "qorhost/direct_object_marshaller.h"
 #include "qorhost/loopback_connection.h"
 #include "qorhost/meta_info_provider.h"
 #include "qorhost/module_loader.h"
@@ -23,6 +24,20 @@ inline constexpr uint32_t proxy_stub_class = 0x03d885ad;
 // The module's three metainfo providers, whose descriptors the host's provider serves.
 inline constexpr uint32_t table_providers[] = {0x69fdebc9, 0xe3b6a52e, 0x7bcd1f8d};
 
+// A stub's call context over a marshaller of one process, with no call scope.
+class MarshallerCallContext final : public qorhost::RefCounted<MarshallerCallContext, qor::IStubCallContext> {
+ public:
+  qor::result_t QOR_CALL QueryInterface(uint32_t iid, void** out) override {
+    if (iid == qor::IObjectMarshaller::iid) return marshaller->QueryInterface(iid, out);
+    return RefCounted::QueryInterface(iid, out);
+  }
+  qorhost::Ref<qorhost::DirectObjectMarshaller> marshaller = qorhost::Ref<qorhost::DirectObjectMarshaller>::make();
+
+ private:
+  ~MarshallerCallContext() override = default;
+  friend class qorhost::RefCounted<MarshallerCallContext, qor::IStubCallContext>;
+};
+
 struct ModuleHost {
   ModuleHost();
   ~ModuleHost();
@@ -32,6 +47,9 @@ struct ModuleHost {
   // A new object of the module's class `clsid` asked for `iid`; null on failure.
   void* Create(uint32_t clsid, uint32_t iid);
   const qor::StructDescriptor* Descriptor(uint32_t serId) const;
+  // The services of this host as a creation context with `flags`, without channel and
+  // marshaller.
+  qor::ProxyStubCreationContext Context(uint32_t flags) const;
 
   qorhost::Module module{std::filesystem::path(QOR_MODULE_DIR) / "setmorph_schema.so"};
   qorhost::Ref<qorhost::ServiceLocator> locator = qorhost::Ref<qorhost::ServiceLocator>::make();
