@@ -22,14 +22,6 @@ result_t TransportFailure(result_t failure) noexcept {
   return result_facility(failure) == codes::remoting_facility ? failure : codes::request_failed;
 }
 
-// Appends a 4-byte stream-1 node holding the word.
-result_t AppendWord(Rope& rope, uint32_t word) noexcept {
-  uint8_t* const node = rope.AllocateNode(4);
-  if (node == nullptr) return results::out_of_memory;
-  PutWord(node, word);
-  return rope.AppendOwnedNode(stream_ids::RequestData);
-}
-
 }  // namespace
 
 ProxyBase::ProxyBase(const ProxyStubCreationContext& context, RemoteHandle handle) noexcept
@@ -90,7 +82,7 @@ result_t ProxyBase::SyncMethodProxy5(const MethodDescriptor& method, CallFrame& 
   }
   if (null_flags) {
     const result_t appended =
-        context.flags.Overflowed() ? codes::request_failed : AppendWord(request, context.flags.bits);
+        context.flags.Overflowed() ? codes::request_failed : request.AppendWord(context.flags.bits);
     if (failed(appended)) {
       TraceCall(texts::proxy_append_null_flags, appended, method);
       return codes::request_failed;
@@ -101,7 +93,7 @@ result_t ProxyBase::SyncMethodProxy5(const MethodDescriptor& method, CallFrame& 
   if (lowered != 0) {
     TraceAt(tracer_.get(), texts::detail_level,
             [&](trace_stream_t& stream) { stream << texts::proxy_priority << CallText{&method, &handle_}; });
-    if (const result_t appended = AppendWord(request, priority.ToWord()); failed(appended)) return codes::request_failed;
+    if (const result_t appended = request.AppendWord(priority.ToWord()); failed(appended)) return codes::request_failed;
   }
 
   Rope reply;
@@ -164,7 +156,7 @@ result_t ProxyBase::InternalQueryInterface(uint32_t iid, void** out) noexcept {
   };
   Rope request;
   Rope reply;
-  result_t sent = AppendWord(request, iid);
+  result_t sent = request.AppendWord(iid);
   if (succeeded(sent)) sent = DoSendReceiveWithRopes(method_words::special_method, request, reply);
   if (failed(sent)) {
     trace(texts::query_send, sent, nullptr);

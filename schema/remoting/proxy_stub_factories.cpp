@@ -51,20 +51,6 @@ result_t QueryFactory(Self* self, uint32_t iid, void** out) noexcept {
   }
 }
 
-// Local creation of a proxy or a stub of `entry` with the factory's context.
-template <typename Create>
-result_t CreateLocally(const ProxyStubCreationContext& base, IObject* channel, Create&& create) noexcept {
-  ProxyStubCreationContext context = base;
-  objptr_t<IObjectMarshaller> marshaller;
-  if (channel != nullptr) {
-    if (failed(channel->QueryInterface(IObjectMarshaller::iid, marshaller.put_void())) || !marshaller)
-      return results::no_interface;
-    context.channel = channel;
-    context.marshaller = marshaller.get();
-  }
-  return create(context);
-}
-
 }  // namespace
 
 FactoryObject::FactoryObject(IServiceLocator* locator, objptr_t<IAllocator> allocator) noexcept
@@ -95,16 +81,18 @@ result_t FactoryObject::Make(IServiceLocator* locator, T** out, Args&&... args) 
   return results::ok;
 }
 
-result_t FactoryObject::LocalContext(ProxyStubCreationContext& context, objptr_t<IRemotingSerializer>& serializer,
-                                     objptr_t<IRemotingService>& service,
-                                     objptr_t<IMetaInfoProvider>& provider) const noexcept {
-  serializer = LocatorService<IRemotingSerializer>(locator_.get());
-  service = LocatorService<IRemotingService>(locator_.get());
-  provider = LocatorService<IMetaInfoProvider>(locator_.get());
+template <typename Create>
+result_t FactoryObject::CreateLocally(IObject* channel, Create&& create) const noexcept {
+  const auto serializer = LocatorService<IRemotingSerializer>(locator_.get());
+  const auto service = LocatorService<IRemotingService>(locator_.get());
+  const auto provider = LocatorService<IMetaInfoProvider>(locator_.get());
   if (!serializer || !service || !provider) return results::no_interface;
-  context = {locator_.get(), allocator_.get(), tracer_.get(), serializer.get(), service.get(),
-             nullptr,        nullptr,          provider.get(), 0};
-  return results::ok;
+  objptr_t<IObjectMarshaller> marshaller;
+  if (channel != nullptr && (failed(channel->QueryInterface(IObjectMarshaller::iid, marshaller.put_void())) || !marshaller))
+    return results::no_interface;
+  const ProxyStubCreationContext context{locator_.get(), allocator_.get(), tracer_.get(), serializer.get(),
+                                         service.get(),  channel,          marshaller.get(), provider.get(), 0};
+  return create(context);
 }
 
 // The table factory.
@@ -153,12 +141,7 @@ result_t InterfaceTableFactory::CreateProxy(uint32_t iid, IObject* channel, uint
   if (out == nullptr || channel == nullptr) return results::invalid_argument;
   const RegistryEntry* const entry = FindRegistryEntry(entries_, iid);
   if (entry == nullptr) return results::not_found;
-  ProxyStubCreationContext base{};
-  objptr_t<IRemotingSerializer> serializer;
-  objptr_t<IRemotingService> service;
-  objptr_t<IMetaInfoProvider> provider;
-  if (const result_t filled = LocalContext(base, serializer, service, provider); failed(filled)) return filled;
-  return CreateLocally(base, channel, [&](const ProxyStubCreationContext& context) {
+  return CreateLocally(channel, [&](const ProxyStubCreationContext& context) {
     return CreateProxyThrough(*entry, context, MakeHandle(handle_low, handle_high), out);
   });
 }
@@ -167,12 +150,7 @@ result_t InterfaceTableFactory::CreateStub(uint32_t iid, IObject* target, void**
   if (out == nullptr || target == nullptr) return results::invalid_argument;
   const RegistryEntry* const entry = FindRegistryEntry(entries_, iid);
   if (entry == nullptr) return results::not_found;
-  ProxyStubCreationContext base{};
-  objptr_t<IRemotingSerializer> serializer;
-  objptr_t<IRemotingService> service;
-  objptr_t<IMetaInfoProvider> provider;
-  if (const result_t filled = LocalContext(base, serializer, service, provider); failed(filled)) return filled;
-  return CreateLocally(base, nullptr, [&](const ProxyStubCreationContext& context) {
+  return CreateLocally(nullptr, [&](const ProxyStubCreationContext& context) {
     return CreateStubThrough(*entry, context, target, out);
   });
 }

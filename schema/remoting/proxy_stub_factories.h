@@ -29,10 +29,11 @@ class FactoryObject {
   template <typename T, typename... Args>
   static result_t Make(IServiceLocator* locator, T** out, Args&&... args) noexcept;
 
-  // The context of a local creation: the factory's services and the locator's serializer,
-  // remoting service and metainfo provider; 0x80000001 when one is missing.
-  result_t LocalContext(ProxyStubCreationContext& context, objptr_t<IRemotingSerializer>& serializer,
-                        objptr_t<IRemotingService>& service, objptr_t<IMetaInfoProvider>& provider) const noexcept;
+  // Runs `create` with the context of a local creation: the factory's services, the locator's
+  // serializer, remoting service and metainfo provider, and for a proxy the channel and its
+  // marshaller; 0x80000001 when one is missing. The services are held for the call only.
+  template <typename Create>
+  result_t CreateLocally(IObject* channel, Create&& create) const noexcept;
 
   IServiceLocator* locator() const noexcept { return locator_.get(); }
 

@@ -13,13 +13,6 @@ namespace {
 
 constexpr uint32_t special_reply_size = 12;
 
-result_t AppendWord(Rope& rope, uint32_t word) noexcept {
-  uint8_t* const node = rope.AllocateNode(4);
-  if (node == nullptr) return results::out_of_memory;
-  PutWord(node, word);
-  return rope.AppendOwnedNode(stream_ids::RequestData);
-}
-
 }  // namespace
 
 StubBase::StubBase(const ProxyStubCreationContext& context, IObject* target) noexcept
@@ -187,7 +180,7 @@ result_t StubBase::InvokeAbstractedMethod6(const MethodDescriptor& method, CallF
     return codes::reply_failed;
   }
   if (null_flags) {
-    if (const result_t appended = AppendWord(reply, marshal.flags.bits); failed(appended)) {
+    if (const result_t appended = reply.AppendWord(marshal.flags.bits); failed(appended)) {
       TraceCall(texts::stub_append_null_flags, appended, method);
       return codes::reply_failed;
     }
