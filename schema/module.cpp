@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "meta_info_provider.h"
+#include "proxy_stub_factories.h"
 #include "qor/class_factory.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
@@ -44,7 +45,7 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
     case task_table_provider:
       return CreateFactory<schema::MetaInfoProviderFactory<schema::TaskTableProvider>>(locator, out);
     case proxy_stub_factory:
-      return CreateFactory<qor::UnavailableClassFactory<qor::QueryMiss::write_null>>(locator, out);
+      return CreateFactory<qor::remoting::ProxyStubClassFactory>(locator, out);
     case terminate_class:
       std::terminate();
     default:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "stream_reader.h"
+#include "wire_format.h"
 
 namespace qor::remoting {
 
@@ -89,6 +90,13 @@ result_t Rope::AppendOwnedNode(uint32_t stream_id) noexcept {
   if (owned_.empty()) return results::invalid_argument;
   const blob_t& kept = owned_.back();
   return AppendNode({kept.data(), kept.data() + kept.size(), VisitPlainNode, 0, stream_id});
+}
+
+result_t Rope::AppendWord(uint32_t word) noexcept {
+  uint8_t* const node = AllocateNode(4);
+  if (node == nullptr) return results::out_of_memory;
+  PutWord(node, word);
+  return AppendOwnedNode(stream_ids::RequestData);
 }
 
 result_t Rope::OwnNodeData(uint32_t index) noexcept {

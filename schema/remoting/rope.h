@@ -90,6 +90,8 @@ class Rope {
   uint8_t* AllocateNode(uint32_t size) noexcept;
   // A node over the buffer that the last AllocateNode made.
   result_t AppendOwnedNode(uint32_t stream_id) noexcept;
+  // A stream-1 node of a 4-byte little-endian word, such as a trailer word.
+  result_t AppendWord(uint32_t word) noexcept;
 
   const RopeView& view() const noexcept { return view_; }
   uint32_t node_count() const noexcept { return nodes_.size(); }

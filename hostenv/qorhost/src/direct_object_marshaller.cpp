@@ -6,8 +6,8 @@ DirectObjectMarshaller::~DirectObjectMarshaller() {
   for (const auto& [handle, entry] : objects_) entry.object->Release();
 }
 
-qor::result_t DirectObjectMarshaller::CreateStubHandle(uint32_t, qor::IObject*, uint64_t*) {
-  return qor::results::not_implemented;
+qor::result_t DirectObjectMarshaller::CreateStubHandle(uint32_t iid, qor::IObject* object, uint64_t* handle) {
+  return MarshalObject(iid, object, handle);
 }
 
 qor::result_t DirectObjectMarshaller::MarshalObject(uint32_t iid, qor::IObject* object, uint64_t* handle) {

@@ -12,7 +12,8 @@ namespace qorhost {
 // The object marshaller of a connection inside one process: MarshalObject registers an object
 // under a handle (the same handle for the same object and iid, holding a reference until the
 // marshaller goes), and UnmarshalObject gives that object back, referenced, asked for `iid`.
-// Handle 0 answers 0x80000046, a handle never given out 0x8000004C.
+// Handle 0 answers 0x80000046, a handle never given out 0x8000004C. A stub handle is
+// registered the same way; proxies are not made here.
 class DirectObjectMarshaller final : public RefCounted<DirectObjectMarshaller, qor::IObjectMarshaller> {
  public:
   qor::result_t QOR_CALL CreateStubHandle(uint32_t iid, qor::IObject* object, uint64_t* handle) override;
