@@ -31,6 +31,7 @@ constexpr int32_t problem_level = 500;
 
 constexpr uint32_t settings_info_id = 0xe89d6c5b;
 constexpr uint32_t task_info_id = 0x26a8617b;
+constexpr uint32_t schedule_user_data_id = 0x082a4191;
 
 void Check(qor::result_t result, int32_t line) {
   if (qor::failed(result)) throw qor::CheckResultFailedException(source_file, line, result);
@@ -72,6 +73,26 @@ void WriteJson(qor::IServiceLocator* locator, const qor::struct_view_t& structur
   Check(writer->Complete(), line_complete);
 }
 
+// WriteJson with its failure traced; false after a failure.
+bool WriteJsonTraced(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
+                     const qor::json_writer_options_t& options, qor::string8_t& out) {
+  try {
+    WriteJson(locator, structure, options, out);
+    return true;
+  } catch (const std::exception&) {
+    TraceProblem(locator, problem_serialization, structure.descriptor ? structure.descriptor->serId : 0);
+    return false;
+  }
+}
+
+// Stored data: the whole text or none.
+qor::string8_t ToJsonWhole(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
+                           const qor::json_writer_options_t& options) {
+  qor::string8_t out;
+  if (!WriteJsonTraced(locator, structure, options, out)) return {};
+  return out;
+}
+
 using ViewDump = qor::string8_t (*)(qor::IServiceLocator*, const qor::struct_view_t&, const qor::json_writer_options_t&);
 
 qor::string8_t ToJsonByFixedId(qor::IServiceLocator* locator, const void* record, uint32_t serId,
@@ -91,11 +112,7 @@ qor::string8_t ToJsonByFixedId(qor::IServiceLocator* locator, const void* record
 qor::string8_t ToJson(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
                       const qor::json_writer_options_t& options) {
   qor::string8_t out;
-  try {
-    WriteJson(locator, structure, options, out);
-  } catch (const std::exception&) {
-    TraceProblem(locator, problem_serialization, structure.descriptor ? structure.descriptor->serId : 0);
-  }
+  WriteJsonTraced(locator, structure, options, out);
   return out;
 }
 
@@ -107,6 +124,11 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compat
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::TaskInfo* info,
                       const qor::json_writer_options_t& options) {
   return ToJsonByFixedId(locator, info, task_info_id, options, &ToJson);
+}
+
+qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::Task::ScheduleUserData* data,
+                      const qor::json_writer_options_t& options) {
+  return ToJsonByFixedId(locator, data, schedule_user_data_id, options, &ToJsonWhole);
 }
 
 qor::string8_t ToJsonForTrace(qor::IServiceLocator* locator, const qor::struct_view_t& structure,

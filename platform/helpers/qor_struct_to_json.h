@@ -11,6 +11,9 @@
 namespace dremo_settings_compatibility {
 struct SettingsInfo;
 struct TaskInfo;
+namespace Task {
+struct ScheduleUserData;
+}  // namespace Task
 }  // namespace dremo_settings_compatibility
 
 namespace meta::helpers {
@@ -33,6 +36,10 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const qor::struct_view_t& s
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::SettingsInfo* info,
                       const qor::json_writer_options_t& options = default_json_options);
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::TaskInfo* info,
+                      const qor::json_writer_options_t& options = default_json_options);
+// The stored form of a schedule's user data: the whole text or, when any step failed (traced
+// as above), an empty text, so that no truncated text is ever stored.
+qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::Task::ScheduleUserData* data,
                       const qor::json_writer_options_t& options = default_json_options);
 
 // ToJson of a copy whose sensitive fields hold a marker in place of their values: the form

@@ -1,16 +1,16 @@
 #include "components/compatibility_layer/policy_value_conversion.h"
 
-#include <new>
-
+#include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
-#include "qor/exception/exception.h"
 
 namespace dremo_settings_compatibility {
 
 void detail::StoreText(const qor::string16_t& text, cStringObj& target) {
-  const qor::result_t stored = tq_qor::ToTollenString(text, target);
-  if (stored == qor::results::out_of_memory) throw std::bad_alloc();
-  if (qor::failed(stored)) throw qor::ResultCodeException(stored);
+  tq::ThrowIfFailed(tq_qor::ToTollenString(text, target));
+}
+
+void detail::StoreText(const qor::string8_t& text, cStringObj& target) {
+  tq::ThrowIfFailed(tq_qor::AssignTollenString(text, target));
 }
 
 void detail::LoadText(const cStringObj& source, qor::string16_t& text) { tq_qor::ToQorString(source, text); }

@@ -29,7 +29,7 @@ void cTmProfileInfo::ResetMembers() {
   m_word616 = 1;
   m_isService = 0;
   m_adminFlags = 0;
-  m_word608 = 0;
+  m_settingsSerId = 0;
   m_word612 = 0;
   m_word624 = 0;
   m_word628 = 0;

@@ -30,8 +30,8 @@ using qor::result_t;
 using qor::StructDescriptor;
 namespace codes = qor::type_codes;
 
-constexpr result_t invalid_type = qor::make_result(0x8000005D);
-constexpr result_t meta_info_not_found = qor::make_result(0x80000076);
+using detail::invalid_type;
+using detail::meta_info_not_found;
 constexpr result_t numeric_overflow = qor::make_result(0x80000077);
 
 constexpr char ser_id_member[] = "serId";
@@ -43,12 +43,6 @@ std::string SerIdText(uint32_t serId) {
   std::snprintf(text, sizeof text, "0x%08x", serId);
   return text;
 }
-
-#define QORHOST_RETURN_IF_FAILED(expression)                     \
-  do {                                                           \
-    if (const result_t answer_ = (expression); qor::failed(answer_)) \
-      return answer_;                                            \
-  } while (false)
 
 // Writes a structure and everything it holds through a document writer.
 class StructWriter {

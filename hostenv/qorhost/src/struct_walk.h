@@ -4,6 +4,11 @@
 
 namespace qorhost::detail {
 
+// Failures of the host's structure serializers: a value of the wrong type, and a held
+// structure whose serId the metainfo provider does not know.
+inline constexpr qor::result_t invalid_type = qor::make_result(0x8000005D);
+inline constexpr qor::result_t meta_info_not_found = qor::make_result(0x80000076);
+
 // What a field holds, from its code and flags.
 enum class FieldKind {
   base,
@@ -54,6 +59,28 @@ inline const qor::StructDescriptor* ElementDescriptor(const qor::FieldDescriptor
 
 inline char* FieldAddress(void* object, const qor::FieldDescriptor& field) noexcept {
   return static_cast<char*>(object) + field.offset;
+}
+
+#define QORHOST_RETURN_IF_FAILED(expression)                           \
+  do {                                                                 \
+    if (const qor::result_t answer_ = (expression); qor::failed(answer_)) \
+      return answer_;                                                  \
+  } while (false)
+
+// Calls `each` with every field of the structure, a base part's fields where the base entry
+// stands, until one fails; a base without a descriptor is not found.
+template <typename Each>
+qor::result_t ForEachField(const qor::StructDescriptor* descriptor, Each&& each) {
+  for (const qor::FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) {
+    if (KindOf(*field) == FieldKind::base) {
+      const qor::StructDescriptor* const base = NestedDescriptor(*field);
+      if (base == nullptr) return qor::results::not_found;
+      QORHOST_RETURN_IF_FAILED(ForEachField(base, each));
+    } else {
+      QORHOST_RETURN_IF_FAILED(each(*field));
+    }
+  }
+  return qor::results::ok;
 }
 
 }  // namespace qorhost::detail

@@ -27,9 +27,11 @@ inline constexpr bool is_word = std::is_same_v<M, uint32_t> || std::is_same_v<M,
 template <typename M>
 inline constexpr bool is_const_word = is_word<std::remove_const_t<M>>;
 
-// Stores the text into a product string; std::bad_alloc without memory, the import's failure
-// as qor::ResultCodeException otherwise.
+// Stores the text (UTF-16, or UTF-8 for the narrow string) into a product string; std::bad_alloc
+// without memory, the import's failure as qor::ResultCodeException otherwise. On failure the
+// target keeps its text.
 void StoreText(const qor::string16_t& text, cStringObj& target);
+void StoreText(const qor::string8_t& text, cStringObj& target);
 void LoadText(const cStringObj& source, qor::string16_t& text);
 }  // namespace detail
 

@@ -61,6 +61,7 @@ TEST_F(ProfileRecords, ResetOfAProfileRecordKeepsWhatItMustKeep) {
   info.m_word616 = 5;
   info.m_word620 = 6;
   info.m_word632 = 7;
+  info.m_settingsSerId = 0x35112efb;
   info.m_settings.m_enabled = 1;
   info.m_settings.m_level = 2;
   info.m_settings.m_word52 = 11;
@@ -78,6 +79,7 @@ TEST_F(ProfileRecords, ResetOfAProfileRecordKeepsWhatItMustKeep) {
   EXPECT_EQ(info.m_word616, 1u);
   EXPECT_EQ(info.m_word620, 6u);
   EXPECT_EQ(info.m_word632, 0u);
+  EXPECT_EQ(info.m_settingsSerId, 0u);
   EXPECT_FALSE(info.m_statistics);
   EXPECT_EQ(info.m_settings.m_enabled, 0u);
   EXPECT_EQ(info.m_settings.m_level, 0);
