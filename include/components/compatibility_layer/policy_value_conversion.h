@@ -81,6 +81,51 @@ void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 
+// A signed 32-bit or 64-bit member as stored.
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, int32_t>
+void ReadPolicyValue(PolicyValue<int32_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, int32_t>& field, const PolicyValue<int32_t>& value) {
+  field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, int64_t>
+void ReadPolicyValue(PolicyValue<int64_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, int64_t>& field, const PolicyValue<int64_t>& value) {
+  field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+namespace detail {
+template <typename M>
+inline constexpr bool is_framework_value = std::is_same_v<M, qor::string16_t> || std::is_same_v<M, qor::string8_t> ||
+                                           std::is_same_v<M, qor::blob_t>;
+}  // namespace detail
+
+// A product member of the framework's own string or byte-vector type, copied as it is.
+// Throws std::bad_alloc when memory runs out; the target then keeps its value.
+template <typename S, typename M>
+  requires detail::is_framework_value<std::remove_const_t<M>>
+void ReadPolicyValue(PolicyValue<std::remove_const_t<M>>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires detail::is_framework_value<M>
+void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<M>& value) {
+  field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
 // An 8-bit member, as a byte or as a boolean (any byte but 0 reads true).
 template <typename S, typename M>
   requires std::is_same_v<std::remove_const_t<M>, uint8_t>
