@@ -5,6 +5,10 @@
 // terminator, formatting never writes past the buffer.
 #include <cstdint>
 
+class cStringObj;
+class cIpAddressStruct;
+class cStructA200;
+
 namespace tq {
 
 // The 32-bit host-order value of a dotted IPv4 text (parts decimal, octal with a leading 0, or
@@ -23,5 +27,12 @@ uint32_t FormatIpV4Text(uint32_t value, char* buffer, uint32_t size) noexcept;
 // Lower-case groups, the first longest run of two or more zero groups as "::", and a dotted
 // tail for ISATAP, IPv4-mapped and IPv4-compatible addresses.
 uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t size) noexcept;
+
+// A product string's text as an address (and prefix): the target is assigned only when the
+// text is one; false otherwise, the target untouched.
+bool ParseIpAddress(const cStringObj& text, cIpAddressStruct& target);
+bool ParseIpAddressWithMask(const cStringObj& text, cStructA200& target);
+// The address text without mask.
+void IpAddressToString(const cIpAddressStruct& address, cStringObj& text);
 
 }  // namespace tq

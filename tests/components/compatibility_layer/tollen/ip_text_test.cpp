@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "components/compatibility_layer/tollen/catalogue.h"
+#include "product_test_structures.h"
+
 namespace {
 
 std::string V4(uint32_t value) {
@@ -140,6 +143,68 @@ TEST(IpText, FormattingStaysInsideItsBuffer) {
   EXPECT_EQ(std::string(small), "192");
   EXPECT_EQ(small[4], 'x');
   EXPECT_EQ(tq::FormatIpV4Text(0xC0A80001, nullptr, 0), 12u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Narrow(const cStringObj& text) {
+  const qor::string8_t narrow = text.ToString8();
+  return std::string(narrow.data(), narrow.size());
+}
+
+class AddressTexts : public ProductStructuresTest {};
+
+TEST_F(AddressTexts, AddressesWithAndWithoutPrefix) {
+  const struct {
+    const char* text;
+    bool accepted;
+    uint32_t version;
+    std::string address;
+    uint32_t mask;
+  } rows[] = {
+      {"10.1.2.3", true, 4, "10.1.2.3", 32},
+      {"10.1.2/24", true, 4, "10.1.2.0", 24},
+      {"10.1.2", false, 0, "", 0},
+      {"10.1.2.3/33", false, 0, "", 0},
+      {"fe80::1%eth0/64", true, 6, "fe80::1%eth0", 64},
+      {"::1", true, 6, "::1", 128},
+      {"/8", false, 0, "", 0},
+      {"10.0.0.0/", false, 0, "", 0},
+      {"10.0.0.0/4294967304", false, 0, "", 0},
+      {"10.0.0.0/x", false, 0, "", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    cIpAddressWithMaskStruct target;
+    target.m_mask = 99;
+    ASSERT_EQ(tq::ParseIpAddressWithMask(cStringObj(row.text), target), row.accepted);
+    if (!row.accepted) {
+      EXPECT_EQ(target.m_mask, 99u) << "the target stays untouched";
+      continue;
+    }
+    EXPECT_EQ(target.m_version, row.version);
+    EXPECT_EQ(target.m_mask, row.mask);
+    cStringObj text;
+    tq::IpAddressToString(target, text);
+    EXPECT_EQ(Narrow(text), row.address);
+    target.ToText(text);
+    EXPECT_EQ(Narrow(text), row.address + "/" + std::to_string(row.mask));
+  }
+  cIpAddressStruct plain;
+  EXPECT_FALSE(tq::ParseIpAddress(cStringObj("10.1.2"), plain));
+  EXPECT_TRUE(tq::ParseIpAddress(cStringObj("fe80::1%eth0"), plain));
+  EXPECT_EQ(plain.m_version, 6u);
+  EXPECT_EQ(plain.m_ipv6.m_scope, 0u);
+
+  cIpAddressWithMaskStruct empty;
+  cStringObj text;
+  empty.ToText(text);
+  EXPECT_EQ(Narrow(text), "");
+  empty.m_mask = 8;
+  empty.ToText(text);
+  EXPECT_EQ(Narrow(text), "/8");
 }
 
 }  // namespace
