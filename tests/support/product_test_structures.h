@@ -12,13 +12,17 @@
 #include "hostenv/win32_controls.h"
 #include "qor/meta/struct_descriptor.h"
 #include "qor/tollen/product_fields.h"
+#include "qor/types/string.h"
+#include "qor/types/vector.h"
 #include "qorhost/meta_info_provider.h"
 #include "qorhost/service_locator.h"
 #include "tollenhost/root_object.h"
 
 // Fields in descriptor order, with their field numbers: the base part's two masks (not
 // numbered), first 0, hidden (not numbered, so it shares the number of) byte 1, the address
-// record held by value (its address 2, scope 3, zone 4), list 5, wide 6, name 7.
+// record held by value (its address 2, scope 3, zone 4), list 5, wide 6, name 7, and the
+// members of signed and framework types: signed 8, signedWide 9, text16 10, text8 11,
+// bytes 12.
 class cTestSettings : public cPolicyBitsStruct {
  public:
   static constexpr uint32_t ser_id = 0x7E570001u;
@@ -33,6 +37,11 @@ class cTestSettings : public cPolicyBitsStruct {
   cVector<uint32_t> m_list;
   uint64_t m_wide = 0;
   cStringObj m_name;
+  int32_t m_signed = 0;
+  int64_t m_signedWide = 0;
+  qor::string16_t m_text16;
+  qor::string8_t m_text8;
+  qor::blob_t m_bytes;
 };
 
 namespace product_test_structures {
@@ -55,6 +64,15 @@ inline const qor::FieldDescriptor test_settings_fields[] = {
      sizeof(cVector<uint32_t>), 0, 0, nullptr, 0},
     {qor::type_codes::uint64, "wide", 0, offsetof(cTestSettings, m_wide), 8, 0, 0, nullptr, 0},
     {tollen::type_codes::string, "name", 0, offsetof(cTestSettings, m_name), sizeof(cStringObj), 0, 0, nullptr, 0},
+    {qor::type_codes::uint32, "signed", qor::field_flags::signed_integer, offsetof(cTestSettings, m_signed), 4, 0, 0,
+     nullptr, 0},
+    {qor::type_codes::uint64, "signedWide", qor::field_flags::signed_integer, offsetof(cTestSettings, m_signedWide), 8,
+     0, 0, nullptr, 0},
+    {qor::type_codes::string16, "text16", 0, offsetof(cTestSettings, m_text16), sizeof(qor::string16_t), 0, 0, nullptr,
+     0},
+    {qor::type_codes::string8, "text8", 0, offsetof(cTestSettings, m_text8), sizeof(qor::string8_t), 0, 0, nullptr, 0},
+    {qor::type_codes::uint8, "bytes", qor::field_flags::vector, offsetof(cTestSettings, m_bytes), sizeof(qor::blob_t), 0,
+     0, nullptr, 0},
     qor::terminator_field,
 };
 #pragma GCC diagnostic pop

@@ -4,13 +4,9 @@
 
 namespace compatibility_layer::detail {
 
-namespace {
-constexpr const char* settings_helper_file = "settings_helper";
-}  // namespace
-
-cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, int32_t line) {
+cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check) {
   cSerStruct* const settings = profile.m_settings.m_settingsObject.get();
-  if (settings == nullptr || !settings->IsBasedOn(serId)) throw qor::CheckFailedException(settings_helper_file, line);
+  if (settings == nullptr || !settings->IsBasedOn(serId)) throw qor::CheckFailedException(check.file, check.line);
   return *settings;
 }
 

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "qor/exception/exception.h"
 #include "qor/win32_result.h"
 
 namespace dremo_settings_compatibility {
@@ -37,6 +39,14 @@ class LocalBlock {
 constexpr uint32_t sid_header_bytes = 8;
 constexpr uint32_t sub_authority_count_index = 1;
 
+constexpr const char* sid_conversion_file = "sid_conversion";
+constexpr int32_t from_string_line = 15;
+constexpr int32_t to_string_line = 22;
+
+void Check(qor::result_t result, int32_t line) {
+  if (qor::failed(result)) throw qor::CheckResultFailedException(sid_conversion_file, line, result);
+}
+
 }  // namespace
 
 qor::result_t CopySidToBlob(qor::blob_t& blob, void* sid) noexcept {
@@ -67,6 +77,22 @@ qor::result_t ConvertSidBlobToString(const qor::blob_t& blob, qor::string16_t& t
     return qor::results::out_of_memory;
   }
   return qor::results::ok;
+}
+
+qor::blob_t SidFromString(const cStringObj& text) {
+  qor::string16_t wide;
+  tq_qor::ToQorString(text, wide);
+  qor::blob_t sid;
+  Check(ConvertStringSidToBlob(wide, sid), from_string_line);
+  return sid;
+}
+
+cStringObj SidToString(const qor::blob_t& sid) {
+  qor::string16_t wide;
+  Check(ConvertSidBlobToString(sid, wide), to_string_line);
+  cStringObj text;
+  Check(tq_qor::ToTollenString(wide, text), to_string_line);
+  return text;
 }
 
 }  // namespace dremo_settings_compatibility

@@ -1,7 +1,9 @@
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 
+#include <new>
 #include <utility>
 
+#include "qor/exception/exception.h"
 #include "qor/tollen/root.h"
 
 namespace tq_qor {
@@ -26,6 +28,16 @@ qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) 
 
 qor::result_t AssignTollenString(const qor::string8_t& source, cStringObj& target) noexcept {
   return Import(source.c_str(), tollen::code_pages::string8, target);
+}
+
+qor::string16_t ToQorString(const cStringObj& source) { return source.ToString16(); }
+
+cStringObj ToTollenString(const qor::string16_t& source) {
+  cStringObj converted;
+  const qor::result_t result = ToTollenString(source, converted);
+  if (result == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(result)) throw qor::ResultCodeException(result);
+  return converted;
 }
 
 }  // namespace tq_qor

@@ -2,7 +2,12 @@
 
 // Tables that map a product enumeration to a compatibility enumeration and back.
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "qor/interfaces/tracer.h"
+#include "qor/objptr.h"
+#include "qor/types/string.h"
 
 namespace dremo_settings_compatibility {
 
@@ -27,5 +32,16 @@ enum class ConversionDirection { ProductToCompatibility, CompatibilityToProduct 
 //   Unsupported value "<value>" for conversion[<from type> -> <to type>]
 // the value written as a signed 32-bit decimal.
 uint32_t ConvertEnum(const EnumTable& table, ConversionDirection direction, uint32_t value);
+
+// The same look-up for a caller that passes over values the table lacks: nothing then, after
+// one level-300 record "dremo_settings_compatibility::TryConvertEnum" followed by the text of
+// ConvertEnum's failure, when a tracer is given and takes 300. The tracer reference is
+// released on return; nothing is thrown.
+std::optional<uint32_t> TryConvertEnum(const EnumTable& table, ConversionDirection direction, uint32_t value,
+                                       qor::objptr_t<qor::ITracer> tracer) noexcept;
+
+// The text of a value the table lacks, as ConvertEnum's failure and TryConvertEnum's trace
+// write it.
+qor::string8_t UnsupportedEnumValueText(const EnumTable& table, ConversionDirection direction, uint32_t value);
 
 }  // namespace dremo_settings_compatibility

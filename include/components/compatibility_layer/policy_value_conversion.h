@@ -55,18 +55,6 @@ void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<uin
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 
-template <typename S, typename M>
-  requires std::is_same_v<std::remove_const_t<M>, uint64_t>
-void ReadPolicyValue(PolicyValue<uint64_t>& out, const tq_qor::FieldRef<S, M>& field) {
-  out.QXPOLV_Val = field.value();
-  detail::ReadPolicyFlags(out, field);
-}
-template <typename S>
-void WritePolicyValue(const tq_qor::FieldRef<S, uint64_t>& field, const PolicyValue<uint64_t>& value) {
-  field.value() = value.QXPOLV_Val;
-  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
-}
-
 // A 32-bit boolean member: any value but 0 reads true; writing stores 1 or 0.
 template <typename S, typename M>
   requires detail::is_const_word<M>
@@ -78,6 +66,28 @@ template <typename S, typename M>
   requires detail::is_word<M>
 void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor::bool_t>& value) {
   field.value() = value.QXPOLV_Val ? 1 : 0;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+namespace detail {
+template <typename M>
+inline constexpr bool is_copied_as_is = std::is_same_v<M, uint64_t> || std::is_same_v<M, int32_t> ||
+                                        std::is_same_v<M, int64_t> || std::is_same_v<M, qor::string16_t> ||
+                                        std::is_same_v<M, qor::string8_t> || std::is_same_v<M, qor::blob_t>;
+}  // namespace detail
+
+// A 64-bit or signed member, or one of the framework's own string or byte-vector type: the
+// value as stored. A copy that throws std::bad_alloc leaves the target as it was.
+template <typename S, typename M>
+  requires detail::is_copied_as_is<std::remove_const_t<M>>
+void ReadPolicyValue(PolicyValue<std::remove_const_t<M>>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S, typename M>
+  requires detail::is_copied_as_is<M>
+void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<M>& value) {
+  field.value() = value.QXPOLV_Val;
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 

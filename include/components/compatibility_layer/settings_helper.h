@@ -5,6 +5,7 @@
 
 #include "components/compatibility_layer/profile_settings_access.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/exception/exception.h"
 
 namespace compatibility_layer {
 
@@ -13,22 +14,34 @@ inline constexpr int32_t settings_for_writing_line = 88;
 inline constexpr int32_t settings_for_reading_line = 97;
 
 // The settings structure that the profile record holds; qor::CheckFailedException (at
-// `line`) when it holds none or one not based on `serId`.
-cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, int32_t line);
+// `check`) when it holds none or one not based on `serId`.
+cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check);
+inline constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace detail
+
+// The profile's settings structure, checked as T at the caller's own source and line.
+template <typename T>
+T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
+               const qor::source_location_t& check) {
+  return static_cast<T&>(detail::CheckedSettings(access[profileName], T::ser_id, check));
+}
+template <typename T>
+T& GetSettingsForWrite(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
+                       const qor::source_location_t& check) {
+  return static_cast<T&>(detail::CheckedSettings(access.GetProfileForWrite(profileName), T::ser_id, check));
+}
 
 // The profile's settings structure for reading; failures of the access pass unchanged.
 template <typename T>
 T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName) {
-  return static_cast<T&>(detail::CheckedSettings(access[profileName], T::ser_id, detail::settings_for_reading_line));
+  return GetSettings<T>(access, profileName, {detail::settings_helper_file, detail::settings_for_reading_line});
 }
 
 // The same for writing: the access records the profile for saving.
 template <typename T>
 T& GetSettingsForWrite(dremo_settings_compatibility::IProfileSettingsAccess& access,
                        const qor::string8_t& profileName) {
-  return static_cast<T&>(detail::CheckedSettings(access.GetProfileForWrite(profileName), T::ser_id,
-                                                 detail::settings_for_writing_line));
+  return GetSettingsForWrite<T>(access, profileName, {detail::settings_helper_file, detail::settings_for_writing_line});
 }
 
 }  // namespace compatibility_layer

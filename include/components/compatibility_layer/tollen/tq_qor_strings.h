@@ -15,4 +15,9 @@ void ToQorString8(const cStringObj& source, qor::string8_t& target);
 qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) noexcept;
 qor::result_t AssignTollenString(const qor::string8_t& source, cStringObj& target) noexcept;
 
+// The same by value: a new string with the text. std::bad_alloc when memory runs out; any other
+// failure of the import throws qor::ResultCodeException with its result.
+qor::string16_t ToQorString(const cStringObj& source);
+cStringObj ToTollenString(const qor::string16_t& source);
+
 }  // namespace tq_qor

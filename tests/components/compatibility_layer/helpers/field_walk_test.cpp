@@ -55,7 +55,7 @@ TEST_F(CollectFieldOffsets, TakesTheFieldsThatLieWhollyInTheRange) {
       {scope, record_ + uint32_t(sizeof(cIpV6Address)), {scope, zone}},
       // A range that begins before the record takes none of its fields.
       {byte_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {byte_, list_}},
-      {0, uint32_t(sizeof(cTestSettings)), {first_, hidden_, byte_, list_, wide_, name_}},
+      {0, name_ + uint32_t(sizeof(cStringObj)), {first_, hidden_, byte_, list_, wide_, name_}},
       {list_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {list_}},
       {wide_, wide_ + 8, {wide_}},
   };

@@ -1,0 +1,40 @@
+#pragma once
+
+// What converters share of the converter table: the profile of a converter with one dependent
+// profile, and the binding of such a converter, whose routines take the profile they work on
+// so that the task routes can hand them the task's own profile.
+#include <iterator>
+
+#include "components/compatibility_layer/profile_settings_access.h"
+#include "converter_binding.h"
+
+namespace dremo_settings_compatibility {
+
+// The one dependent profile of the converter's row.
+template <typename Converter>
+ProfileInfo OwnProfile() {
+  using Traits = ConverterTraits<Converter>;
+  static_assert(std::size(Traits::dependent_profiles) == 1, "a converter with one dependent profile");
+  return ProfileInfo(qor::string8_t(Traits::dependent_profiles[0].name),
+                     qor::string8_t(Traits::dependent_profiles[0].type), true, false);
+}
+
+// The plain entries of a one-profile converter: each builds the converter's own profile, calls
+// the routine with it and drops it.
+template <typename Converter, auto GetWithProfile, auto ApplyToProfile>
+struct OneProfileBinding {
+  static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
+
+  static auto Read(Converter& converter, IProfileSettingsAccess& access) {
+    const ProfileInfo profile = OwnProfile<Converter>();
+    return GetWithProfile(converter, access, profile);
+  }
+
+  template <typename Settings>
+  static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
+    const ProfileInfo profile = OwnProfile<Converter>();
+    ApplyToProfile(converter, settings, access, profile.name);
+  }
+};
+
+}  // namespace dremo_settings_compatibility

@@ -1,0 +1,101 @@
+#include "converters/common_conversion.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "components/compatibility_layer/converter_helpers.h"
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "qor/exception/exception.h"
+
+namespace tq_qor {
+
+namespace {
+
+constexpr const char* common_conversion_file = "common_conversion";
+constexpr int32_t unknown_version_line = 64;
+constexpr int32_t unexpected_octets_line = 90;
+constexpr uint32_t no_address = 0;
+constexpr uint32_t ipv4_version = 4;
+constexpr uint32_t ipv6_version = 6;
+
+// The product keeps an IPv6 address as one little-endian 128-bit number.
+IpV6Halves HalvesOf(const cIpV6Address& address) noexcept {
+  IpV6Halves halves{};
+  std::memcpy(&halves.low, address.m_address, sizeof halves.low);
+  std::memcpy(&halves.high, address.m_address + sizeof halves.low, sizeof halves.high);
+  return halves;
+}
+
+void StoreHalves(cIpV6Address& address, const IpV6Halves& halves) noexcept {
+  std::memcpy(address.m_address, &halves.low, sizeof halves.low);
+  std::memcpy(address.m_address + sizeof halves.low, &halves.high, sizeof halves.high);
+}
+
+}  // namespace
+
+dremo_settings_compatibility::orvo::IpAddress ToQorIpAddress(const cIpAddressStruct& address) {
+  dremo_settings_compatibility::orvo::IpAddress converted;
+  switch (address.m_version) {
+    case no_address:
+      break;
+    case ipv4_version:
+      converted.octets = IpV4ToOctets(address.m_ipv4);
+      break;
+    case ipv6_version: {
+      const IpV6Halves halves = HalvesOf(address.m_ipv6);
+      converted.octets = IpV6ToOctets(halves.low, halves.high);
+      ToQorString(address.m_ipv6.m_zone, converted.zoneIPv6);
+      break;
+    }
+    default:
+      throw qor::CheckFailedException(common_conversion_file, unknown_version_line)
+          << " - " << address.m_version << "!";
+  }
+  return converted;
+}
+
+cIpAddressStruct ToTollenIpAddress(const dremo_settings_compatibility::orvo::IpAddress& address) {
+  cIpAddressStruct converted;
+  switch (address.octets.size()) {
+    case 0:
+      converted.m_version = no_address;
+      break;
+    case 4:
+      converted.m_version = ipv4_version;
+      converted.m_ipv4 = OctetsToIpV4(address.octets);
+      break;
+    case 16: {
+      converted.m_version = ipv6_version;
+      StoreHalves(converted.m_ipv6, OctetsToIpV6(address.octets));
+      const qor::result_t stored = ToTollenString(address.zoneIPv6, converted.m_ipv6.m_zone);
+      if (stored == qor::results::out_of_memory) throw std::bad_alloc();
+      if (qor::failed(stored)) throw qor::CheckResultFailedException(common_conversion_file, unexpected_octets_line, stored);
+      break;
+    }
+    default:
+      throw qor::CheckFailedException(common_conversion_file, unexpected_octets_line)
+          << " Unexpected number of octets : " << address.octets.size() << "!";
+  }
+  return converted;
+}
+
+dremo_settings_compatibility::orvo::IpAddressWithMask ToQorIpAddressWithMask(const cIpAddressWithMaskStruct& address) {
+  dremo_settings_compatibility::orvo::IpAddressWithMask converted;
+  static_cast<dremo_settings_compatibility::orvo::IpAddress&>(converted) = ToQorIpAddress(address);
+  converted.mask = address.m_mask;
+  return converted;
+}
+
+cIpAddressWithMaskStruct ToTollenIpAddressWithMask(const dremo_settings_compatibility::orvo::IpAddressWithMask& address) {
+  cIpAddressWithMaskStruct converted;
+  cIpAddressStruct plain = ToTollenIpAddress(address);
+  converted.m_version = plain.m_version;
+  converted.m_ipv4 = plain.m_ipv4;
+  std::memcpy(converted.m_ipv6.m_address, plain.m_ipv6.m_address, sizeof plain.m_ipv6.m_address);
+  converted.m_ipv6.m_zone = std::move(plain.m_ipv6.m_zone);
+  converted.m_mask = address.mask;
+  return converted;
+}
+
+}  // namespace tq_qor

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/enum_conversion.h"
+#include "components/compatibility_layer/sid_conversion.h"
+#include "components/compatibility_layer/tq_qor_conversion.h"
+#include "product_test_structures.h"
+#include "qor/exception/exception.h"
+#include "qorhost/tracer.h"
+
+namespace {
+
+using namespace dremo_settings_compatibility;
+
+constexpr EnumRow mode_rows[] = {{1, 10}, {2, 20}, {3, 20}};
+constexpr EnumTable mode_table = {mode_rows, "enum enScanMode", "enum dremo_settings_compatibility::orvo::Test::Mode"};
+
+class ConverterRoutines : public ProductStructuresTest {
+ protected:
+  qorhost::Ref<qorhost::RecordingTracer> tracer_ = qorhost::Ref<qorhost::RecordingTracer>::make();
+};
+
+TEST_F(ConverterRoutines, TryConvertEnumFindsTheFirstRowOrTracesAndAnswersNothing) {
+  EXPECT_EQ(TryConvertEnum(mode_table, ConversionDirection::CompatibilityToProduct, 20,
+                           qor::objptr_t<qor::ITracer>(tracer_.get())),
+            std::optional<uint32_t>(2u));
+  EXPECT_EQ(TryConvertEnum(mode_table, ConversionDirection::ProductToCompatibility, 3, {}), std::optional<uint32_t>(20u));
+  EXPECT_TRUE(tracer_->records().empty());
+
+  EXPECT_EQ(TryConvertEnum(mode_table, ConversionDirection::ProductToCompatibility, 0xFFFFFFFF,
+                           qor::objptr_t<qor::ITracer>(tracer_.get())),
+            std::nullopt);
+  EXPECT_EQ(tracer_->texts(300),
+            std::vector<std::string>{"dremo_settings_compatibility::TryConvertEnumUnsupported value \"-1\" for "
+                                     "conversion[enum enScanMode -> enum dremo_settings_compatibility::orvo::Test::Mode]"});
+  EXPECT_EQ(tracer_->references(), 1u) << "the reference handed in is released";
+
+  tracer_->clear();
+  tracer_->enable_level(300, false);
+  EXPECT_EQ(TryConvertEnum(mode_table, ConversionDirection::CompatibilityToProduct, 30,
+                           qor::objptr_t<qor::ITracer>(tracer_.get())),
+            std::nullopt);
+  EXPECT_EQ(TryConvertEnum(mode_table, ConversionDirection::CompatibilityToProduct, 30, {}), std::nullopt);
+  EXPECT_TRUE(tracer_->records().empty());
+}
+
+std::u16string Text(const cStringObj& text) { return std::u16string(text.c_str(), text.length()); }
+
+TEST_F(ConverterRoutines, SidsTravelBetweenProductStringsAndBlobs) {
+  for (const char16_t* text : {u"S-1-5-18", u"S-1-5-21-1004336348-1177238915-682003330-512", u"S-1-1-0"}) {
+    const qor::blob_t sid = SidFromString(cStringObj(text));
+    EXPECT_EQ(sid.size(), 8u + 4u * sid[1]);
+    EXPECT_EQ(Text(SidToString(sid)), text);
+  }
+}
+
+TEST_F(ConverterRoutines, SidFailuresNameTheirLineAndTheMappedError) {
+  const qor::result_t invalid_sid = qor::make_result(0x80070539);
+  try {
+    SidFromString(cStringObj(u"Administrators"));
+    ADD_FAILURE() << "no exception";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_STREQ(e.file(), "sid_conversion");
+    EXPECT_EQ(e.line(), 15);
+    EXPECT_EQ(e.result(), invalid_sid);
+  }
+  qor::blob_t sid = SidFromString(cStringObj(u"S-1-5-21-1-2"));
+  sid.resize(sid.size() - 1);
+  try {
+    SidToString(sid);
+    ADD_FAILURE() << "no exception";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_EQ(e.line(), 22);
+    EXPECT_EQ(e.result(), invalid_sid) << "a blob shorter than its identifier is refused before it is read";
+  }
+}
+
+TEST_F(ConverterRoutines, MandatoryAndLockedBitsOfAMember) {
+  cTestSettings s;
+  tq_qor::StructContext context(s);
+  context.Field(s.m_first).SetPolicyFlags(true, false);
+  context.Field(s.m_byte).SetPolicyFlags(false, true);
+  EXPECT_TRUE(s.TestMandatoryBit(&s.m_first));
+  EXPECT_FALSE(s.TestLockedBit(&s.m_first));
+  EXPECT_FALSE(s.TestMandatoryBit(&s.m_byte));
+  EXPECT_TRUE(s.TestLockedBit(&s.m_byte));
+  EXPECT_FALSE(s.TestMandatoryBit(reinterpret_cast<const char*>(&s.m_first) + 1)) << "no field starts there";
+}
+
+}  // namespace
