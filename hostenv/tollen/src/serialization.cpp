@@ -226,7 +226,14 @@ class Reader {
     cSerStruct* created = nullptr;
     const tollen::error_t allocated = tq::CreateStructure(descriptor->serId, &created);
     if (qor::failed(allocated)) return errors::out_of_memory;
-    const tollen::error_t read = fields(descriptor->fields, reinterpret_cast<char*>(created));
+    tollen::error_t read = errors::out_of_memory;
+    try {
+      read = fields(descriptor->fields, reinterpret_cast<char*>(created));
+    } catch (...) {
+      // Memory running out half-way must not leave the structure behind.
+      tq::DestroyStructure(created);
+      throw;
+    }
     if (read < 0) {
       tq::DestroyStructure(created);
       return read;

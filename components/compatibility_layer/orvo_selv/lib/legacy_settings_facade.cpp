@@ -1,0 +1,537 @@
+#include "legacy_settings_facade.h"
+
+#include <new>
+#include <utility>
+
+#include "common/container_profiles_helpers.h"
+#include "components/compatibility_layer/error_codes.h"
+#include "components/compatibility_layer/task_id_parser.h"
+#include "components/compatibility_layer/time_stamp_text.h"
+#include "components/compatibility_layer/tollen/root_access.h"
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "converters/task_converter.h"
+#include "qor/exception/exception.h"
+#include "qor/interfaces/scheduler.h"
+#include "qor/objclient.h"
+#include "qor/object.h"
+#include "qor/system/security/windows/security_context.h"
+#include "qor/tollen_result.h"
+#include "qor/trace/trace_level.h"
+#include "qor/trace/trace_stream.h"
+#include "qor/types/variant.h"
+#include "win32/datetime.h"
+
+namespace dremo_settings_compatibility {
+namespace {
+
+constexpr const char facade_file[] = "components/compatibility_layer/orvo_selv/lib/legacy_settings_facade";
+constexpr int32_t task_profile_missing_line = 192;
+constexpr int32_t data_protection_line = 195;
+constexpr int32_t exist_read_line = 208;
+constexpr int32_t new_policy_local_read_line = 240;
+constexpr int32_t policy_missing_line = 246;
+constexpr int32_t policy_read_line = 248;
+constexpr int32_t profile_read_line = 264;
+constexpr int32_t level_profile_read_line = 268;
+constexpr int32_t level_read_line = 273;
+constexpr int32_t unsupported_read_type_line = 278;
+constexpr int32_t policy_write_line = 323;
+constexpr int32_t profile_write_as_is_line = 328;
+constexpr int32_t profile_write_line = 339;
+// Serializing and deserializing an aggregated profile: checked so that a failed copy is
+// neither sent nor kept as if it were the profile.
+constexpr int32_t put_to_blob_line = 345;
+constexpr int32_t get_from_blob_line = 346;
+constexpr int32_t unsupported_save_type_line = 356;
+constexpr int32_t cache_entry_line = 358;
+constexpr int32_t aggregated_store_line = 371;
+constexpr int32_t aggregated_save_line = 375;
+// A commit that fails must not let the save answer success.
+constexpr int32_t commit_line = 383;
+constexpr int32_t scheduler_access_line = 388;
+constexpr int32_t scheduler_task_line = 393;
+constexpr int32_t configuration_update_line = 394;
+constexpr int32_t unknown_profile_line = 403;
+constexpr int32_t task_type_without_task_line = 413;
+constexpr int32_t base_name_without_task_line = 422;
+constexpr int32_t task_create_line = 441;
+constexpr int32_t task_read_line = 446;
+constexpr int32_t group_settings_missing_on_load_line = 530;
+// Building the group's structure: the root answers a failure only when memory runs out.
+constexpr int32_t group_build_line = 531;
+constexpr int32_t group_storage_on_load_line = 539;
+// A stored value that exists but cannot be loaded fails the read: the next save would store
+// the two plain copies over the group's real settings.
+constexpr int32_t group_load_line = 540;
+constexpr int32_t group_settings_missing_on_save_line = 554;
+constexpr int32_t group_settings_type_line = 555;
+constexpr int32_t group_storage_on_save_line = 558;
+constexpr int32_t group_store_line = 559;
+// Building the update task's default settings in place of the group's.
+constexpr int32_t updater_build_line = 560;
+
+// Where the framework's object creation reports a creation that could not be made.
+constexpr const char object_creation_file[] = "component/qor/object";
+constexpr int32_t object_creation_line = 20;
+
+constexpr int32_t trace_level = 700;
+constexpr const char read_prefix[] = "[dremo_settings_compatibility::LegacySettingsFacade::operator []] ";
+constexpr const char save_prefix[] = "[dremo_settings_compatibility::LegacySettingsFacade::SaveChanges] ";
+constexpr const char load_customize_prefix[] =
+    "[dremo_settings_compatibility::LegacySettingsFacade::CustomizeProfileOnLoad] ";
+constexpr const char save_customize_prefix[] =
+    "[dremo_settings_compatibility::LegacySettingsFacade::CustomizeProfileOnSave] ";
+
+constexpr const char updater_type[] = "updater";
+constexpr uint32_t group_task_flag = 0x10;
+constexpr const char group_settings_value[] = "GroupUpdateTaskSettings";
+
+constexpr uint32_t read_request_mask = 151;
+constexpr uint32_t policy_request_mask = 9;
+constexpr uint32_t write_request_bits = 0x20;
+constexpr uint32_t info_mask_bits = 0x300;
+constexpr uint32_t configuration_update_request = 8;
+
+constexpr SettingsType all_data{0};
+constexpr SettingsType policies{1};
+constexpr SettingsType task_settings{2};
+constexpr SettingsType task_settings_as_is{3};
+constexpr SettingsType local_as_is{4};
+constexpr SettingsType level_settings{5};
+constexpr SettingsType aggregated{6};
+
+template <typename... Parts>
+void Trace(qor::ITracer* tracer, const Parts&... parts) {
+  qor::trace_record_t record;
+  if (!record.open(tracer, trace_level)) return;
+  qor::trace_stream_t stream(record);
+  (stream << ... << parts);
+  stream.submit();
+}
+
+qor::result_t Converted(tollen::error_t error) { return tq_qor::TollenErrorToQorResult(error); }
+
+void Check(qor::result_t result, int32_t line) {
+  if (qor::failed(result)) throw qor::CheckResultFailedException(facade_file, line, result);
+}
+
+[[noreturn]] void ThrowUnsupportedType(SettingsType type, int32_t line) {
+  throw qor::CheckFailedException(facade_file, line)
+      << "Unsupported " << "dremo_settings_compatibility::SettingsType" << " value \"" << static_cast<uint32_t>(type)
+      << "\"";
+}
+
+qor::string8_t NarrowName(const cStringObj& text) {
+  qor::string8_t name;
+  tq_qor::ToQorString8(text, name);
+  return name;
+}
+
+bool IsGroupUpdateTask(const cTmProfileInfo& record) {
+  return (record.m_adminFlags & group_task_flag) != 0 && NarrowName(record.m_typeName) == updater_type;
+}
+
+tollen::Root* RootOrThrow(int32_t line) {
+  tollen::Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) Check(qor::results::not_initialized, line);
+  return root;
+}
+
+tollen::Storage* ProfileStorage(TollenTaskManager* taskManager, const cTmProfileInfo& record, int32_t line) {
+  tollen::Storage* storage = nullptr;
+  Check(Converted(taskManager->GetProfileStorage(NarrowName(record.m_profileName).c_str(), 0, &storage, 0)), line);
+  return storage;
+}
+
+// The current time (UTC) as the update task's time stamp text.
+qor::string16_t CurrentTimeStamp() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return compatibility_layer::FormatTimeStamp(now);
+}
+
+bool IsTaskType(SettingsType type) { return type == task_settings || type == task_settings_as_is; }
+
+void Serialize(const cTmProfileInfo& record, qor::blob_t& bytes) {
+  tollen::Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) Check(qor::results::not_initialized, put_to_blob_line);
+  uint32_t size = 0;
+  Check(Converted(root->primary->Serialize(root, &record, tollen::any_ser_id, nullptr, 0, &size,
+                                           tollen::serialize_flags)),
+        put_to_blob_line);
+  bytes.resize(size);
+  Check(Converted(root->primary->Serialize(root, &record, tollen::any_ser_id, bytes.data(), size, &size,
+                                           tollen::serialize_flags)),
+        put_to_blob_line);
+}
+
+void Deserialize(const qor::blob_t& bytes, cTmProfileInfo& record) {
+  tollen::Root* root = compatibility_layer::TollenRoot();
+  if (root == nullptr) Check(qor::results::not_initialized, get_from_blob_line);
+  cSerStruct* target = &record;
+  Check(Converted(root->primary->Deserialize(root, &target, bytes.data(), static_cast<uint32_t>(bytes.size()), 0)),
+        get_from_blob_line);
+}
+
+// The sink of one aggregated save; the save tells it nothing this side waits for.
+class AggregatedSaveSink : public IAggregatedSettingsSaveSink {
+ public:
+  using interfaces = qor::interface_map<IAggregatedSettingsSaveSink>;
+
+  qor::result_t QOR_CALL OnStarted() override { return qor::results::ok; }
+  qor::result_t QOR_CALL OnProgress(uint32_t) override { return qor::results::ok; }
+  qor::result_t QOR_CALL OnCompleted(qor::result_t) override { return qor::results::ok; }
+  qor::result_t QOR_CALL OnCancelled() override { return qor::results::ok; }
+};
+
+qor::objptr_t<IAggregatedSettingsSaveSink> CreateSaveSink() {
+  try {
+    return qor::objptr_t<IAggregatedSettingsSaveSink>::attach(qor::Object<AggregatedSaveSink>::Create());
+  } catch (const std::bad_alloc&) {
+    throw qor::CheckResultFailedException(object_creation_file, object_creation_line, qor::results::out_of_memory);
+  }
+}
+
+}  // namespace
+
+int32_t ToTollenLevel(int32_t level) noexcept {
+  switch (level) {
+    case 0:
+      return 0;
+    case 1:
+      return 2;
+    case 2:
+      return 3;
+    case 4:
+      return -2;
+    default:
+      return 1;
+  }
+}
+
+LegacySettingsFacade::LegacySettingsFacade(qor::IServiceLocator* locator, SettingsType settingsType,
+                                           const DependentProfiles& dependentProfiles, TollenTaskManager* taskManager,
+                                           const std::optional<ProfileInfo>& taskProfile,
+                                           const std::optional<Task::Header>& taskHeader, bool allowNewPolicy,
+                                           int32_t level)
+    : pair_(locator),
+      settingsType_(settingsType),
+      allowNewPolicy_(allowNewPolicy),
+      dependentProfiles_(dependentProfiles),
+      taskManager_(taskManager),
+      taskProfile_(taskProfile),
+      taskHeader_(taskHeader),
+      sensitiveDataCrypto_(qor::GetInterface<ISensitiveDataCrypto>(locator)),
+      level_(level) {
+  if (taskProfile_) {
+    const auto addRequired = [this](const qor::string8_t& name) {
+      ProfileInfo entry;
+      entry.name = name;
+      entry.type = taskProfile_->type;
+      entry.required = true;
+      entry.installed = false;
+      dependentProfiles_.insert(std::move(entry));
+    };
+    addRequired(taskProfile_->name);
+    const auto [baseName, instance] = compatibility_layer::SplitTaskProfileName(taskProfile_->name);
+    if (instance != 0) addRequired(baseName);
+  }
+  if (IsTaskType(settingsType_) && !taskProfile_)
+    throw qor::CheckFailedException(facade_file, task_profile_missing_line);
+  if (settingsType_ == level_settings || settingsType_ == aggregated) {
+    const qor::result_t found = qor::TryGetInterface(locator, dataProtection_);
+    Check(qor::failed(found) || dataProtection_ ? found : qor::results::no_interface, data_protection_line);
+  }
+}
+
+LegacySettingsFacade::~LegacySettingsFacade() = default;
+
+bool LegacySettingsFacade::IsLegacyStorage() { return true; }
+
+bool LegacySettingsFacade::IsProfileExist(const qor::string8_t& profileName) {
+  cTmProfileInfo record(0);
+  const qor::result_t read = Converted(taskManager_->GetProfileInfo(profileName.c_str(), &record));
+  if (read == qor::results::not_found) return false;
+  Check(read, exist_read_line);
+  return true;
+}
+
+cTmProfileInfo& LegacySettingsFacade::GetProfileForWrite(const qor::string8_t& profileName) {
+  ILegacySettingsFacade& facade = *this;
+  cTmProfileInfo& record = facade[profileName];
+  if (taskManager_ != nullptr) {
+    bool listed = false;
+    for (const cTmProfileInfo* modified : modifiedProfiles_) listed = listed || modified == &record;
+    if (!listed) modifiedProfiles_.push_back(&record);
+  }
+  return record;
+}
+
+ProfileInfo LegacySettingsFacade::ResolveProfile(const qor::string8_t& profileName) const {
+  ProfileInfo key;
+  key.name = profileName;
+  const auto found = dependentProfiles_.find(key);
+  if (found == dependentProfiles_.end()) throw qor::CheckFailedException(facade_file, unknown_profile_line);
+  ProfileInfo resolved = *found;
+  if (IsTaskType(settingsType_)) {
+    if (!taskProfile_) throw qor::CheckFailedException(facade_file, task_type_without_task_line);
+    if (resolved.type == taskProfile_->type) resolved.name = taskProfile_->name;
+  }
+  return resolved;
+}
+
+cTmProfileInfo& LegacySettingsFacade::operator[](const qor::string8_t& profileName) {
+  const ProfileInfo profile = ResolveProfile(profileName);
+  Trace(tracer(), read_prefix, "begin. Profile name ", profile.name);
+  if (const auto cached = profileCache_.find(profile.name); cached != profileCache_.end()) return cached->second;
+  const auto inserted = profileCache_.try_emplace(profile.name, 0u).first;
+  try {
+    if (settingsType_ == policies)
+      ReadPolicy(profile, inserted->second);
+    else
+      ReadProfile(profile, inserted->second);
+    CustomizeProfileOnLoad(inserted->second);
+  } catch (...) {
+    profileCache_.erase(inserted);
+    throw;
+  }
+  Trace(tracer(), read_prefix, "end. Profile name ", profile.name);
+  return inserted->second;
+}
+
+void LegacySettingsFacade::ReadProfile(const ProfileInfo& profile, cTmProfileInfo& record) {
+  const char* name = profile.name.c_str();
+  switch (settingsType_) {
+    case all_data:
+    case task_settings:
+    case task_settings_as_is:
+    case local_as_is:
+    case aggregated:
+      record.m_infoMask = 0;
+      record.m_settings.m_requestMask = read_request_mask;
+      Check(Converted(taskManager_->GetProfileInfo(name, &record)), profile_read_line);
+      return;
+    case level_settings: {
+      record.m_infoMask = 0;
+      record.m_settings.m_requestMask = read_request_mask;
+      Check(Converted(taskManager_->GetProfileInfo(name, &record)), level_profile_read_line);
+      if (level_ == no_level) return;
+      const int32_t tollenLevel = ToTollenLevel(level_);
+      Trace(tracer(), read_prefix, "tm->GetSettingsByLevel for ", profile.name, " tollen level=", tollenLevel);
+      const qor::result_t read = Converted(taskManager_->GetSettingsByLevel(name, tollenLevel, 0, &record.m_settings));
+      if (qor::failed(read))
+        throw qor::CheckResultFailedException(facade_file, level_read_line, read)
+            << read_prefix << "GetSettingsByLevel failed for " << profile.name;
+      return;
+    }
+    default:
+      ThrowUnsupportedType(settingsType_, unsupported_read_type_line);
+  }
+}
+
+void LegacySettingsFacade::ReadPolicy(const ProfileInfo& profile, cTmProfileInfo& record) {
+  cStruct160B00 policy(policy_request_mask);
+  Check(tq_qor::AssignTollenString(profile.type, policy.m_typeName), policy_read_line);
+  const qor::result_t read = Converted(taskManager_->GetProfileInfo(nullptr, &policy));
+  if (read == qor::results::not_found) {
+    if (!allowNewPolicy_)
+      throw qor::CheckResultFailedException(facade_file, policy_missing_line,
+                                            error_codes::eCompatibilitySpecificNotFound);
+    Trace(tracer(), read_prefix, "new policy ", profile.name);
+    record.m_infoMask = 0;
+    record.m_settings.m_requestMask = read_request_mask;
+    Check(Converted(taskManager_->GetProfileInfo(profile.name.c_str(), &record)), new_policy_local_read_line);
+    record.m_infoMask = 0;
+    record.m_settings.m_requestMask = policy_request_mask;
+    return;
+  }
+  Check(read, policy_read_line);
+  // The record as a cTmProfileInfo made with the policy's request mask would have it.
+  record.m_infoMask = policy.m_requestMask & info_mask_bits;
+  record.m_settings.m_requestMask = policy.m_requestMask;
+  Check(record.m_profileName.assign(policy.m_profileName), policy_read_line);
+  Check(record.m_typeName.assign(policy.m_typeName), policy_read_line);
+  Check(record.m_settings.AssignChecked(&policy, false, false), policy_read_line);
+  Trace(tracer(), read_prefix, "existing policy ", profile.name);
+}
+
+void LegacySettingsFacade::CustomizeProfileOnLoad(cTmProfileInfo& record) {
+  if (IsGroupUpdateTask(record)) LoadGroupUpdateSettings(record);
+}
+
+// A group update task keeps its real settings in its own storage; the profile holds the update
+// settings twice until the stored value replaces them.
+void LegacySettingsFacade::LoadGroupUpdateSettings(cTmProfileInfo& record) {
+  cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
+  if (!holder) throw qor::CheckFailedException(facade_file, group_settings_missing_on_load_line);
+  cSerObjPtr<> group;
+  Check(group.create(cGroupUpdateTaskSettings::ser_id), group_build_line);
+  auto& settings = *static_cast<cGroupUpdateTaskSettings*>(group.get());
+  Check(settings.m_firstUpdateSettings.AssignChecked(holder.get(), false, false), group_build_line);
+  Check(settings.m_secondUpdateSettings.AssignChecked(holder.get(), false, false), group_build_line);
+  const uint32_t oldId = record.m_settingsSerId;
+  holder = std::move(group);
+  record.m_settingsSerId = cGroupUpdateTaskSettings::ser_id;
+  Trace(tracer(), load_customize_prefix, "customizing settings ", "iid:", qor::text::hex_id_t{oldId}, " -> ", "iid:",
+        qor::text::hex_id_t{cGroupUpdateTaskSettings::ser_id});
+  tollen::Storage* storage = ProfileStorage(taskManager_, record, group_storage_on_load_line);
+  tollen::Root* root = RootOrThrow(group_load_line);
+  cSerStruct* target = holder.raw();
+  const qor::result_t loaded = Converted(
+      root->primary->LoadFromStorage(root, &target, storage, group_settings_value, cGroupUpdateTaskSettings::ser_id));
+  if (loaded != qor::results::not_found) Check(loaded, group_load_line);
+}
+
+void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record) {
+  const qor::security::SecurityContext reverted(qor::security::revert_to_self);
+  if (IsGroupUpdateTask(record)) StoreGroupUpdateSettings(record);
+}
+
+void LegacySettingsFacade::StoreGroupUpdateSettings(cTmProfileInfo& record) {
+  cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
+  if (!holder) throw qor::CheckFailedException(facade_file, group_settings_missing_on_save_line);
+  if (!holder->IsBasedOn(cGroupUpdateTaskSettings::ser_id))
+    throw qor::CheckFailedException(facade_file, group_settings_type_line);
+  tollen::Storage* storage = ProfileStorage(taskManager_, record, group_storage_on_save_line);
+  tollen::Root* root = RootOrThrow(group_store_line);
+  cSerStruct* handle = nullptr;
+  qor::result_t stored = Converted(root->primary->CopySerializable(root, &handle, holder.get()));
+  if (qor::succeeded(stored)) {
+    stored = handle == nullptr ? qor::make_result(0x800000C2)
+                               : Converted(root->primary->StoreToStorage(root, handle, tollen::any_ser_id, storage,
+                                                                         group_settings_value));
+    root->primary->FreeSerializable(root, handle);
+  }
+  Check(stored, group_store_line);
+  Trace(tracer(), save_customize_prefix, "stored settings to tm storage for profile:",
+        NarrowName(record.m_profileName));
+  cSerObjPtr<> updater;
+  Check(updater.create(cUpdaterTaskSettings::ser_id), updater_build_line);
+  Check(tq_qor::ToTollenString(CurrentTimeStamp(),
+                               static_cast<cUpdaterTaskSettings*>(updater.get())->m_struct517F70A1.m_timeStampText),
+        updater_build_line);
+  holder = std::move(updater);
+  record.m_settingsSerId = cUpdaterTaskSettings::ser_id;
+}
+
+void LegacySettingsFacade::StoreObject(const qor::string8_t& key, qor::objptr_t<qor::IObject> object) {
+  storedObjects_[key] = std::move(object);
+}
+
+void LegacySettingsFacade::SaveChanges() {
+  const uint32_t type = static_cast<uint32_t>(settingsType_);
+  Trace(tracer(), save_prefix, "begin. type ", type);
+  qor::types::vector_t<AggregatedProfile> collected;
+  while (!modifiedProfiles_.empty()) {
+    cTmProfileInfo& record = *modifiedProfiles_.back();
+    CustomizeProfileOnSave(record);
+    const qor::string8_t name = NarrowName(record.m_profileName);
+    Trace(tracer(), save_prefix, "profile name '", name, "'; ", "type '", type, "'; type name '",
+          NarrowName(record.m_typeName), "'");
+    SaveProfile(record, name, collected);
+    if (profileCache_.erase(name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
+    modifiedProfiles_.pop_back();
+  }
+  if (settingsType_ == policies) lumdal_common::container_profile_helpers::EnableContainerProfiles(taskManager_, tracer());
+  if (settingsType_ == aggregated) SaveAggregated(collected);
+  {
+    const qor::security::SecurityContext reverted(qor::security::revert_to_self);
+    Check(Converted(taskManager_->CommitChanges()), commit_line);
+  }
+  RequestStoredConfigurationUpdates();
+  Trace(tracer(), save_prefix, "end. ", type);
+}
+
+void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string8_t& name,
+                                       qor::types::vector_t<AggregatedProfile>& collected) {
+  const auto prepareWrite = [&] {
+    record.m_settings.m_requestMask |= record.m_infoMask | write_request_bits;
+    record.m_infoMask = record.m_settings.m_requestMask & info_mask_bits;
+    if (record.m_settings.m_enabled != 0)
+      lumdal_common::container_profile_helpers::EnableContainerProfilesIfNecessary(taskManager_, name.c_str(),
+                                                                                   tracer());
+  };
+  switch (settingsType_) {
+    case all_data:
+    case task_settings:
+    case level_settings:
+      prepareWrite();
+      Check(Converted(taskManager_->SetProfileInfo(name.c_str(), &record, 0, tollen::write_profile_flags)),
+            profile_write_line);
+      return;
+    case policies: {
+      cStruct160B00 policy(record.m_settings.m_requestMask | record.m_infoMask);
+      Check(policy.m_profileName.assign(record.m_profileName), policy_write_line);
+      Check(policy.m_typeName.assign(record.m_typeName), policy_write_line);
+      Check(policy.AssignChecked(&record.m_settings, false, false), policy_write_line);
+      Check(Converted(taskManager_->SetProfileInfo(nullptr, &policy, 0, tollen::write_profile_flags)),
+            policy_write_line);
+      return;
+    }
+    case task_settings_as_is:
+    case local_as_is:
+      Check(Converted(taskManager_->SetProfileInfo(name.c_str(), &record, 0, tollen::write_profile_flags)),
+            profile_write_as_is_line);
+      return;
+    case aggregated: {
+      prepareWrite();
+      AggregatedProfile profile;
+      profile.profileName = name;
+      Serialize(record, profile.data);
+      Deserialize(profile.data, record);
+      collected.push_back(std::move(profile));
+      return;
+    }
+    default:
+      ThrowUnsupportedType(settingsType_, unsupported_save_type_line);
+  }
+}
+
+void LegacySettingsFacade::SaveAggregated(const qor::types::vector_t<AggregatedProfile>& collected) {
+  Trace(tracer(), save_prefix, "saving aggregated settings. size:", static_cast<uint32_t>(collected.size()));
+  qor::objptr_t<IAggregatedSettingsStore> store;
+  Check(qor::TryGetInterface(locator(), store), aggregated_store_line);
+  const qor::objptr_t<IAggregatedSettingsSaveSink> sink = CreateSaveSink();
+  qor::objptr_t<IAggregatedSettingsOperation> operation;
+  Check(store->Save(collected, sink.get(), operation.put()), aggregated_save_line);
+  if (operation) operation->Start();
+}
+
+void LegacySettingsFacade::RequestStoredConfigurationUpdates() {
+  qor::objptr_t<qor::scheduler::ISchedulerAccess> access;
+  Check(Converted(taskManager_->GetSchedulerAccess(access.put())), scheduler_access_line);
+  for (const auto& [taskName, object] : storedObjects_) {
+    qor::objptr_t<qor::scheduler::ITask> task;
+    Check(access->GetTask(taskName.c_str(), task.put()), scheduler_task_line);
+    qor::objptr_t<qor::scheduler::IConfigurationModifier> modifier;
+    Check(object->QueryInterface(qor::scheduler::IConfigurationModifier::iid, modifier.put_void()),
+          configuration_update_line);
+    const qor::types::variant_t value{};
+    Check(task->RequestConfigurationUpdate(value, configuration_update_request, modifier.get(), 0),
+          configuration_update_line);
+  }
+}
+
+ITaskProfileContext* LegacySettingsFacade::GetTaskContext() { return this; }
+
+bool LegacySettingsFacade::EnsureTaskExists(const Task::Header& header) {
+  cTmProfileInfo record(0);
+  const qor::result_t read = Converted(taskManager_->GetProfileInfo(header.name.c_str(), &record));
+  if (read == qor::results::not_found) {
+    TaskHeadersConverter::ApplyHeaderToNewProfile(locator(), header, record);
+    record.m_settings.m_enabled = 1;
+    Check(Converted(taskManager_->CreateProfile(nullptr, &record, 0, 0)), task_create_line);
+    return false;
+  }
+  Check(read, task_read_line);
+  return true;
+}
+
+qor::string8_t LegacySettingsFacade::GetTaskProfileBaseName() {
+  if (!taskProfile_) throw qor::CheckFailedException(facade_file, base_name_without_task_line);
+  return compatibility_layer::SplitTaskProfileName(taskProfile_->name).first;
+}
+
+const Task::Header* LegacySettingsFacade::GetTaskHeader() { return taskHeader_ ? &*taskHeader_ : nullptr; }
+
+}  // namespace dremo_settings_compatibility

@@ -1,0 +1,115 @@
+#pragma once
+
+// The settings context through which converters reach the product's profiles in the older
+// framework's task manager, for one facade call: local profiles, policies, settings of a
+// preset level, task profiles named by instance and the host's aggregated-settings store.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "components/compatibility_layer/aggregated_settings_store.h"
+#include "components/compatibility_layer/data_protection.h"
+#include "components/compatibility_layer/profile_settings_access.h"
+#include "components/compatibility_layer/sensitive_data_crypto.h"
+#include "components/compatibility_layer/settings_type.h"
+#include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/locator_tracer_pair.h"
+#include "qor/tollen/task_manager.h"
+#include "schema/structures.h"
+
+namespace dremo_settings_compatibility {
+
+// What a task converter learns of the task it works on.
+struct ITaskProfileContext {
+  virtual qor::string8_t GetTaskProfileBaseName() = 0;
+  // Null when the context was made without a header.
+  virtual const Task::Header* GetTaskHeader() = 0;
+  virtual ~ITaskProfileContext() = default;
+
+ protected:
+  ITaskProfileContext() = default;
+  ITaskProfileContext(const ITaskProfileContext&) = default;
+  ITaskProfileContext& operator=(const ITaskProfileContext&) = default;
+};
+
+class ILegacySettingsFacade : public IProfileSettingsAccess {
+ public:
+  // Whether the task of the header exists; a missing one is created from the header.
+  virtual bool EnsureTaskExists(const Task::Header& header) = 0;
+};
+
+// Dependent profiles are told apart by name alone.
+struct ProfileNameLess {
+  bool operator()(const ProfileInfo& a, const ProfileInfo& b) const noexcept { return a.name < b.name; }
+};
+using DependentProfiles = std::set<ProfileInfo, ProfileNameLess>;
+
+// The task manager's level for a compatibility level: 0 -> 0, 1 -> 2, 2 -> 3, 4 -> -2,
+// anything else (3, "no level", included) -> 1.
+int32_t ToTollenLevel(int32_t level) noexcept;
+
+class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileContext {
+ public:
+  // The compatibility level that leaves profiles as stored.
+  static constexpr int32_t no_level = 3;
+
+  LegacySettingsFacade(qor::IServiceLocator* locator, SettingsType settingsType,
+                       const DependentProfiles& dependentProfiles, TollenTaskManager* taskManager,
+                       const std::optional<ProfileInfo>& taskProfile, const std::optional<Task::Header>& taskHeader,
+                       bool allowNewPolicy, int32_t level);
+  LegacySettingsFacade(const LegacySettingsFacade&) = delete;
+  LegacySettingsFacade& operator=(const LegacySettingsFacade&) = delete;
+  ~LegacySettingsFacade() override;
+
+  bool IsLegacyStorage() override;
+  bool IsProfileExist(const qor::string8_t& profileName) override;
+  cTmProfileInfo& GetProfileForWrite(const qor::string8_t& profileName) override;
+  cTmProfileInfo& operator[](const qor::string8_t& profileName) override;
+  void StoreObject(const qor::string8_t& key, qor::objptr_t<qor::IObject> object) override;
+  // Writes every profile fetched for writing, the last fetched first. A failure leaves the
+  // profiles written so far written; the object is then discarded.
+  void SaveChanges() override;
+  ITaskProfileContext* GetTaskContext() override;
+  bool EnsureTaskExists(const Task::Header& header) override;
+
+  qor::string8_t GetTaskProfileBaseName() override;
+  const Task::Header* GetTaskHeader() override;
+
+ protected:
+  qor::IServiceLocator* locator() const noexcept { return pair_.locator.get(); }
+  qor::ITracer* tracer() const noexcept { return pair_.tracer.get(); }
+  TollenTaskManager* taskManager() const noexcept { return taskManager_; }
+  SettingsType settingsType() const noexcept { return settingsType_; }
+
+ private:
+  ProfileInfo ResolveProfile(const qor::string8_t& profileName) const;
+  void ReadProfile(const ProfileInfo& profile, cTmProfileInfo& record);
+  void ReadPolicy(const ProfileInfo& profile, cTmProfileInfo& record);
+  void CustomizeProfileOnLoad(cTmProfileInfo& record);
+  void LoadGroupUpdateSettings(cTmProfileInfo& record);
+  // Runs with the thread's impersonation dropped.
+  void CustomizeProfileOnSave(cTmProfileInfo& record);
+  void StoreGroupUpdateSettings(cTmProfileInfo& record);
+  void SaveProfile(cTmProfileInfo& record, const qor::string8_t& name,
+                   qor::types::vector_t<AggregatedProfile>& aggregated);
+  void SaveAggregated(const qor::types::vector_t<AggregatedProfile>& aggregated);
+  void RequestStoredConfigurationUpdates();
+
+  LocatorTracerPair pair_;
+  SettingsType settingsType_;
+  bool allowNewPolicy_;
+  DependentProfiles dependentProfiles_;
+  TollenTaskManager* taskManager_;
+  std::optional<ProfileInfo> taskProfile_;
+  std::optional<Task::Header> taskHeader_;
+  std::map<qor::string8_t, cTmProfileInfo> profileCache_;
+  std::vector<cTmProfileInfo*> modifiedProfiles_;
+  std::map<qor::string8_t, qor::objptr_t<qor::IObject>> storedObjects_;
+  qor::objptr_t<ISensitiveDataCrypto> sensitiveDataCrypto_;
+  qor::objptr_t<IDataProtection> dataProtection_;
+  int32_t level_;
+};
+
+}  // namespace dremo_settings_compatibility

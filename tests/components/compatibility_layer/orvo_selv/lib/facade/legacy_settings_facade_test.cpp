@@ -1,0 +1,448 @@
+#include "legacy_settings_facade.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "hostenv/win32_token_controls.h"
+#include "product_test_structures.h"
+#include "qor/exception/exception.h"
+#include "qor/module_objects.h"
+#include "qorhost/crypto_doubles.h"
+#include "qorhost/settings_store_doubles.h"
+#include "qorhost/tracer.h"
+#include "tollenhost/task_manager.h"
+#include "win32/security_token.h"
+
+namespace {
+
+using namespace dremo_settings_compatibility;
+using tollenhost::ProfileBuilder;
+
+constexpr SettingsType type(uint32_t value) { return SettingsType{value}; }
+
+ProfileInfo Profile(const char* name, const char* profileType) {
+  ProfileInfo profile;
+  profile.name = name;
+  profile.type = profileType;
+  return profile;
+}
+
+// The line and code of the framework exception that the action throws.
+struct Failure {
+  int32_t line = 0;
+  qor::result_t result = qor::results::ok;
+};
+
+Failure FailureOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const qor::exception& e) {
+    return {e.line(), e.result()};
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return {};
+}
+
+class ConfigurationModifier final
+    : public qorhost::RefCounted<ConfigurationModifier, qor::scheduler::IConfigurationModifier> {
+ private:
+  ~ConfigurationModifier() override = default;
+  friend class qorhost::RefCounted<ConfigurationModifier, qor::scheduler::IConfigurationModifier>;
+};
+
+// Forwards to the task manager double and notes which identity the thread impersonated when
+// the facade committed and when it opened a profile's storage.
+class ImpersonationProbe final : public TollenTaskManager {
+ public:
+  explicit ImpersonationProbe(tollenhost::TaskManager& tm) : tm_(tm) {}
+
+  tollen::error_t GetProfileInfo(const char* name, cSerStruct* record) override {
+    return tm_.GetProfileInfo(name, record);
+  }
+  tollen::error_t SetProfileInfo(const char* name, const cSerStruct* record, uint32_t reserved,
+                                 uint32_t flags) override {
+    return tm_.SetProfileInfo(name, record, reserved, flags);
+  }
+  tollen::error_t EnableProfile(const char* name, bool enabled, uint32_t reserved, uint32_t flags) override {
+    return tm_.EnableProfile(name, enabled, reserved, flags);
+  }
+  tollen::error_t CreateProfile(const char* name, const cSerStruct* record, uint32_t reserved,
+                                uint32_t flags) override {
+    return tm_.CreateProfile(name, record, reserved, flags);
+  }
+  tollen::error_t GetSettingsByLevel(const char* name, int32_t level, uint32_t reserved,
+                                     cSerStruct* settings) override {
+    return tm_.GetSettingsByLevel(name, level, reserved, settings);
+  }
+  tollen::error_t GetProfileStorage(const char* name, uint32_t reserved, tollen::Storage** storage,
+                                    uint32_t flags) override {
+    identities.push_back("storage:" + std::to_string(hostenv::win32::thread_token_identity()));
+    return tm_.GetProfileStorage(name, reserved, storage, flags);
+  }
+  tollen::error_t GetTaskInfo(uint32_t taskId, cSerStruct* record) override { return tm_.GetTaskInfo(taskId, record); }
+  tollen::error_t CommitChanges() override {
+    identities.push_back("commit:" + std::to_string(hostenv::win32::thread_token_identity()));
+    return tm_.CommitChanges();
+  }
+  tollen::error_t DeleteProfile2(const char* name, uint32_t reserved) override {
+    return tm_.DeleteProfile2(name, reserved);
+  }
+  tollen::error_t DeleteProfile(const char* name, uint32_t reserved) override {
+    return tm_.DeleteProfile(name, reserved);
+  }
+  tollen::error_t QueryTaskType(const char* typeName, tollen::TaskTypeInfo* info) override {
+    return tm_.QueryTaskType(typeName, info);
+  }
+  tollen::error_t GetSchedulerAccess(qor::scheduler::ISchedulerAccess** access) override {
+    return tm_.GetSchedulerAccess(access);
+  }
+  tollen::error_t SendMessage(uint32_t msgClass, uint32_t msgId, void* context, void* data,
+                              uint32_t dataSize) override {
+    return tm_.SendMessage(msgClass, msgId, context, data, dataSize);
+  }
+
+  std::vector<std::string> identities;
+
+ private:
+  tollenhost::TaskManager& tm_;
+};
+
+class LegacySettingsFacadeTest : public ProductStructuresTest {
+ protected:
+  LegacySettingsFacadeTest() {
+    locator_->provide(qor::ITracer::iid, tracer_.get());
+    locator_->provide(ISensitiveDataCrypto::iid, crypto_.get());
+    locator_->provide(IDataProtection::iid, protection_.get());
+    locator_->provide(IAggregatedSettingsStore::iid, store_.get());
+    tm_.add(ProfileBuilder("Protection", "protection").enabled(false));
+    tm_.add(ProfileBuilder("File_Monitoring", "fm").parent("Protection").enabled(false));
+    tm_.add(ProfileBuilder("Web_Monitoring", "wm").parent("Protection").enabled(false).settings(cUpdaterTaskSettings()));
+    tm_.add(ProfileBuilder("Scan", "ods"));
+    tm_.add(ProfileBuilder("Scan$zm_3", "ods"));
+  }
+
+  LegacySettingsFacade Make(uint32_t settingsType, int32_t level = LegacySettingsFacade::no_level,
+                            bool allowNewPolicy = false, std::optional<ProfileInfo> task = std::nullopt) {
+    return LegacySettingsFacade(locator_.get(), type(settingsType), dependents_, &tm_, task, std::nullopt,
+                                allowNewPolicy, level);
+  }
+
+  std::vector<std::string> Calls(const std::string& operation) const {
+    std::vector<std::string> names;
+    for (const auto& call : tm_.calls())
+      if (call.operation == operation) names.push_back(call.name);
+    return names;
+  }
+
+  const tollenhost::TaskManager::Call* LastCall(const std::string& operation) const {
+    calls_ = tm_.calls();
+    for (auto it = calls_.rbegin(); it != calls_.rend(); ++it)
+      if (it->operation == operation) return &*it;
+    return nullptr;
+  }
+
+  DependentProfiles dependents_ = {Profile("File_Monitoring", "fm"), Profile("Web_Monitoring", "wm"),
+                                   Profile("Scan", "ods")};
+  qorhost::Ref<qorhost::RecordingTracer> tracer_ = qorhost::Ref<qorhost::RecordingTracer>::make();
+  qorhost::Ref<qorhost::SensitiveDataCrypto> crypto_ = qorhost::Ref<qorhost::SensitiveDataCrypto>::make();
+  qorhost::Ref<qorhost::DataProtection> protection_ = qorhost::Ref<qorhost::DataProtection>::make();
+  qorhost::Ref<qorhost::AggregatedSettingsStore> store_ = qorhost::Ref<qorhost::AggregatedSettingsStore>::make();
+  tollenhost::TaskManager tm_;
+  mutable std::vector<tollenhost::TaskManager::Call> calls_;
+};
+
+struct LastRead {
+  uint32_t infoMask;
+  uint32_t requestMask;
+};
+
+TEST_F(LegacySettingsFacadeTest, ConstructionChecksWhatTheTypeNeeds) {
+  EXPECT_EQ(FailureOf([&] { Make(2); }).line, 192);
+  EXPECT_EQ(FailureOf([&] { Make(3); }).line, 192);
+  locator_->fail(IDataProtection::iid, qor::results::no_interface);
+  for (const uint32_t settingsType : {5u, 6u}) {
+    const Failure failure = FailureOf([&] { Make(settingsType); });
+    EXPECT_EQ(failure.line, 195) << settingsType;
+    EXPECT_TRUE(qor::failed(failure.result)) << settingsType;
+  }
+  EXPECT_NO_THROW(Make(0));
+}
+
+TEST_F(LegacySettingsFacadeTest, NamesOutsideTheDependentListAreRefused) {
+  for (const uint32_t settingsType : {0u, 1u, 4u, 5u}) {
+    LegacySettingsFacade facade = Make(settingsType);
+    EXPECT_EQ(FailureOf([&] { facade["Protection"]; }).line, 403) << settingsType;
+  }
+  LegacySettingsFacade task = Make(2, LegacySettingsFacade::no_level, false, Profile("Scan$zm_3", "ods"));
+  EXPECT_EQ(FailureOf([&] { task["Protection"]; }).line, 403);
+}
+
+TEST_F(LegacySettingsFacadeTest, TaskTypesReachTheRunningTaskByItsUsualAndItsBaseName) {
+  for (const uint32_t settingsType : {2u, 3u}) {
+    const size_t readsBefore = Calls("GetProfileInfo").size();
+    LegacySettingsFacade facade = Make(settingsType, LegacySettingsFacade::no_level, false, Profile("Scan$zm_3", "ods"));
+    cTmProfileInfo& usual = facade["Scan"];
+    cTmProfileInfo& byInstance = facade["Scan$zm_3"];
+    EXPECT_EQ(&usual, &byInstance) << settingsType;
+    const std::vector<std::string> reads = Calls("GetProfileInfo");
+    ASSERT_EQ(reads.size(), readsBefore + 1) << settingsType;
+    EXPECT_EQ(reads.back(), "Scan$zm_3") << settingsType;
+    EXPECT_EQ(facade.GetTaskProfileBaseName(), "Scan") << settingsType;
+    // Entries of another type keep their names.
+    qor::string8_t name;
+    tq_qor::ToQorString8(facade["File_Monitoring"].m_profileName, name);
+    EXPECT_EQ(name, "File_Monitoring") << settingsType;
+  }
+  LegacySettingsFacade withoutTask = Make(0);
+  EXPECT_EQ(FailureOf([&] { withoutTask.GetTaskProfileBaseName(); }).line, 422);
+  EXPECT_EQ(withoutTask.GetTaskHeader(), nullptr);
+  EXPECT_EQ(withoutTask.GetTaskContext(), static_cast<ITaskProfileContext*>(&withoutTask));
+}
+
+TEST_F(LegacySettingsFacadeTest, ReadsEachNameOnceAndSavesEachWrittenProfileOnceLastFetchedFirst) {
+  LegacySettingsFacade facade = Make(0);
+  cTmProfileInfo& first = facade["File_Monitoring"];
+  EXPECT_EQ(&facade["File_Monitoring"], &first);
+  EXPECT_EQ(Calls("GetProfileInfo"), std::vector<std::string>{"File_Monitoring"});
+  const LastRead read = {LastCall("GetProfileInfo")->infoMask, LastCall("GetProfileInfo")->requestMask};
+  EXPECT_EQ(read.infoMask, 0u);
+  EXPECT_EQ(read.requestMask, 151u);
+  facade.GetProfileForWrite("File_Monitoring").m_settings.m_enabled = 1;
+  facade.GetProfileForWrite("Web_Monitoring");
+  facade.GetProfileForWrite("File_Monitoring");
+  facade.SaveChanges();
+  EXPECT_EQ(Calls("SetProfileInfo"), (std::vector<std::string>{"Web_Monitoring", "File_Monitoring"}));
+  EXPECT_EQ(Calls("CommitChanges").size(), 1u);
+  // The enabled child switched its container on before it was written.
+  EXPECT_EQ(Calls("EnableProfile"), std::vector<std::string>{"Protection"});
+  EXPECT_EQ(tm_.profile("File_Monitoring")->m_settings.m_enabled, 1u);
+}
+
+TEST_F(LegacySettingsFacadeTest, SavesEveryTypeItsOwnWay) {
+  const struct {
+    uint32_t settingsType;
+    std::vector<std::string> writes;
+    uint32_t requestMask;
+  } cases[] = {
+      {0, {"Web_Monitoring"}, 151 | 0x20},
+      {3, {"Web_Monitoring"}, 151},
+      {4, {"Web_Monitoring"}, 151},
+      {5, {"Web_Monitoring"}, 151 | 0x20},
+      {6, {}, 0},
+  };
+  for (const auto& c : cases) {
+    tollenhost::TaskManager tm;
+    tm.add(ProfileBuilder("Web_Monitoring", "wm"));
+    tm.add(ProfileBuilder("Scan", "ods"));
+    const std::optional<ProfileInfo> task =
+        c.settingsType == 3 ? std::optional<ProfileInfo>(Profile("Scan", "ods")) : std::nullopt;
+    LegacySettingsFacade facade(locator_.get(), type(c.settingsType), dependents_, &tm, task, std::nullopt, false,
+                                LegacySettingsFacade::no_level);
+    facade.GetProfileForWrite("Web_Monitoring");
+    facade.SaveChanges();
+    std::vector<std::string> writes;
+    uint32_t requestMask = 0;
+    for (const auto& call : tm.calls()) {
+      if (call.operation != "SetProfileInfo") continue;
+      writes.push_back(call.name);
+      requestMask = call.requestMask;
+    }
+    EXPECT_EQ(writes, c.writes) << c.settingsType;
+    EXPECT_EQ(requestMask, c.requestMask) << c.settingsType;
+  }
+  // The aggregated type hands its profiles to the host's store instead, in its byte form.
+  ASSERT_EQ(store_->saves().size(), 1u);
+  ASSERT_EQ(store_->saves()[0].size(), 1u);
+  EXPECT_EQ(store_->saves()[0][0].profileName, "Web_Monitoring");
+  EXPECT_FALSE(store_->saves()[0][0].data.empty());
+  EXPECT_EQ(store_->starts(), 1u);
+}
+
+TEST_F(LegacySettingsFacadeTest, AggregatedSaveCallsTheStoreAlsoWithNothingModified) {
+  LegacySettingsFacade facade = Make(6);
+  facade.SaveChanges();
+  ASSERT_EQ(store_->saves().size(), 1u);
+  EXPECT_TRUE(store_->saves()[0].empty());
+  EXPECT_EQ(store_->starts(), 1u);
+  EXPECT_EQ(qor::module_object_count(), 0);
+}
+
+TEST_F(LegacySettingsFacadeTest, PoliciesAreReadAndWrittenByProfileType) {
+  LegacySettingsFacade strict = Make(1);
+  const Failure missing = FailureOf([&] { strict["Web_Monitoring"]; });
+  EXPECT_EQ(missing.line, 246);
+  EXPECT_EQ(missing.result, qor::make_result(0xA07F0003));
+
+  {
+    LegacySettingsFacade facade = Make(1, LegacySettingsFacade::no_level, true);
+    cTmProfileInfo& fresh = facade.GetProfileForWrite("Web_Monitoring");
+    EXPECT_EQ(fresh.m_settings.m_requestMask, 9u);
+    fresh.m_settings.m_enabled = 1;
+    facade.SaveChanges();
+  }
+  const auto policy = tm_.policy("wm");
+  ASSERT_NE(policy, nullptr);
+  EXPECT_EQ(policy->m_enabled, 1u);
+  qor::string8_t name;
+  tq_qor::ToQorString8(policy->m_profileName, name);
+  EXPECT_EQ(name, "Web_Monitoring");
+  // Policies make the containers follow their children.
+  EXPECT_EQ(Calls("EnableProfile"), std::vector<std::string>{"Protection"});
+
+  LegacySettingsFacade reader = Make(1);
+  EXPECT_EQ(reader["Web_Monitoring"].m_settings.m_enabled, 1u);
+}
+
+TEST_F(LegacySettingsFacadeTest, LevelSettingsAskTheTaskManagerForTheMappedLevel) {
+  const struct {
+    int32_t level;
+    bool asked;
+    int32_t tollenLevel;
+  } cases[] = {{3, false, 0}, {4, true, -2}, {0, true, 0}, {1, true, 2}, {2, true, 3}, {7, true, 1}};
+  for (const auto& c : cases) {
+    tollenhost::TaskManager tm;
+    tm.add(ProfileBuilder("Web_Monitoring", "wm").preset(c.tollenLevel, cUpdaterTaskSettings()));
+    LegacySettingsFacade facade(locator_.get(), type(5), dependents_, &tm, std::nullopt, std::nullopt, false, c.level);
+    const cTmProfileInfo& record = facade["Web_Monitoring"];
+    std::vector<int32_t> levels;
+    for (const auto& call : tm.calls())
+      if (call.operation == "GetSettingsByLevel") levels.push_back(static_cast<int32_t>(call.flags));
+    EXPECT_EQ(levels, c.asked ? std::vector<int32_t>{c.tollenLevel} : std::vector<int32_t>{}) << c.level;
+    EXPECT_EQ(static_cast<bool>(record.m_settings.m_settingsObject), c.asked) << c.level;
+  }
+  tollenhost::TaskManager tm;
+  tm.add(ProfileBuilder("Web_Monitoring", "wm"));
+  LegacySettingsFacade facade(locator_.get(), type(5), dependents_, &tm, std::nullopt, std::nullopt, false, 4);
+  EXPECT_EQ(FailureOf([&] { facade["Web_Monitoring"]; }).line, 273);
+}
+
+TEST_F(LegacySettingsFacadeTest, StoredObjectsReachTheirSchedulerTasks) {
+  tm_.add_scheduler_task("iocscan");
+  {
+    LegacySettingsFacade facade = Make(0);
+    facade.StoreObject("iocscan", qor::objptr_t<qor::IObject>::attach(new ConfigurationModifier()));
+    facade.SaveChanges();
+  }
+  const auto updates = tm_.configuration_updates();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].task, "iocscan");
+  EXPECT_EQ(updates[0].request, 8u);
+  EXPECT_NE(updates[0].modifier, nullptr);
+  tm_.release_modifiers();
+
+  LegacySettingsFacade unknown = Make(0);
+  unknown.StoreObject("missing", qor::objptr_t<qor::IObject>::attach(new ConfigurationModifier()));
+  EXPECT_EQ(FailureOf([&] { unknown.SaveChanges(); }).line, 393);
+}
+
+TEST_F(LegacySettingsFacadeTest, AFailedCommitFailsTheSaveAndImpersonationComesBack) {
+  hostenv::win32::impersonate_test_token(42);
+  tm_.fail("CommitChanges", static_cast<tollen::error_t>(0x80000046));
+  LegacySettingsFacade facade = Make(0);
+  facade.GetProfileForWrite("Web_Monitoring");
+  const Failure failure = FailureOf([&] { facade.SaveChanges(); });
+  EXPECT_EQ(failure.line, 383);
+  EXPECT_TRUE(qor::failed(failure.result));
+  EXPECT_EQ(hostenv::win32::thread_token_identity(), 42u);
+  RevertToSelf();
+}
+
+TEST_F(LegacySettingsFacadeTest, EnsureTaskExistsCreatesAMissingTask) {
+  LegacySettingsFacade facade = Make(0);
+  Task::Header header;
+  header.name = "Scan";
+  header.type = "ods";
+  EXPECT_TRUE(facade.EnsureTaskExists(header));
+  header.name = "Scan_New";
+  EXPECT_FALSE(facade.EnsureTaskExists(header));
+  const auto created = tm_.profile("Scan_New");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->m_settings.m_enabled, 1u);
+  tm_.fail("CreateProfile", static_cast<tollen::error_t>(0x80000046));
+  header.name = "Scan_Other";
+  EXPECT_EQ(FailureOf([&] { facade.EnsureTaskExists(header); }).line, 441);
+  tm_.fail("GetProfileInfo", static_cast<tollen::error_t>(0x80000046));
+  EXPECT_EQ(FailureOf([&] { facade.EnsureTaskExists(header); }).line, 446);
+}
+
+TEST_F(LegacySettingsFacadeTest, SaveUnderFailingAllocationsAnswersOutOfMemoryAndLeaksNothing) {
+  for (uint64_t nth = 1; nth < 500; ++nth) {
+    tollenhost::TaskManager tm;
+    tm.add(ProfileBuilder("Web_Monitoring", "wm"));
+    LegacySettingsFacade facade(locator_.get(), type(6), dependents_, &tm, std::nullopt, std::nullopt, false,
+                                LegacySettingsFacade::no_level);
+    facade.GetProfileForWrite("Web_Monitoring");
+    hostenv::win32::heap_fail_nth_allocation(nth);
+    try {
+      facade.SaveChanges();
+      hostenv::win32::heap_fail_nth_allocation(0);
+      break;
+    } catch (const std::bad_alloc&) {
+    } catch (const qor::exception& e) {
+      EXPECT_EQ(e.result(), qor::results::out_of_memory) << nth;
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+  }
+  EXPECT_EQ(qor::module_object_count(), 0);
+}
+
+TEST_F(LegacySettingsFacadeTest, GroupUpdateSettingsTravelThroughTheTaskStorage) {
+  cUpdaterTaskSettings stored;
+  stored.m_struct6A9DB19A.m_word48 = 5;
+  ProfileBuilder group("Update_Group", "updater");
+  group.record().m_adminFlags = 0x10;
+  group.record().m_settingsSerId = cUpdaterTaskSettings::ser_id;
+  tm_.add(group.settings(stored));
+  dependents_.insert(Profile("Update_Group", "updater"));
+  {
+    LegacySettingsFacade facade = Make(0);
+    cTmProfileInfo& record = facade.GetProfileForWrite("Update_Group");
+    EXPECT_EQ(record.m_settingsSerId, cGroupUpdateTaskSettings::ser_id);
+    ASSERT_TRUE(record.m_settings.m_settingsObject);
+    auto& loaded = *static_cast<cGroupUpdateTaskSettings*>(record.m_settings.m_settingsObject.get());
+    // Nothing stored yet: both halves are copies of the task's own settings.
+    EXPECT_EQ(loaded.m_firstUpdateSettings.m_struct6A9DB19A.m_word48, 5u);
+    EXPECT_EQ(loaded.m_secondUpdateSettings.m_struct6A9DB19A.m_word48, 5u);
+    loaded.m_secondUpdateSettings.m_struct6A9DB19A.m_word48 = 9;
+    facade.SaveChanges();
+  }
+  const auto written = tm_.profile("Update_Group");
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(written->m_settingsSerId, cUpdaterTaskSettings::ser_id);
+  ASSERT_TRUE(written->m_settings.m_settingsObject);
+  ASSERT_TRUE(written->m_settings.m_settingsObject->IsBasedOn(cUpdaterTaskSettings::ser_id));
+  const auto& placeholder = *static_cast<cUpdaterTaskSettings*>(written->m_settings.m_settingsObject.get());
+  EXPECT_EQ(placeholder.m_struct6A9DB19A.m_word48, 0u);
+  qor::string16_t stamp;
+  tq_qor::ToQorString(placeholder.m_struct517F70A1.m_timeStampText, stamp);
+  EXPECT_EQ(stamp.size(), 19u);
+
+  LegacySettingsFacade reader = Make(0);
+  const auto& reloaded = *static_cast<cGroupUpdateTaskSettings*>(reader["Update_Group"].m_settings.m_settingsObject.get());
+  EXPECT_EQ(reloaded.m_firstUpdateSettings.m_struct6A9DB19A.m_word48, 5u);
+  EXPECT_EQ(reloaded.m_secondUpdateSettings.m_struct6A9DB19A.m_word48, 9u);
+}
+
+TEST_F(LegacySettingsFacadeTest, SaveCustomizationAndCommitRunWithoutImpersonation) {
+  ProfileBuilder group("Update_Group", "updater");
+  group.record().m_adminFlags = 0x10;
+  tm_.add(group.settings(cUpdaterTaskSettings()));
+  dependents_.insert(Profile("Update_Group", "updater"));
+  ImpersonationProbe probe(tm_);
+  {
+    LegacySettingsFacade facade(locator_.get(), type(0), dependents_, &probe, std::nullopt, std::nullopt, false,
+                                LegacySettingsFacade::no_level);
+    hostenv::win32::impersonate_test_token(42);
+    facade.GetProfileForWrite("Update_Group");
+    facade.SaveChanges();
+    EXPECT_EQ(hostenv::win32::thread_token_identity(), 42u);
+    RevertToSelf();
+  }
+  EXPECT_EQ(probe.identities, (std::vector<std::string>{"storage:42", "storage:0", "commit:0"}));
+}
+
+}  // namespace
