@@ -10,7 +10,7 @@ using Catalogue = TollenTest;
 
 tollen::Root* Root() { return tollenhost::RootObject::current()->root(); }
 
-TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
+TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
   std::set<uint32_t> ids;
   for (const qor::StructDescriptor* d : tollen::CatalogueDescriptors()) ids.insert(d->serId);
   const std::set<uint32_t> expected = {0x600,      0x200,      0xA000,     0xA100,     0xA200,
@@ -18,7 +18,9 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
                                        0x160A00,   0x160B00,   0xE2B80200, 0x161400,   0x161700,
                                        0x161900,   0x161800,   0x161A00,   0x6444D279, 0xA64702DD,
                                        0x2AE907F1, 0x1692BB12, 0xA94977BF, 0xB1BB0740, 0x534989C0,
-                                       0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2};
+                                       0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2, 0xF5100,
+                                       0xF5300,    0xF1A00,    0xF1100,    0xF2700,    0xF1E00,
+                                       0xBF7E5000, 0xBF7F5000, 0x9A8F8E1D, 0xDC07C226};
   EXPECT_EQ(ids, expected);
 }
 
@@ -59,7 +61,7 @@ TEST_F(Catalogue, RootHandsOutTheDescriptorOfEachClass) {
   }
   const qor::StructDescriptor placeholder{};
   const qor::StructDescriptor* found = &placeholder;
-  EXPECT_LT(root->primary->GetDescriptor(root, &found, 0xBF7E5000), 0);
+  EXPECT_LT(root->primary->GetDescriptor(root, &found, 0x7E570001), 0);
   EXPECT_EQ(found, nullptr);
 }
 
