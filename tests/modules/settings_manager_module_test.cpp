@@ -59,15 +59,22 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
       } else if (type == 3) {
-        // The only converter bound so far, the file anti-virus one, is not listed for it.
+        // None of the converters bound so far is listed for it.
         EXPECT_EQ(manager->GetSupportedSettings().size(), 0u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [  ]");
       } else {
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
-        expected.push_back(prefix +
-                           "GetSupportedSettings] end: data = [ { \"id\": 0xa33d34e0, \"dependentProfiles\": [ "
-                           "{ \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
-                           "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] } ]");
+        // The scan converters bound so far: file anti-virus for every other type, context scan
+        // and AMSI for all but type 0.
+        const std::string file_antivirus =
+            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
+            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
+        const std::string others =
+            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
+            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
+            "\"type\": \"amsi\" } ] }";
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : 3u);
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + file_antivirus +
+                           (type == 0 ? "" : others) + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);
       manager.reset();

@@ -5,3 +5,5 @@
 // specialisation.
 #include "converter_binding.h"
 #include "converters/file_antivirus_settings_converter.h"
+#include "converters/context_scan_settings_converter.h"
+#include "converters/amsi_settings_converter.h"

@@ -66,12 +66,6 @@ constexpr EnumTable scan_filter_table = {scan_filter_rows, "enum enScanFilter",
 
 qor::CheckFailedException Failure(int32_t line) { return qor::CheckFailedException(source_file, line); }
 
-cOASSettings& CheckedOasSettings(cTmProfileInfo& profile, int32_t line) {
-  cSerStruct* const settings = profile.m_settings.m_settingsObject.get();
-  if (settings == nullptr || !settings->IsBasedOn(cOASSettings::ser_id)) throw Failure(line);
-  return static_cast<cOASSettings&>(*settings);
-}
-
 bool IsTypeFlagged(uint32_t type) {
   for (const uint32_t flagged : {4u, 5u, 6u, 8u, 9u, 10u})
     if (type == flagged) return true;
@@ -247,7 +241,7 @@ void FileAntivirusSettingsConverter::WriteScanObject(const FileAv::ScanObject& o
 FileAv::Settings FileAntivirusSettingsConverter::GetSettings(FileAntivirusSettingsConverter&,
                                                              IProfileSettingsAccess& access) {
   cTmProfileInfo& profile = access[qor::string8_t(file_monitoring_profile)];
-  cOASSettings& oas = CheckedOasSettings(profile, read_settings_line);
+  cOASSettings& oas = scan::CheckedSettings<cOASSettings>(profile, {source_file, read_settings_line});
   FileAv::Settings settings;
 
   tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
@@ -286,7 +280,7 @@ FileAv::Settings FileAntivirusSettingsConverter::GetSettings(FileAntivirusSettin
 void FileAntivirusSettingsConverter::ApplySettings(FileAntivirusSettingsConverter& converter,
                                                    const FileAv::Settings& settings, IProfileSettingsAccess& access) {
   cTmProfileInfo& profile = access.GetProfileForWrite(qor::string8_t(file_monitoring_profile));
-  cOASSettings& oas = CheckedOasSettings(profile, write_settings_line);
+  cOASSettings& oas = scan::CheckedSettings<cOASSettings>(profile, {source_file, write_settings_line});
 
   tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
   WritePolicyValue(record.Field(profile.m_settings.m_enabled), settings.enabled);

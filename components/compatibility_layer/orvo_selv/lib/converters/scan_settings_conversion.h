@@ -86,3 +86,16 @@ uint32_t MatchLevel(const Values& values, const LevelPreset<Values> (&presets)[N
 }
 
 }  // namespace dremo_settings_compatibility::orvo::scan
+
+namespace dremo_settings_compatibility::orvo::scan {
+
+// The profile's settings as T; qor::CheckFailedException at the converter's own `check` when
+// the profile holds none or settings of another type.
+template <typename T>
+T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check) {
+  cSerStruct* const settings = profile.m_settings.m_settingsObject.get();
+  if (settings == nullptr || !settings->IsBasedOn(T::ser_id)) throw qor::CheckFailedException(check.file, check.line);
+  return static_cast<T&>(*settings);
+}
+
+}  // namespace dremo_settings_compatibility::orvo::scan
