@@ -58,15 +58,28 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
       if (type == 9) {
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
-      } else if (type == 0 || type == 3) {
-        // The only converter bound so far, the remediation engine's, is not listed for them.
+      } else if (type == 3) {
+        // None of the converters bound so far is listed for it.
         EXPECT_EQ(manager->GetSupportedSettings().size(), 0u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [  ]");
       } else {
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
-        expected.push_back(prefix +
-                           "GetSupportedSettings] end: data = [ { \"id\": 0x609e877e, \"dependentProfiles\": [ "
-                           "{ \"name\": \"RemediationEngine\", \"type\": \"remediation_engine\" } ] } ]");
+        // The converters bound so far, in the order of each type's list: file anti-virus for
+        // every other type; context scan, AMSI and the remediation engine for all but type 0.
+        const std::string file_antivirus =
+            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
+            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
+        const std::string scans =
+            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
+            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
+            "\"type\": \"amsi\" } ] }";
+        const std::string remediation =
+            ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
+            "\"remediation_engine\" } ] }";
+        const std::string listed = type == 0   ? file_antivirus
+                                   : type == 6 ? file_antivirus + remediation + scans
+                                               : file_antivirus + scans + remediation;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : 4u);
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);
       manager.reset();

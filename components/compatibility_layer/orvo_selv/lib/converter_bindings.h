@@ -5,3 +5,6 @@
 // specialisation.
 #include "converter_binding.h"
 #include "converters/remediation_engine_settings_converter.h"
+#include "converters/file_antivirus_settings_converter.h"
+#include "converters/context_scan_settings_converter.h"
+#include "converters/amsi_settings_converter.h"

@@ -10,7 +10,7 @@ using Catalogue = TollenTest;
 
 tollen::Root* Root() { return tollenhost::RootObject::current()->root(); }
 
-TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
+TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
   std::set<uint32_t> ids;
   for (const qor::StructDescriptor* d : tollen::CatalogueDescriptors()) ids.insert(d->serId);
   const std::set<uint32_t> expected = {0x600,      0x200,      0xA000,     0xA100,     0xA200,
@@ -21,7 +21,10 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
                                        0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2,
                                        // The group update task's structures.
                                        0x3044E9DE, 0x517F70A1, 0x6A9DB19A, 0x368CE444, 0xDD2121C6,
-                                       0x35112EFB};
+                                       0x35112EFB,
+                                       // The scan settings.
+                                       0xF5100,    0xF5300,    0xF1A00,    0xF1100,    0xF2700,
+                                       0xF1E00,    0xBF7E5000, 0xBF7F5000, 0x9A8F8E1D, 0xDC07C226};
   EXPECT_EQ(ids, expected);
 }
 
@@ -62,7 +65,7 @@ TEST_F(Catalogue, RootHandsOutTheDescriptorOfEachClass) {
   }
   const qor::StructDescriptor placeholder{};
   const qor::StructDescriptor* found = &placeholder;
-  EXPECT_LT(root->primary->GetDescriptor(root, &found, 0xBF7E5000), 0);
+  EXPECT_LT(root->primary->GetDescriptor(root, &found, 0x7E570001), 0);
   EXPECT_EQ(found, nullptr);
 }
 
