@@ -36,6 +36,15 @@ struct ConverterFor<0x1af8644c> {
   static void Apply(orvo::AmsiSettingsConverter& converter, const orvo::AMSI::Settings& settings, IProfileSettingsAccess& access) {
     orvo::AmsiSettingsConverter::ApplySettings(converter, settings, access, orvo::AmsiSettingsConverter::GetProfileInfo().name);
   }
+  // The task routes with the task's own profile.
+  static orvo::AMSI::Settings ReadTask(orvo::AmsiSettingsConverter& converter, IProfileSettingsAccess& access,
+                                     const ProfileInfo& task) {
+    return orvo::AmsiSettingsConverter::GetSettings(converter, access, task);
+  }
+  static void ApplyTask(orvo::AmsiSettingsConverter& converter, const orvo::AMSI::Settings& settings, IProfileSettingsAccess& access,
+                        const qor::string8_t& profileName) {
+    orvo::AmsiSettingsConverter::ApplySettings(converter, settings, access, profileName);
+  }
 };
 
 }  // namespace dremo_settings_compatibility

@@ -35,6 +35,15 @@ struct ConverterFor<0x05260a14> {
   static void Apply(orvo::ContextScanSettingsConverter& converter, const orvo::ContextScan::Settings& settings, IProfileSettingsAccess& access) {
     orvo::ContextScanSettingsConverter::ApplySettings(converter, settings, access, orvo::ContextScanSettingsConverter::GetProfileInfo().name);
   }
+  // The task routes with the task's own profile.
+  static orvo::ContextScan::Settings ReadTask(orvo::ContextScanSettingsConverter& converter, IProfileSettingsAccess& access,
+                                     const ProfileInfo& task) {
+    return orvo::ContextScanSettingsConverter::GetSettings(converter, access, task);
+  }
+  static void ApplyTask(orvo::ContextScanSettingsConverter& converter, const orvo::ContextScan::Settings& settings, IProfileSettingsAccess& access,
+                        const qor::string8_t& profileName) {
+    orvo::ContextScanSettingsConverter::ApplySettings(converter, settings, access, profileName);
+  }
 };
 
 }  // namespace dremo_settings_compatibility

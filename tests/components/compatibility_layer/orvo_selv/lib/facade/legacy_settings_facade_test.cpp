@@ -49,6 +49,14 @@ Failure FailureOf(const std::function<void()>& action) {
 
 class ConfigurationModifier final
     : public qorhost::RefCounted<ConfigurationModifier, qor::scheduler::IConfigurationModifier> {
+ public:
+  qor::result_t QOR_CALL UpdateTaskConfiguration(qor::scheduler::ITask*, qor::scheduler::TaskConfiguration*) override {
+    return qor::results::ok;
+  }
+  qor::result_t QOR_CALL ConfigurationUpdateRequestCompleted(qor::scheduler::ITask*, uint32_t, qor::result_t) override {
+    return qor::results::ok;
+  }
+
  private:
   ~ConfigurationModifier() override = default;
   friend class qorhost::RefCounted<ConfigurationModifier, qor::scheduler::IConfigurationModifier>;
