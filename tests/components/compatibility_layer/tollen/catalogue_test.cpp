@@ -18,7 +18,7 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileAndApplicationControlRecords) {
                                        0x160A00,   0x160B00,   0xE2B80200, 0x161400,   0x161700,
                                        0x161900,   0x161800,   0x161A00,   0x6444D279, 0xA64702DD,
                                        0x2AE907F1, 0x1692BB12, 0xA94977BF, 0xB1BB0740, 0x534989C0,
-                                       0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2};
+                                       0x4A029374, 0x9E734893, 0x13B0A12A, 0x147F4AB2, 0x0863C2A0};
   EXPECT_EQ(ids, expected);
 }
 
