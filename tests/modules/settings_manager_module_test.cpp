@@ -58,10 +58,15 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
       if (type == 9) {
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
-      } else {
-        // No converter of the module is bound yet: every list is empty.
+      } else if (type == 0 || type == 3) {
+        // The only converter bound so far, the application control's, is not listed for them.
         EXPECT_EQ(manager->GetSupportedSettings().size(), 0u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [  ]");
+      } else {
+        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
+        expected.push_back(prefix +
+                           "GetSupportedSettings] end: data = [ { \"id\": 0xaaab1714, \"dependentProfiles\": [ "
+                           "{ \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] } ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);
       manager.reset();

@@ -4,3 +4,4 @@
 // whether an id is bound. A converter adds its header here with its ConverterFor
 // specialisation.
 #include "converter_binding.h"
+#include "converters/enterprise_application_control_settings_converter.h"
