@@ -64,7 +64,8 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         expected.push_back(prefix + "GetSupportedSettings] end: data = [  ]");
       } else {
         // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI and the remediation engine for all but type 0.
+        // every other type; context scan, AMSI, application control and the remediation engine
+        // for all but type 0.
         const std::string file_antivirus =
             "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
             "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
@@ -75,10 +76,12 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         const std::string remediation =
             ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
             "\"remediation_engine\" } ] }";
+        const std::string application_control =
+            ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
         const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + scans
-                                               : file_antivirus + scans + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : 4u);
+                                   : type == 6 ? file_antivirus + remediation + application_control + scans
+                                               : file_antivirus + scans + application_control + remediation;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : 5u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

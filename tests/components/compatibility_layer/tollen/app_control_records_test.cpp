@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "tollen_fixture.h"
 
 namespace {
@@ -56,6 +58,29 @@ TEST_F(AppControlRecords, AssignWholeMembersAndOnlyFromTheirOwnKind) {
   EXPECT_EQ(Text(target.m_rule.m_name), u"rule");
   EXPECT_TRUE(other.IsBasedOn(0x147F4AB2));
   EXPECT_FALSE(other.IsBasedOn(0x13B0A12A));
+}
+
+TEST_F(AppControlRecords, SettingsCarryPolicyBitsAndCopyTheirStoredRules) {
+  cEntAppControlSettings source;
+  EXPECT_TRUE(source.IsBasedOn(0x0863C2A0));
+  EXPECT_TRUE(source.IsBasedOn(0x600));
+  source.m_testMode = 1;
+  source.m_applyRulesTo = 3;
+  source.m_messageDeny = cStringObj(u"denied");
+  cEntAppControlRulesBlob* stored = source.m_whiteListRules.append();
+  ASSERT_NE(stored, nullptr);
+  const uint8_t frame[] = {0x28, 0xB5, 0x2F, 0xFD};
+  stored->m_compressedRules.append(std::begin(frame), std::end(frame));
+
+  cEntAppControlSettings target;
+  ASSERT_EQ(target.AssignChecked(&source, true, false), 0);
+  EXPECT_EQ(target.m_testMode, 1);
+  EXPECT_EQ(target.m_applyRulesTo, 3u);
+  EXPECT_EQ(Text(target.m_messageDeny), u"denied");
+  ASSERT_EQ(target.m_whiteListRules.count(), 1u);
+  EXPECT_EQ(target.m_whiteListRules[0].m_compressedRules.size(), 4u);
+  EXPECT_TRUE(target.m_localRules.empty());
+  EXPECT_TRUE(target.m_trustedPackagesRules.empty());
 }
 
 }  // namespace
