@@ -38,6 +38,8 @@ class LocalBlock {
 // four bytes per sub-authority.
 constexpr uint32_t sid_header_bytes = 8;
 constexpr uint32_t sub_authority_count_index = 1;
+// Four bytes follow the header for each of at most 15 sub-authorities.
+constexpr uint8_t max_sub_authorities = 15;
 
 constexpr const char* sid_conversion_file = "sid_conversion";
 constexpr int32_t from_string_line = 15;
@@ -88,6 +90,11 @@ qor::blob_t SidFromString(const cStringObj& text) {
 }
 
 cStringObj SidToString(const qor::blob_t& sid) {
+  // Only a blob of exactly one identifier is written as text: trailing bytes would otherwise
+  // vanish from what the server sees.
+  const bool whole = sid.size() >= sid_header_bytes && sid[sub_authority_count_index] <= max_sub_authorities &&
+                     sid.size() == sid_header_bytes + 4u * sid[sub_authority_count_index];
+  if (!whole) Check(qor::Win32ErrorToResult(ERROR_INVALID_SID), to_string_line);
   qor::string16_t wide;
   Check(ConvertSidBlobToString(sid, wide), to_string_line);
   cStringObj text;

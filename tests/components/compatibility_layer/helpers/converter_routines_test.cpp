@@ -67,14 +67,24 @@ TEST_F(ConverterRoutines, SidFailuresNameTheirLineAndTheMappedError) {
     EXPECT_EQ(e.line(), 15);
     EXPECT_EQ(e.result(), invalid_sid);
   }
-  qor::blob_t sid = SidFromString(cStringObj(u"S-1-5-21-1-2"));
-  sid.resize(sid.size() - 1);
-  try {
-    SidToString(sid);
-    ADD_FAILURE() << "no exception";
-  } catch (const qor::CheckResultFailedException& e) {
-    EXPECT_EQ(e.line(), 22);
-    EXPECT_EQ(e.result(), invalid_sid) << "a blob shorter than its identifier is refused before it is read";
+  // Only a blob of exactly one identifier converts: a shorter one is refused before it is
+  // read, a longer one would lose its trailing bytes, and 16 sub-authorities are one too many.
+  const qor::blob_t whole = SidFromString(cStringObj(u"S-1-5-21-1-2"));
+  qor::blob_t shorter = whole;
+  shorter.resize(whole.size() - 1);
+  qor::blob_t longer = whole;
+  longer.push_back(0);
+  qor::blob_t too_many(8u + 4u * 16u, 0);
+  too_many[0] = 1;
+  too_many[1] = 16;
+  for (const qor::blob_t* sid : {&shorter, &longer, &too_many}) {
+    try {
+      SidToString(*sid);
+      ADD_FAILURE() << "no exception for " << sid->size() << " bytes";
+    } catch (const qor::CheckResultFailedException& e) {
+      EXPECT_EQ(e.line(), 22);
+      EXPECT_EQ(e.result(), invalid_sid);
+    }
   }
 }
 

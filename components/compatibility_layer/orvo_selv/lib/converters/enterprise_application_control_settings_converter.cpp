@@ -242,41 +242,6 @@ constexpr FlagMember<Rule, ProductRule> rule_flags[] = {
 };
 constexpr RecordMembers<Rule, ProductRule> rule_members{rule_enums, rule_texts, rule_flags, {}};
 
-// --- Security identifiers between text and binary form ---
-
-constexpr const char* sid_conversion_file = "sid_conversion";
-constexpr int32_t sid_from_string_line = 15;
-constexpr int32_t sid_to_string_line = 22;
-// An identifier's bytes: revision, sub-authority count and authority, then four bytes for
-// each of at most 15 sub-authorities.
-constexpr size_t sid_header_bytes = 8;
-constexpr size_t sid_count_index = 1;
-constexpr uint8_t max_sub_authorities = 15;
-
-void CheckSid(qor::result_t result, int32_t line) {
-  if (qor::failed(result)) throw qor::CheckResultFailedException(sid_conversion_file, line, result);
-}
-
-// Only a blob of exactly one identifier is written as text.
-cStringObj SidToString(const qor::blob_t& sid) {
-  const bool whole = sid.size() >= sid_header_bytes && sid[sid_count_index] <= max_sub_authorities &&
-                     sid.size() == sid_header_bytes + 4u * sid[sid_count_index];
-  if (!whole) CheckSid(qor::Win32ErrorToResult(ERROR_INVALID_SID), sid_to_string_line);
-  qor::string16_t wide;
-  CheckSid(ConvertSidBlobToString(sid, wide), sid_to_string_line);
-  cStringObj text;
-  CheckSid(tq_qor::ToTollenString(wide, text), sid_to_string_line);
-  return text;
-}
-
-qor::blob_t SidFromString(const cStringObj& text) {
-  qor::string16_t wide;
-  tq_qor::ToQorString(text, wide);
-  qor::blob_t sid;
-  CheckSid(ConvertStringSidToBlob(wide, sid), sid_from_string_line);
-  return sid;
-}
-
 // A new element at the end of a product list.
 template <typename T>
 T& Append(cVector<T>& list) {
