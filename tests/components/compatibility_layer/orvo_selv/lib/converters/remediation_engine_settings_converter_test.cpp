@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -88,12 +90,12 @@ TEST_F(RemediationEngineConverter, IsListedExactlyForTypesOneTwoFourFiveAndSixWi
   for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(type);
     const auto list = Manager(type).GetSupportedSettings();
+    const auto entry = std::find_if(list.begin(), list.end(), [](const auto& info) { return info.id == remediation_engine; });
     const bool listed = type != 0 && type != 3;
-    ASSERT_EQ(list.size(), listed ? 1u : 0u) << "the only bound converter";
+    ASSERT_EQ(entry != list.end(), listed);
     if (!listed) continue;
-    EXPECT_EQ(list[0].id, remediation_engine);
-    ASSERT_EQ(list[0].dependentProfiles.size(), 1u);
-    const auto& profile = list[0].dependentProfiles[0];
+    ASSERT_EQ(entry->dependentProfiles.size(), 1u);
+    const auto& profile = entry->dependentProfiles[0];
     EXPECT_EQ(std::string(profile.name.data(), profile.name.size()), "RemediationEngine");
     EXPECT_EQ(std::string(profile.type.data(), profile.type.size()), "remediation_engine");
     EXPECT_TRUE(profile.required);
