@@ -254,9 +254,12 @@ class Catalogue:
             self.cpp_type(m.kind, m.line)
             if m.sensitive and m.kind not in SENSITIVE_KINDS:
                 raise CatalogueError(f"line {m.line}: only strings and byte vectors can be sensitive")
-            if s.plain and not (is_plain(m.kind) or split_kind(m.kind)[0] == "array"):
-                raise CatalogueError(f"line {m.line}: plain records hold scalars and arrays only")
             kind, arg = split_kind(m.kind)
+            if s.plain and not (is_plain(m.kind) or kind in PLAIN_RECORD_KINDS or is_plain_record(self, m.kind)):
+                raise CatalogueError(f"line {m.line}: plain records hold values that copy themselves: scalars, arrays, "
+                                     "optional values, framework strings and vectors, plain records")
+            if s.plain and m.sensitive:
+                raise CatalogueError(f"line {m.line}: plain records hold no secrets")
             if kind == "record" and self.by_name[arg].plain and m.init is not None:
                 raise CatalogueError(f"line {m.line}: plain records take no init")
             if m.init is not None and split_kind(m.kind)[0] != "record":
@@ -360,6 +363,7 @@ class Catalogue:
 
 
 SENSITIVE_KINDS = {"string", "vector<u8>", "framework_vector<u8>"}
+PLAIN_RECORD_KINDS = {"array", "framework_string8", "framework_string16", "framework_vector"}
 
 
 def is_plain(kind):

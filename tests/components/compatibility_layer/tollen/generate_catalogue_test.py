@@ -98,6 +98,12 @@ class Catalogue(unittest.TestCase):
         "  u16 m_start @0\n"
         "  u16 m_end @2\n"
         "  u32 m_word @4\n"
+        "plain cEntry size32=68\n"
+        "  framework_string16 m_name @0\n"
+        "  record<cPair> m_pair @32\n"
+        "  framework_vector<cPair> m_pairs @40\n"
+        "  optional_u32 m_source @56\n"
+        "  u8[4] m_bytes @64\n"
         "struct cRule 0x300 size32=96 stand-in\n"
         "  i64 m_time @8\n"
         "  framework_vector<framework_string16> m_names @16\n"
@@ -110,7 +116,8 @@ class Catalogue(unittest.TestCase):
     )
 
     def test_plain_records_and_sensitive_kinds_refused_where_they_do_not_fit(self):
-        self.assertRejected("plain cP size32=12\n  string m_text\n", "plain records hold scalars and arrays only")
+        self.assertRejected("plain cP size32=12\n  string m_text\n", "plain records hold values that copy themselves")
+        self.assertRejected("plain cP size32=16\n  framework_vector<u8> m_key sensitive\n", "plain records hold no secrets")
         self.assertRejected("plain cP size32=4\n  u32 m_a\n  custom reset\n", "plain records have no custom parts")
         self.assertRejected("struct cA 0x100 size32=20\n  vector<u32> m_a sensitive\n", "only strings and byte vectors")
         self.assertRejected(
