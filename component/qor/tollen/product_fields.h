@@ -13,6 +13,10 @@ constexpr uint32_t string = 0x2A;
 constexpr uint32_t policy_bits = 0x2B;
 // qor::scheduler::Schedule.
 constexpr uint32_t framework_schedule = 0x2D;
+// tq::OptionalValue<uint32_t>: the value, then an 8-bit present flag.
+constexpr uint32_t optional_uint32 = 0x2E;
+// A record without class head or id, held by value.
+constexpr uint32_t plain_record = 0x2F;
 // A structure of any id, held through an owning pointer.
 constexpr uint32_t any_structure = 0xFFFFFFFFu;
 }  // namespace type_codes

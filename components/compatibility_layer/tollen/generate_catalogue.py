@@ -19,6 +19,7 @@ SCALARS = {
     "flags": ("uint32_t", "qor::type_codes::uint32", "field_flags::none", 4),
     "i32": ("int32_t", "qor::type_codes::uint32", "qor::field_flags::signed_integer", 4),
     "u64": ("uint64_t", "qor::type_codes::uint64", "field_flags::none", 8),
+    "i64": ("int64_t", "qor::type_codes::uint64", "qor::field_flags::signed_integer", 8),
 }
 FRAMEWORK = {
     # kind: (C++ type, type code, 32-bit size)
@@ -30,6 +31,7 @@ STRING_SIZE32 = 12
 VECTOR_SIZE32 = 12
 POINTER_SIZE32 = 4
 FRAMEWORK_VECTOR_SIZE32 = 16
+OPTIONAL_U32_SIZE32 = 8  # the value, then an 8-bit present flag
 POLICY_BITS_SIZE32 = 16
 CLASS_HEAD_SIZE32 = 8  # class table and header word
 MAX_NUMBERED_FIELDS = 128
@@ -59,7 +61,9 @@ class Member:
 
 
 class Struct:
-    def __init__(self, name, ser_id, size32, based, alias, line):
+    def __init__(self, name, ser_id, size32, based, alias, line, plain=False, stand_in=False):
+        self.plain = plain  # no class head, no id, no descriptor: a record held inside others
+        self.stand_in = stand_in  # the product's own id is not known
         self.name = name
         self.ser_id = ser_id
         self.size32 = size32
@@ -91,22 +95,31 @@ def parse(path):
                 continue
             if not text[0].isspace():
                 words = text.split()
+                if words[0] == "plain" and len(words) == 3 and words[2].startswith("size32="):
+                    current = Struct(words[1], None, parse_int(words[2][len("size32="):], number), [], None, number,
+                                     plain=True)
+                    structs.append(current)
+                    continue
                 if words[0] != "struct" or len(words) < 4:
-                    raise CatalogueError(f"line {number}: expected 'struct <class> <id> size32=<n> ...'")
+                    raise CatalogueError(f"line {number}: expected 'struct <class> <id> size32=<n> ...' "
+                                         "or 'plain <class> size32=<n>'")
+                stand_in = "stand-in" in words[3:]
                 options = dict(w.split("=", 1) for w in words[3:] if "=" in w)
                 unknown = set(options) - {"size32", "based", "alias"}
-                if unknown or len(options) != len(words) - 3:
+                if unknown or len(options) != len(words) - 3 - stand_in:
                     raise CatalogueError(f"line {number}: unknown struct options {sorted(unknown)}")
                 if "size32" not in options:
                     raise CatalogueError(f"line {number}: size32 missing")
                 based = [parse_int(b, number) for b in options["based"].split(",")] if "based" in options else []
                 current = Struct(words[1], parse_int(words[2], number), parse_int(options["size32"], number), based,
-                                 options.get("alias"), number)
+                                 options.get("alias"), number, stand_in=stand_in)
                 structs.append(current)
                 continue
             if current is None:
                 raise CatalogueError(f"line {number}: member outside a struct")
             body = text.strip()
+            if current.plain and (body.startswith("custom ") or body.startswith("declare ")):
+                raise CatalogueError(f"line {number}: plain records have no custom parts or declarations")
             if body.startswith("custom "):
                 parts = set(body.split()[1:])
                 if not parts <= CUSTOM_PARTS:
@@ -165,9 +178,11 @@ class Catalogue:
         for s in structs:
             if s.name in self.by_name:
                 raise CatalogueError(f"line {s.line}: class {s.name} defined twice")
+            self.by_name[s.name] = s
+            if s.plain:
+                continue
             if s.ser_id in self.by_id:
                 raise CatalogueError(f"line {s.line}: structure id 0x{s.ser_id:X} used twice")
-            self.by_name[s.name] = s
             self.by_id[s.ser_id] = s
         for s in structs:
             self.resolve_base(s)
@@ -212,7 +227,7 @@ class Catalogue:
             kind, arg = split_kind(m.kind)
             if kind == "record":
                 deps.append(self.class_of(arg, m.line))
-            elif kind == "vector" and arg in self.by_name and arg != s.name:
+            elif kind in ("vector", "framework_vector") and arg in self.by_name and arg != s.name:
                 deps.append(self.by_name[arg])
         return deps
 
@@ -237,8 +252,16 @@ class Catalogue:
     def check_members(self, s):
         for m in s.members:
             self.cpp_type(m.kind, m.line)
-            if m.sensitive and m.kind != "string":
-                raise CatalogueError(f"line {m.line}: only strings can be sensitive")
+            if m.sensitive and m.kind not in SENSITIVE_KINDS:
+                raise CatalogueError(f"line {m.line}: only strings and byte vectors can be sensitive")
+            kind, arg = split_kind(m.kind)
+            if s.plain and not (is_plain(m.kind) or kind in PLAIN_RECORD_KINDS or is_plain_record(self, m.kind)):
+                raise CatalogueError(f"line {m.line}: plain records hold values that copy themselves: scalars, arrays, "
+                                     "optional values, framework strings and vectors, plain records")
+            if s.plain and m.sensitive:
+                raise CatalogueError(f"line {m.line}: plain records hold no secrets")
+            if kind == "record" and self.by_name[arg].plain and m.init is not None:
+                raise CatalogueError(f"line {m.line}: plain records take no init")
             if m.init is not None and split_kind(m.kind)[0] != "record":
                 raise CatalogueError(f"line {m.line}: init is for records")
         if "destructor" in s.custom and any(m.sensitive for m in s.members):
@@ -259,10 +282,16 @@ class Catalogue:
             return "tq::PolicyBits"
         if base in FRAMEWORK:
             return FRAMEWORK[base][0]
+        if base == "optional_u32":
+            return "tq::OptionalValue<uint32_t>"
         if base == "framework_vector":
-            if arg not in SCALARS:
-                raise CatalogueError(f"line {line}: framework vectors hold scalars")
-            return f"qor::types::vector_t<{SCALARS[arg][0]}>"
+            if arg in SCALARS:
+                return f"qor::types::vector_t<{SCALARS[arg][0]}>"
+            if arg == "framework_string16":
+                return "qor::types::vector_t<qor::string16_t>"
+            if arg in self.by_name and self.by_name[arg].plain:
+                return f"qor::types::vector_t<{arg}>"
+            raise CatalogueError(f"line {line}: framework vectors hold scalars, framework_string16 or plain records")
         if base == "ptr":
             return "cSerObjPtr<>" if arg == "any" else f"cSerObjPtr<{self.class_of(arg, line).name}>"
         if base == "record":
@@ -299,12 +328,14 @@ class Catalogue:
             size, align = nested.size32, nested.align32
         elif kind == "framework_vector":
             size, align = FRAMEWORK_VECTOR_SIZE32, 4
+        elif kind == "optional_u32":
+            size, align = OPTIONAL_U32_SIZE32, 4
         else:
             size, align = FRAMEWORK[kind][2], 4
         return size, m.align32 or align
 
     def check_layout(self, s):
-        offset = s.base.size32 if s.base else CLASS_HEAD_SIZE32
+        offset = s.base.size32 if s.base else 0 if s.plain else CLASS_HEAD_SIZE32
         align = s.base.align32 if s.base else 4
         for m in s.members:
             size, member_align = self.size_align32(m)
@@ -324,16 +355,25 @@ class Catalogue:
         count = self.numbered_fields(s.base) if s.base else 0
         for m in s.members:
             kind, arg = split_kind(m.kind)
-            if kind == "record":
+            if kind == "record" and not self.by_name[arg].plain:
                 count += self.numbered_fields(self.by_name[arg])
             elif not m.unnumbered and kind != "policybits":
                 count += 1
         return count
 
 
+SENSITIVE_KINDS = {"string", "vector<u8>", "framework_vector<u8>"}
+PLAIN_RECORD_KINDS = {"array", "framework_string8", "framework_string16", "framework_vector"}
+
+
 def is_plain(kind):
     base, _ = split_kind(kind)
-    return base in SCALARS or base == "policybits"
+    return base in SCALARS or base in ("policybits", "optional_u32")
+
+
+def is_plain_record(cat, kind):
+    base, arg = split_kind(kind)
+    return base == "record" and cat.by_name[arg].plain
 
 
 def base_name(s):
@@ -348,6 +388,7 @@ def emit_header(cat):
         "#include <cstdint>",
         "#include <span>",
         "",
+        "#include \"components/compatibility_layer/tollen/optional_value.h\"",
         "#include \"components/compatibility_layer/tollen/policy_bits.h\"",
         "#include \"components/compatibility_layer/tollen/ser_obj_ptr.h\"",
         "#include \"components/compatibility_layer/tollen/ser_struct.h\"",
@@ -363,7 +404,7 @@ def emit_header(cat):
     out += [f"class {s.name};" for s in cat.structs]
     out.append("")
     for s in cat.order:
-        out += emit_class(cat, s)
+        out += emit_plain_class(cat, s) if s.plain else emit_class(cat, s)
     aliases = [s for s in cat.order if s.alias]
     for s in aliases:
         if "::" in s.alias:
@@ -382,9 +423,19 @@ def emit_header(cat):
     return "\n".join(out)
 
 
+def emit_plain_class(cat, s):
+    out = [f"// A record without class head or id, {s.size32} bytes on the 32-bit target.",
+           f"class {s.name} {{",
+           " public:"]
+    out += [f"  {member_declaration(cat, m, None)}  // offset {m.computed_offset32}" for m in s.members]
+    out += ["};", ""]
+    return out
+
+
 def emit_class(cat, s):
     name = s.name
-    out = [f"// Structure 0x{s.ser_id:X}, {s.size32} bytes on the 32-bit target.",
+    stand_in = " (a stand-in id: the product's own is not known)" if s.stand_in else ""
+    out = [f"// Structure 0x{s.ser_id:X}{stand_in}, {s.size32} bytes on the 32-bit target.",
            f"class {name} : public {base_name(s)} {{",
            " public:",
            f"  static constexpr uint32_t ser_id = 0x{s.ser_id:X}u;",
@@ -461,12 +512,14 @@ def emit_source(cat, header_include):
         "#include \"class_type_ops.h\"",
         "#include \"components/compatibility_layer/tollen/element_assign.h\"",
         "#include \"components/compatibility_layer/tollen/results.h\"",
+        "#include \"components/compatibility_layer/tollen/sensitive_bytes.h\"",
         "#include \"components/compatibility_layer/tollen/framework_value.h\"",
         "#include \"qor/tollen/product_fields.h\"",
         "",
     ]
     for s in cat.order:
-        out += emit_members(cat, s)
+        if not s.plain:
+            out += emit_members(cat, s)
     out += emit_descriptors(cat)
     return "\n".join(out)
 
@@ -495,7 +548,7 @@ def emit_members(cat, s):
     sensitive = [m for m in s.members if m.sensitive]
     if sensitive and "destructor" not in s.custom:
         out.append(f"{name}::~{name}() {{")
-        out += [f"  {m.name}.SecureClear();" for m in sensitive]
+        out += [f"  {wipe(m)};" for m in sensitive]
         out += ["}", ""]
     based = " || ".join([f"serId == ser_id"] + [f"serId == 0x{b:X}u" for b in s.extra_based] +
                         [f"{base}::IsBasedOn(serId)"])
@@ -529,23 +582,23 @@ def emit_members(cat, s):
         out.append("  return AssignOwnMembers(source);")
     out += ["}", ""]
     if "assign" not in s.custom:
-        out += emit_assign_own(s)
+        out += emit_assign_own(cat, s)
     return out
 
 
-def emit_assign_own(s):
+def emit_assign_own(cat, s):
     out = [f"qor::result_t {s.name}::AssignOwnMembers(const {s.name}& source) {{",
            "  qor::result_t result = qor::results::ok;"]
     for m in s.members:
         kind, _ = split_kind(m.kind)
         n = m.name
+        if m.sensitive:
+            out.append(f"  if (&source != this) {wipe(m)};")
         if kind == "array":
             out.append(f"  std::memcpy({n}, source.{n}, sizeof {n});")
-        elif is_plain(m.kind):
+        elif is_plain(m.kind) or is_plain_record(cat, m.kind):
             out.append(f"  {n} = source.{n};")
         elif kind == "string":
-            if m.sensitive:
-                out.append(f"  if (&source != this) {n}.SecureClear();")
             out.append(f"  tq::KeepFirstFailure(result, {n}.assign(source.{n}));")
         elif kind == "vector":
             out.append(f"  tq::KeepFirstFailure(result, {n}.assign(source.{n}));")
@@ -557,6 +610,10 @@ def emit_assign_own(s):
             out.append(f"  tq::KeepFirstFailure(result, tq::AssignFrameworkValue({n}, source.{n}));")
     out += ["  return result;", "}", ""]
     return out
+
+
+def wipe(m):
+    return f"{m.name}.SecureClear()" if m.kind == "string" else f"tq::WipeBytes({m.name})"
 
 
 def field_row(cat, s, m):
@@ -571,6 +628,10 @@ def field_row(cat, s, m):
             flags = f"{flags} | {SCALARS[kind][2]}"
     elif kind == "array":
         code = SCALARS[arg[0]][1]
+    elif kind == "optional_u32":
+        code = "type_codes::optional_uint32"
+    elif is_plain_record(cat, m.kind):
+        code = "type_codes::plain_record"
     elif kind == "string":
         code = "type_codes::string"
     elif kind == "policybits":
@@ -579,7 +640,12 @@ def field_row(cat, s, m):
     elif kind in FRAMEWORK:
         code = FRAMEWORK[kind][1]
     elif kind == "framework_vector":
-        code = SCALARS[arg][1]
+        if arg in SCALARS:
+            code = SCALARS[arg][1]
+        elif arg == "framework_string16":
+            code = "qor::type_codes::string16"
+        else:
+            code = "type_codes::plain_record"
         flags = f"{flags} | qor::field_flags::vector"
     elif kind == "ptr":
         code = "type_codes::any_structure" if arg == "any" else f"{cat.by_name[arg].name}::ser_id"
@@ -614,20 +680,21 @@ def emit_descriptors(cat):
         "namespace tollen::catalogue {",
         "",
     ]
-    out += [f"extern const qor::StructDescriptor descriptor_{s.name};" for s in cat.order]
+    described = [s for s in cat.order if not s.plain]
+    out += [f"extern const qor::StructDescriptor descriptor_{s.name};" for s in described]
     out.append("")
     # Slots of the classes that other descriptors refer to, as bases or records held by value.
-    referenced = {s.base.name for s in cat.order if s.base}
-    referenced |= {split_kind(m.kind)[1] for s in cat.order for m in s.members if split_kind(m.kind)[0] == "record"}
-    out += [f"const qor::DescriptorSlot slot_{s.name} = &descriptor_{s.name};" for s in cat.order if s.name in referenced]
+    referenced = {s.base.name for s in described if s.base}
+    referenced |= {split_kind(m.kind)[1] for s in described for m in s.members if split_kind(m.kind)[0] == "record"}
+    out += [f"const qor::DescriptorSlot slot_{s.name} = &descriptor_{s.name};" for s in described if s.name in referenced]
     out.append("")
-    for s in cat.order:
+    for s in described:
         if s.base:
             out.append(f"const qor::NestedTypeRecord base_{s.name} = {{2, 0, qor::field_flags::base_entry, 2, sizeof({s.base.name}), "
                        f"0, &slot_{s.base.name}, 0}};")
         for m in s.members:
             kind, arg = split_kind(m.kind)
-            if kind == "record":
+            if kind == "record" and not is_plain_record(cat, m.kind):
                 out.append(f"const qor::NestedTypeRecord nested_{s.name}_{m.name} = {{2, 0, field_flags::embedded, 2, "
                            f"sizeof({arg}), 0, &slot_{arg}, 0}};")
         out.append(f"const qor::FieldDescriptor fields_{s.name}[] = {{")
@@ -640,7 +707,7 @@ def emit_descriptors(cat):
                 f"fields_{s.name}, &class_type_ops<{s.name}>}};",
                 ""]
     out += ["const qor::StructDescriptor* const descriptors[] = {"]
-    out += [f"    &descriptor_{s.name}," for s in cat.order]
+    out += [f"    &descriptor_{s.name}," for s in described]
     out += ["};",
             "",
             "}  // namespace tollen::catalogue",

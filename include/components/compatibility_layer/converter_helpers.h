@@ -4,7 +4,9 @@
 // address in network order: the first octet is the most significant.
 #include <cstdint>
 
+#include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/types/vector.h"
+#include "schema/structures.h"
 
 namespace tq_qor {
 
@@ -25,3 +27,16 @@ qor::blob_t IpV6ToOctets(uint64_t low, uint64_t high);
 IpV6Halves OctetsToIpV6(const qor::blob_t& octets);
 
 }  // namespace tq_qor
+
+namespace dremo_settings_compatibility {
+
+// Version 0 gives no octets, 4 and 6 their address; any other version throws
+// qor::CheckFailedException (converter_helpers, line 91) with "Unknown ip type = " version.
+qor::blob_t IsolationAddressToOctets(const cIsolationIpAddress& address);
+// 0, 4 or 16 octets; any other count throws qor::CheckFailedException (converter_helpers,
+// line 106) with "Unexpected number of octets: " count "!".
+cIsolationIpAddress OctetsToIsolationAddress(const qor::blob_t& octets);
+// The address's octets with an empty zone; fails as IsolationAddressToOctets.
+void IsolationAddressToIpAddress(const cIsolationIpAddress& address, orvo::IpAddress& target);
+
+}  // namespace dremo_settings_compatibility

@@ -14,15 +14,17 @@ GENERATOR = os.environ.get(
 
 
 class Catalogue(unittest.TestCase):
-    def generate(self, text):
+    def generate(self, text, outputs=None):
         with tempfile.TemporaryDirectory() as folder:
             data = pathlib.Path(folder) / "catalogue.txt"
             data.write_text(text)
-            return subprocess.run(
-                [sys.executable, GENERATOR, str(data), str(pathlib.Path(folder) / "c.h"), str(pathlib.Path(folder) / "c.cpp")],
-                capture_output=True,
-                text=True,
+            header, source = pathlib.Path(folder) / "c.h", pathlib.Path(folder) / "c.cpp"
+            result = subprocess.run(
+                [sys.executable, GENERATOR, str(data), str(header), str(source)], capture_output=True, text=True
             )
+            if outputs is not None and result.returncode == 0:
+                outputs.extend([header.read_text(), source.read_text()])
+            return result
 
     def assertRejected(self, text, *fragments):
         result = self.generate(text)
@@ -41,6 +43,86 @@ class Catalogue(unittest.TestCase):
             "  string m_text @56 sensitive\n"
         )
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_new_member_kinds(self):
+        outputs = []
+        result = self.generate(
+            "plain cPair size32=8\n"
+            "  u16 m_start @0\n"
+            "  u16 m_end @2\n"
+            "  u32 m_word @4\n"
+            "struct cRule 0x300 size32=88 stand-in\n"
+            "  i64 m_time @8\n"
+            "  framework_vector<framework_string16> m_names @16\n"
+            "  framework_vector<cPair> m_ports @32\n"
+            "  record<cPair> m_pair @48\n"
+            "  optional_u32 m_source @56\n"
+            "  vector<u8> m_key @64 sensitive\n"
+            "  framework_vector<u8> m_salt @76 sensitive\n"
+            "  u32 m_last @92\n",
+            outputs,
+        )
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("cRule has 96 bytes on the 32-bit target, not 88", result.stderr)
+        result = self.generate(self.NEW_KINDS, outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        header, source = outputs
+        for fragment in (
+            "class cPair {",
+            "uint16_t m_start{};",
+            "int64_t m_time{};",
+            "qor::types::vector_t<qor::string16_t> m_names;",
+            "qor::types::vector_t<cPair> m_ports;",
+            "cPair m_pair;",
+            "tq::OptionalValue<uint32_t> m_source{};",
+            "a stand-in id",
+            "~cRule();",
+        ):
+            self.assertIn(fragment, header)
+        for fragment in (
+            "{qor::type_codes::uint64, \"time\", field_flags::none | qor::field_flags::signed_integer,",
+            "{qor::type_codes::string16, \"names\", field_flags::none | qor::field_flags::vector,",
+            "{type_codes::plain_record, \"ports\", field_flags::none | qor::field_flags::vector,",
+            "{type_codes::plain_record, \"pair\", field_flags::none,",
+            "{type_codes::optional_uint32, \"source\", field_flags::none,",
+            "  if (&source != this) tq::WipeBytes(m_key);",
+            "  if (&source != this) tq::WipeBytes(m_salt);",
+            "  m_pair = source.m_pair;",
+            "  tq::WipeBytes(m_key);\n  tq::WipeBytes(m_salt);\n}",
+        ):
+            self.assertIn(fragment, source)
+        self.assertNotIn("descriptor_cPair", source)
+
+    NEW_KINDS = (
+        "plain cPair size32=8\n"
+        "  u16 m_start @0\n"
+        "  u16 m_end @2\n"
+        "  u32 m_word @4\n"
+        "plain cEntry size32=68\n"
+        "  framework_string16 m_name @0\n"
+        "  record<cPair> m_pair @32\n"
+        "  framework_vector<cPair> m_pairs @40\n"
+        "  optional_u32 m_source @56\n"
+        "  u8[4] m_bytes @64\n"
+        "struct cRule 0x300 size32=96 stand-in\n"
+        "  i64 m_time @8\n"
+        "  framework_vector<framework_string16> m_names @16\n"
+        "  framework_vector<cPair> m_ports @32\n"
+        "  record<cPair> m_pair @48\n"
+        "  optional_u32 m_source @56\n"
+        "  vector<u8> m_key @64 sensitive\n"
+        "  framework_vector<u8> m_salt @76 sensitive\n"
+        "  u32 m_last @92\n"
+    )
+
+    def test_plain_records_and_sensitive_kinds_refused_where_they_do_not_fit(self):
+        self.assertRejected("plain cP size32=12\n  string m_text\n", "plain records hold values that copy themselves")
+        self.assertRejected("plain cP size32=16\n  framework_vector<u8> m_key sensitive\n", "plain records hold no secrets")
+        self.assertRejected("plain cP size32=4\n  u32 m_a\n  custom reset\n", "plain records have no custom parts")
+        self.assertRejected("struct cA 0x100 size32=20\n  vector<u32> m_a sensitive\n", "only strings and byte vectors")
+        self.assertRejected(
+            "struct cA 0x100 size32=24\n  framework_vector<string> m_a\n", "framework vectors hold scalars, framework_string16"
+        )
 
     def test_size_that_the_members_do_not_make(self):
         self.assertRejected("struct cA 0x100 size32=16\n  u32 m_a\n", "line 1", "cA has 12 bytes on the 32-bit target, not 16")
@@ -82,7 +164,7 @@ class Catalogue(unittest.TestCase):
         self.assertRejected("struct cA 0x100 size32=12\n  u24 m_a\n", "unknown kind u24")
         self.assertRejected("struct cA 0x100 size32=20\n  vector<cNone> m_a\n", "unknown class cNone")
         self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a shiny\n", "unknown member attribute shiny")
-        self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a sensitive\n", "only strings can be sensitive")
+        self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a sensitive\n", "only strings and byte vectors can be sensitive")
         self.assertRejected("struct cA 0x100 size32=8\n  custom everything\n", "unknown custom parts")
 
     def test_ids_and_classes_used_twice(self):

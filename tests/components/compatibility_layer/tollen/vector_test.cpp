@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "components/compatibility_layer/tollen/sensitive_bytes.h"
+
 #include "tollen_fixture.h"
 
 namespace {
@@ -139,6 +141,27 @@ TEST_F(Vector, ElementsKeepTheirValuesAcrossGrowth) {
 TEST_F(Vector, RefusesACapacityBeyondThirtyTwoBits) {
   cVector<uint64_t> v;
   EXPECT_EQ(v.reserve(0x20000000), qor::results::invalid_argument);
+}
+
+TEST_F(Vector, WipedByteVectorsAreZeroOverTheirWholeStorage) {
+  cVector<uint8_t> secret;
+  for (uint8_t i = 1; i <= 3; ++i) ASSERT_EQ(secret.push_back(i), 0);
+  ASSERT_EQ(secret.resize(1), 0);  // the old bytes stay behind the used size
+  tq::WipeBytes(secret);
+  ASSERT_GE(secret.capacity_count(), 3u);
+  for (uint32_t i = 0; i < secret.capacity_count(); ++i) EXPECT_EQ(secret.m_data[i], 0) << i;
+
+  qor::blob_t blob;
+  const uint8_t bytes[] = {7, 8, 9};
+  blob.append(bytes, bytes + 3);
+  blob.resize(1);
+  tq::WipeBytes(blob);
+  for (uint32_t i = 0; i < blob.capacity(); ++i) EXPECT_EQ(blob.data()[i], 0) << i;
+
+  cVector<uint8_t> empty;
+  qor::blob_t none;
+  tq::WipeBytes(empty);
+  tq::WipeBytes(none);
 }
 
 }  // namespace

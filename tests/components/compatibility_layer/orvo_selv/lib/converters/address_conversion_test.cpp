@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,61 @@ TEST_F(AddressConversion, OtherVersionsAndOctetCountsFailWithTheirTexts) {
   cIpAddressStruct unknown;
   unknown.m_version = 5;
   EXPECT_EQ(FailureOf([&] { tq_qor::ToQorIpAddress(unknown); }, "common_conversion", 64), u" - 5!");
+}
+
+}  // namespace
+
+namespace {
+
+cIsolationIpAddress Isolation(uint32_t version, std::vector<uint8_t> bytes) {
+  cIsolationIpAddress address;
+  address.m_version = version;
+  std::copy(bytes.begin(), bytes.end(), address.m_address);
+  return address;
+}
+
+TEST(IsolationAddress, KeepsLittleEndianWordsAndNetworkOrderOctets) {
+  static_assert(sizeof(cIsolationIpAddress) == 20 && offsetof(cIsolationIpAddress, m_version) == 16);
+  struct Case {
+    cIsolationIpAddress address;
+    std::vector<uint8_t> octets;
+  };
+  const std::vector<uint8_t> ipv6{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,
+                                  0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x10};
+  const Case cases[] = {
+      {Isolation(0, {}), {}},
+      {Isolation(4, {0x04, 0x03, 0x02, 0x01}), {1, 2, 3, 4}},
+      {Isolation(6, std::vector<uint8_t>(ipv6.rbegin(), ipv6.rend())), ipv6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.m_version);
+    const qor::blob_t octets = dremo_settings_compatibility::IsolationAddressToOctets(c.address);
+    EXPECT_EQ(std::vector<uint8_t>(octets.begin(), octets.end()), c.octets);
+    const cIsolationIpAddress back = dremo_settings_compatibility::OctetsToIsolationAddress(Octets(c.octets));
+    EXPECT_EQ(back.m_version, c.address.m_version);
+    EXPECT_EQ(0, std::memcmp(back.m_address, c.address.m_address, sizeof back.m_address));
+
+    IpAddress target;
+    target.octets = Octets({9, 9});
+    target.zoneIPv6 = qor::string16_t(u"eth0");
+    dremo_settings_compatibility::IsolationAddressToIpAddress(c.address, target);
+    EXPECT_EQ(std::vector<uint8_t>(target.octets.begin(), target.octets.end()), c.octets);
+    EXPECT_TRUE(target.zoneIPv6.empty());
+  }
+}
+
+TEST(IsolationAddress, RefusesUnknownVersionsAndOctetCounts) {
+  EXPECT_EQ(FailureOf([] { dremo_settings_compatibility::IsolationAddressToOctets(Isolation(5, {})); },
+                      "converter_helpers", 91),
+            u"Unknown ip type = 5");
+  IpAddress target;
+  target.octets = Octets({1, 2, 3, 4});
+  FailureOf([&] { dremo_settings_compatibility::IsolationAddressToIpAddress(Isolation(7, {}), target); },
+            "converter_helpers", 91);
+  EXPECT_EQ(target.octets.size(), 4u);
+  EXPECT_EQ(FailureOf([] { dremo_settings_compatibility::OctetsToIsolationAddress(Octets({1, 2, 3})); },
+                      "converter_helpers", 106),
+            u"Unexpected number of octets: 3!");
 }
 
 }  // namespace
