@@ -9,6 +9,10 @@
 #include <cstring>
 
 #include "components/compatibility_layer/sid_conversion.h"
+#include "components/compatibility_layer/tollen/root_access.h"
+
+// No older framework here: the product-string routines beside the conversions are not reached.
+tollen::Root* compatibility_layer::TollenRoot() { return nullptr; }
 
 namespace {
 
