@@ -74,7 +74,8 @@ TEST_F(ConverterRoutines, SidFailuresNameTheirLineAndTheMappedError) {
   shorter.resize(whole.size() - 1);
   qor::blob_t longer = whole;
   longer.push_back(0);
-  qor::blob_t too_many(8u + 4u * 16u, 0);
+  qor::blob_t too_many;
+  too_many.resize(8u + 4u * 16u);
   too_many[0] = 1;
   too_many[1] = 16;
   for (const qor::blob_t* sid : {&shorter, &longer, &too_many}) {

@@ -56,6 +56,15 @@ struct ConverterFor<0xaaab1714> {
                     IProfileSettingsAccess& access) {
     Converter::ApplySettingsThunk(converter, settings, access);
   }
+  // The task routes with the task's own profile.
+  static orvo::EnterpriseApplicationControl::Settings ReadTask(Converter& converter, IProfileSettingsAccess& access,
+                                                               const ProfileInfo& task) {
+    return Converter::GetSettings(converter, access, task);
+  }
+  static void ApplyTask(Converter& converter, const orvo::EnterpriseApplicationControl::Settings& settings,
+                        IProfileSettingsAccess& access, const qor::string8_t& profileName) {
+    Converter::ApplySettings(converter, settings, access, profileName);
+  }
 };
 
 }  // namespace dremo_settings_compatibility

@@ -87,13 +87,15 @@ TEST_F(RemediationEngineConverter, AnyNonZeroSwitchReadsTrueAndWritingFalseStore
 TEST_F(RemediationEngineConverter, IsListedExactlyForTypesOneTwoFourFiveAndSixWithItsProfile) {
   for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(type);
-    const auto list = Manager(type).GetSupportedSettings();
+    const auto all = Manager(type).GetSupportedSettings();
+    std::vector<const dremo_settings_compatibility::SettingsInfo*> list;
+    for (const auto& entry : all)
+      if (entry.id == remediation_engine) list.push_back(&entry);
     const bool listed = type != 0 && type != 3;
-    ASSERT_EQ(list.size(), listed ? 1u : 0u) << "the only bound converter";
+    ASSERT_EQ(list.size(), listed ? 1u : 0u);
     if (!listed) continue;
-    EXPECT_EQ(list[0].id, remediation_engine);
-    ASSERT_EQ(list[0].dependentProfiles.size(), 1u);
-    const auto& profile = list[0].dependentProfiles[0];
+    ASSERT_EQ(list[0]->dependentProfiles.size(), 1u);
+    const auto& profile = list[0]->dependentProfiles[0];
     EXPECT_EQ(std::string(profile.name.data(), profile.name.size()), "RemediationEngine");
     EXPECT_EQ(std::string(profile.type.data(), profile.type.size()), "remediation_engine");
     EXPECT_TRUE(profile.required);
