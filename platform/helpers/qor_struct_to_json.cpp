@@ -116,6 +116,13 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const qor::struct_view_t& s
   return out;
 }
 
+qor::string8_t ToJsonOrThrow(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
+                             const qor::json_writer_options_t& options) {
+  qor::string8_t out;
+  WriteJson(locator, structure, options, out);
+  return out;
+}
+
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::SettingsInfo* info,
                       const qor::json_writer_options_t& options) {
   return ToJsonByFixedId(locator, info, settings_info_id, options, &ToJson);

@@ -31,6 +31,10 @@ inline qor::struct_view_t ViewOf(const qor::any_struct_t& holder) noexcept {
 // included, as stored data need it; traces use ToJsonForTrace.
 qor::string8_t ToJson(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
                       const qor::json_writer_options_t& options = default_json_options);
+// The same text, or the first failure by exception (nothing traced): for stored data whose
+// writer reports the failure itself.
+qor::string8_t ToJsonOrThrow(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
+                             const qor::json_writer_options_t& options = default_json_options);
 // The descriptor comes from the host by the record's fixed serId; when it cannot be found the
 // failure is traced and the text is empty.
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::SettingsInfo* info,

@@ -47,6 +47,8 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
     ASSERT_EQ(factory->CreateInstance(locator.get(), ISettingsManagerFactory::iid, &out), 0);
     auto* managers = static_cast<ISettingsManagerFactory*>(out);
 
+    const std::string objects_scan =
+        "{ \"id\": 0x09cd4838, \"dependentProfiles\": [ { \"name\": \"Scan_Objects\", \"type\": \"ods\" } ] }";
     for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
       SCOPED_TRACE(type);
       tracer->clear();
@@ -59,13 +61,13 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
       } else if (type == 3) {
-        // None of the converters bound so far is listed for it.
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 0u);
-        expected.push_back(prefix + "GetSupportedSettings] end: data = [  ]");
+        // Of the converters bound so far only the objects scan is listed for it.
+        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
       } else {
         // The converters bound so far, in the order of each type's list: file anti-virus for
         // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0.
+        // for all but type 0; the objects scan for types 2 and 6.
         const std::string file_antivirus =
             "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
             "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
@@ -79,9 +81,10 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         const std::string application_control =
             ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
         const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + scans
+                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
+                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
                                                : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : 5u);
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

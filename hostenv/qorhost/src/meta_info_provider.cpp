@@ -1,11 +1,13 @@
 #include "qorhost/meta_info_provider.h"
 
+#include "qorhost/scan_user_data.h"
 #include "qorhost/scheduler_conditions.h"
 
 namespace qorhost {
 
 MetaInfoProvider::MetaInfoProvider() {
   for (const qor::StructDescriptor* descriptor : SchedulerConditionDescriptors()) provide(descriptor);
+  provide(ScanUserDataDescriptor());
 }
 
 qor::result_t MetaInfoProvider::FindDescriptor(uint32_t serId, const qor::StructDescriptor** out) {

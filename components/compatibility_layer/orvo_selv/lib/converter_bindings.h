@@ -8,4 +8,5 @@
 #include "converters/file_antivirus_settings_converter.h"
 #include "converters/context_scan_settings_converter.h"
 #include "converters/amsi_settings_converter.h"
+#include "converters/objects_scan_settings_converter.h"
 #include "converters/enterprise_application_control_settings_converter.h"

@@ -8,10 +8,10 @@
 
 namespace qorhost {
 
-// The host's metainfo provider: the framework scheduler's condition structures, the
-// descriptors it is given, then a fallback provider (the schema module's) for the ids it
-// lacks. Unknown ids answer 0x8000004C; the provider can be told to fail every look-up
-// instead.
+// The host's metainfo provider: the framework scheduler's condition structures, the user
+// data of on-demand scans, the descriptors it is given, then a fallback provider (the schema
+// module's) for the ids it lacks. Unknown ids answer 0x8000004C; the provider can be told
+// to fail every look-up instead.
 class MetaInfoProvider final : public RefCounted<MetaInfoProvider, qor::IMetaInfoProvider> {
  public:
   MetaInfoProvider();
