@@ -15,6 +15,7 @@
 #include "qor/interfaces/persistent_data.h"
 #include "qor/interfaces/task_manager_provider.h"
 #include "qor/objclient.h"
+#include "qor/result_text.h"
 #include "qor/tollen/root.h"
 #include "qor/tollen/task_manager.h"
 #include "qor/trace/trace_stream.h"
@@ -47,6 +48,9 @@ constexpr uint32_t profile_info_id = 0x160D00;
 constexpr uint32_t policy_record_id = 0x160B00;
 constexpr uint32_t profile_settings_id = 0x160A00;
 constexpr uint32_t integrity_check_task_id = 0x2FCBF43E;
+
+constexpr int32_t failure_trace_level = qor::failure_trace_level;
+constexpr const char* proxy_prefix = "cryptoutils\t[ product::cryptoutils::detail::TransformProxySettings ] : ";
 
 constexpr const char* walked_profiles[] = {"AVService", "ProcMon", "Product", "SystemIntegrityMonitor",
                                            "SystemIntegrityMonitorOnAccessTask"};
@@ -183,6 +187,36 @@ qor::result_t WalkProfileTree(qor::IServiceLocator* locator, cTmProfileTree& tre
   return 0;
 }
 
+// A secret that the save path cannot encrypt fails the whole transformation and leaves the
+// structure as it was: storing it emptied would lose the password while answering success.
+qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettings& settings, TransformType type,
+                                     const StringTransformation& transformation) {
+  qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
+  Trace(tracer.get(), begin_trace_level, proxy_prefix, ": begin. type: ", TransformTypeText(type));
+  cProxySettings copy;
+  if (const qor::result_t copied = copy.AssignChecked(&settings, false, false); qor::failed(copied)) return copied;
+  const struct {
+    cStringObj cProxySettings::*member;
+    const char* failure;
+  } secrets[] = {{&cProxySettings::m_strProxyPassword, "m_strProxyPassword transform is failed, result: "},
+                 {&cProxySettings::m_strUserDefinedProxyPassword,
+                  "m_strUserDefinedProxyPassword transform is failed, result: "}};
+  qor::result_t unsaved = qor::results::ok;
+  for (const auto& secret : secrets) {
+    const qor::result_t result = transformation(copy.*secret.member);
+    if (!qor::failed(result)) continue;
+    Trace(tracer.get(), failure_trace_level, proxy_prefix, secret.failure, qor::detail::result_text_t{result, qor::GetResultText});
+    (copy.*secret.member).SecureClear();
+    detail::ProcessDataTransformationFail(locator, type);
+    if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
+  }
+  if (qor::failed(unsaved)) return unsaved;
+  if (const qor::result_t assigned = settings.AssignChecked(&copy, false, false); qor::failed(assigned))
+    return assigned;
+  Trace(tracer.get(), begin_trace_level, proxy_prefix, ": end");
+  return qor::results::ok;
+}
+
 TollenTaskManager* TaskManager(qor::IServiceLocator* locator) {
   qor::objptr_t<ITaskManagerProvider> provider;
   const qor::result_t looked_up = qor::TryGetInterface(locator, provider);
@@ -248,6 +282,8 @@ qor::result_t Transform(qor::IServiceLocator* locator, cSerStruct* object, Trans
     return TransformPolicy(locator, *static_cast<cStruct160B00*>(object), type, transformation);
   if (object->IsBasedOn(profile_settings_id))
     return TransformSettingsObject(locator, *static_cast<cTmProfileSettings*>(object), type, transformation);
+  if (object->IsBasedOn(cProxySettings::ser_id))
+    return TransformProxySettings(locator, *static_cast<cProxySettings*>(object), type, transformation);
   return 0;
 }
 

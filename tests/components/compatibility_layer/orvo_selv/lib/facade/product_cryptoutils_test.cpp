@@ -179,4 +179,59 @@ TEST_F(ProductCryptoutilsTest, ProfileRecordsWithoutSecretsAreLeftAlone) {
   EXPECT_EQ(Transform(locator_.get(), &policy, TransformType::Decrypt, MakeClearTransformation()), 0);
 }
 
+cProxySettings& HoldProxy(cTmProfileInfo& profile, const char* password, const char* userPassword) {
+  EXPECT_EQ(profile.m_settings.m_settingsObject.create(cProxySettings::ser_id), 0);
+  auto& proxy = *static_cast<cProxySettings*>(profile.m_settings.m_settingsObject.get());
+  EXPECT_EQ(proxy.m_strProxyPassword.assign(password, tollen::code_pages::narrow_text), 0);
+  EXPECT_EQ(proxy.m_strUserDefinedProxyPassword.assign(userPassword, tollen::code_pages::narrow_text), 0);
+  return proxy;
+}
+
+TEST_F(ProductCryptoutilsTest, ProxyPasswordsOfAProfileRecordAreEncryptedAndDecrypted) {
+  cTmProfileInfo profile(0);
+  cProxySettings& proxy = HoldProxy(profile, "first", "");
+  ASSERT_EQ(Transform(locator_.get(), &profile, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())), 0);
+  EXPECT_NE(Text(proxy.m_strProxyPassword), "first");
+  EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "");
+  ASSERT_EQ(Transform(locator_.get(), &proxy, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
+  EXPECT_EQ(Text(proxy.m_strProxyPassword), "first");
+  EXPECT_TRUE(store_->calls().empty());
+}
+
+TEST_F(ProductCryptoutilsTest, TheTreeWalkReachesTheNamedProfiles) {
+  cTmProfileTree tree(0);
+  cSerObjPtr<cTmProfileTree>* entry = tree.m_children.m_profiles.append();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->create(cTmProfileTree::ser_id), 0);
+  ASSERT_EQ(entry->get()->m_profileName.assign("AVService", tollen::code_pages::narrow_text), 0);
+  cProxySettings& proxy = HoldProxy(*entry->get(), "first", "second");
+  ASSERT_EQ(Transform(locator_.get(), &tree, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())), 0);
+  EXPECT_NE(Text(proxy.m_strProxyPassword), "first");
+  EXPECT_NE(Text(proxy.m_strUserDefinedProxyPassword), "second");
+}
+
+TEST_F(ProductCryptoutilsTest, AnUndecryptableProxyPasswordLoadsEmptyAndIsCounted) {
+  cTmProfileInfo profile(0);
+  cProxySettings& proxy = HoldProxy(profile, "first", "second");
+  ASSERT_EQ(Transform(locator_.get(), &proxy, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())), 0);
+  crypto_->answer(qor::make_result(0x80004005));
+  EXPECT_EQ(Transform(locator_.get(), &proxy, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
+  EXPECT_EQ(Text(proxy.m_strProxyPassword), "");
+  EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "");
+  EXPECT_EQ(*store_->number(u"DecryptSensitiveDataFailCount"), 2u);
+  EXPECT_EQ(Messages().size(), 2u);
+}
+
+TEST_F(ProductCryptoutilsTest, AnEncryptFailureFailsAndLeavesTheSettingsAsTheyWere) {
+  cTmProfileInfo profile(0);
+  cProxySettings& proxy = HoldProxy(profile, "first", "second");
+  crypto_->answer(qor::make_result(0x80004005));
+  EXPECT_EQ(Transform(locator_.get(), &profile, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())),
+            qor::make_result(0x80004005));
+  EXPECT_EQ(Text(proxy.m_strProxyPassword), "first");
+  EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "second");
+  EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), 2u);
+  EXPECT_TRUE(Messages().empty());
+}
+
 }  // namespace
