@@ -63,4 +63,15 @@ qor::string8_t base64DecodeNoThrow(const qor::string8_t& text) {
   return ConvertNoThrow(text, Decode, "lumdal_common::crypto_provider::base64DecodeNoThrow");
 }
 
+bool base64TryDecode(const qor::string8_t& text, qor::string8_t& bytes) {
+  try {
+    Decode(text, bytes);
+    return true;
+  } catch (const iterators::dataflow_exception&) {
+    qor::types::secure_zero(bytes.data(), bytes.capacity() + 1);
+    bytes.clear();
+    return false;
+  }
+}
+
 }  // namespace lumdal_common::crypto_provider

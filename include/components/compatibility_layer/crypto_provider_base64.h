@@ -13,4 +13,8 @@ namespace lumdal_common::crypto_provider {
 qor::string8_t base64EncodeNoThrow(const qor::string8_t& bytes);
 qor::string8_t base64DecodeNoThrow(const qor::string8_t& text);
 
+// The bytes of a base64 text; false, without a trace and with `bytes` emptied, for a text
+// that does not decode. Other failures (std::bad_alloc) pass on.
+bool base64TryDecode(const qor::string8_t& text, qor::string8_t& bytes);
+
 }  // namespace lumdal_common::crypto_provider

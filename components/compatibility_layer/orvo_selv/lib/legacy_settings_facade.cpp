@@ -10,6 +10,7 @@
 #include "components/compatibility_layer/tollen/root_access.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "converters/task_converter.h"
+#include "product_crypto_keyring_helper/product_cryptoutils.h"
 #include "qor/exception/exception.h"
 #include "qor/interfaces/scheduler.h"
 #include "qor/objclient.h"
@@ -31,6 +32,7 @@ constexpr int32_t exist_read_line = 208;
 constexpr int32_t new_policy_local_read_line = 240;
 constexpr int32_t policy_missing_line = 246;
 constexpr int32_t policy_read_line = 248;
+constexpr int32_t policy_decrypt_line = 252;
 constexpr int32_t profile_read_line = 264;
 constexpr int32_t level_profile_read_line = 268;
 constexpr int32_t level_read_line = 273;
@@ -69,6 +71,7 @@ constexpr int32_t group_storage_on_save_line = 558;
 constexpr int32_t group_store_line = 559;
 // Building the update task's default settings in place of the group's.
 constexpr int32_t updater_build_line = 560;
+constexpr int32_t secrets_encrypt_line = 597;
 
 // Where the framework's object creation reports a creation that could not be made.
 constexpr const char object_creation_file[] = "component/qor/object";
@@ -352,6 +355,9 @@ void LegacySettingsFacade::ReadPolicy(const ProfileInfo& profile, cTmProfileInfo
   Check(record.m_profileName.assign(policy.m_profileName), policy_read_line);
   Check(record.m_typeName.assign(policy.m_typeName), policy_read_line);
   Check(record.m_settings.AssignChecked(&policy, false, false), policy_read_line);
+  Check(product::cryptoutils::Transform(locator(), &record, product::cryptoutils::TransformType::Decrypt,
+                                        product::cryptoutils::MakeDecryptTransformation(sensitiveDataCrypto_.get())),
+        policy_decrypt_line);
   Trace(tracer(), read_prefix, "existing policy ", profile.name);
 }
 
@@ -385,6 +391,9 @@ void LegacySettingsFacade::LoadGroupUpdateSettings(cTmProfileInfo& record) {
 void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record) {
   const qor::security::SecurityContext reverted(qor::security::revert_to_self);
   if (IsGroupUpdateTask(record)) StoreGroupUpdateSettings(record);
+  Check(product::cryptoutils::Transform(locator(), &record, product::cryptoutils::TransformType::Encrypt,
+                                        product::cryptoutils::MakeEncryptTransformation(sensitiveDataCrypto_.get())),
+        secrets_encrypt_line);
 }
 
 void LegacySettingsFacade::StoreGroupUpdateSettings(cTmProfileInfo& record) {

@@ -26,7 +26,9 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0xF5100,    0xF5300,    0xF1A00,    0xF1100,    0xF2700,
                                        0xF1E00,    0xBF7E5000, 0xBF7F5000, 0x9A8F8E1D, 0xDC07C226,
                                        // The application control's settings.
-                                       0x0863C2A0};
+                                       0x0863C2A0,
+                                       // The proxy settings with their secrets.
+                                       0x22BC00};
   EXPECT_EQ(ids, expected);
 }
 
