@@ -48,7 +48,7 @@ class ContextScanConverter : public ProductStructuresTest {
 
   ContextScan::Settings Get() { return ContextScanSettingsConverter::GetSettings(converter_, store_, profile_); }
   void Apply(const ContextScan::Settings& s) {
-    ContextScanSettingsConverter::ApplySettings(converter_, s, store_, profile_.name);
+    ContextScanSettingsConverter::ApplySettings(converter_, s, store_, profile_);
   }
   bool Mandatory(const void* member) const { return ods_->TestPolicyBit(ods_->m_mandatoryMask, member); }
   bool Locked(const void* member) const { return ods_->TestPolicyBit(ods_->m_lockedMask, member); }

@@ -34,7 +34,7 @@ class ObjectsScanConverter : public ProductStructuresTest {
     return ObjectsScanSettingsConverter::GetSettings(converter_, store_, Profile(name));
   }
   void Apply(const ObjectsScan::Settings& s, const char* name) {
-    ObjectsScanSettingsConverter::ApplySettings(converter_, s, store_, qor::string8_t(name));
+    ObjectsScanSettingsConverter::ApplySettings(converter_, s, store_, Profile(name));
   }
 
   static ObjectsScan::Settings Sample() {
