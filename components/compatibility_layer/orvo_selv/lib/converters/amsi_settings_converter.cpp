@@ -53,8 +53,7 @@ AmsiProfile FindProfile(IProfileSettingsAccess& access, const qor::string8_t& na
   if (!access.IsProfileExist(name)) return {};
   cTmProfileInfo& profile = forWriting ? access.GetProfileForWrite(name) : access[name];
   if (!profile.m_settings.m_settingsObject) return {};
-  return {&profile.m_settings,
-          &CheckedSettings<cAmsiSettings>(profile, {source_file, settings_type_line})};
+  return {&profile.m_settings, &CheckedSettings<cAmsiSettings>(profile, {source_file, settings_type_line})};
 }
 
 }  // namespace

@@ -107,7 +107,6 @@ void TraceDroppedScanObjects(qor::ITracer* tracer) {
   stream.submit();
 }
 
-
 }  // namespace
 
 ObjectsScan::ScanObject ObjectsScanSettingsConverter::ReadScanObject(const cScanObjectEntry& entry) {
