@@ -11,7 +11,9 @@
 
 namespace dremo_settings_compatibility::orvo {
 
-struct ObjectsScanSettingsConverter : LocatorTracerPair {
+// Declared with the class key that the converter table and the functors' trace prefixes give it.
+class ObjectsScanSettingsConverter : public LocatorTracerPair {
+ public:
   using LocatorTracerPair::LocatorTracerPair;
 
   // The profile is "Scan_Objects", or the task's own profile on the task routes.
