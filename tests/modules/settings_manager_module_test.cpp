@@ -49,6 +49,18 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
 
     const std::string objects_scan =
         "{ \"id\": 0x09cd4838, \"dependentProfiles\": [ { \"name\": \"Scan_Objects\", \"type\": \"ods\" } ] }";
+    const std::string disk_encryption =
+        ",{ \"id\": 0x3fbbaaad, \"dependentProfiles\": [ { \"name\": \"DiskEncryption\", \"type\": \"fde\" } ] }";
+    const std::string encryption_task =
+        ",{ \"id\": 0xab8d0fc7, \"dependentProfiles\": [ { \"name\": \"Encryption\", \"type\": \"encryption\" },"
+        "{ \"name\": \"DiskEncryption\", \"type\": \"fde\" } ] }";
+    const std::string keyboard =
+        ",{ \"id\": 0x023dae9a, \"dependentProfiles\": [ { \"name\": \"KeyboardAuthorization\", \"type\": "
+        "\"keyboard_authorization\" } ] }";
+    const std::string wipe = ",{ \"id\": 0xd09fd7b4, \"dependentProfiles\": [ { \"name\": \"Wipe\", \"type\": \"wipe\" } ] }";
+    const std::string bitlocker =
+        ",{ \"id\": 0x81021fe5, \"dependentProfiles\": [ { \"name\": \"BitlockerProtection\", \"type\": "
+        "\"bitlocker_protection\" } ] }";
     for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
       SCOPED_TRACE(type);
       tracer->clear();
@@ -61,13 +73,16 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
       } else if (type == 3) {
-        // Of the converters bound so far only the objects scan is listed for it.
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
-        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
+        // Of the converters bound so far the objects scan, the wipe and the BitLocker
+        // protection are listed for it.
+        EXPECT_EQ(manager->GetSupportedSettings().size(), 3u);
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + wipe + bitlocker + " ]");
       } else {
         // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0; the objects scan for types 2 and 6.
+        // every other type; context scan, AMSI, application control, the remediation engine and
+        // keyboard authorization for all but type 0; the objects scan for types 2 and 6; disk
+        // encryption for types 1, 4 and 5; the encryption task, wipe and BitLocker protection
+        // for type 2.
         const std::string file_antivirus =
             "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
             "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
@@ -80,11 +95,13 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
             "\"remediation_engine\" } ] }";
         const std::string application_control =
             ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
-                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
-                                               : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
+        const std::string listed =
+            type == 0   ? file_antivirus
+            : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans + keyboard
+            : type == 2 ? file_antivirus + scans + application_control + remediation + encryption_task + keyboard + "," +
+                              objects_scan + wipe + bitlocker
+                        : file_antivirus + scans + disk_encryption + application_control + remediation + keyboard;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 ? 10u : 7u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

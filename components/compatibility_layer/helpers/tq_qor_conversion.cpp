@@ -1,5 +1,7 @@
 #include "components/compatibility_layer/tq_qor_conversion.h"
 
+#include <limits>
+
 #include "components/compatibility_layer/error_codes.h"
 #include "components/compatibility_layer/tollen/root_access.h"
 #include "qor/exception/exception.h"
@@ -104,6 +106,13 @@ uint64_t DatetimeToTollenTime(qor::datetime_t time) noexcept {
   const auto ticks = static_cast<uint64_t>(time);
   if (ticks == unset_time || ticks == open_time) return ticks;
   return (ticks + epoch_shift_100ns) * 10;
+}
+
+bool IsTollenTimeInRange(qor::datetime_t time) noexcept {
+  const auto ticks = static_cast<uint64_t>(time);
+  if (ticks == unset_time || ticks == open_time) return true;
+  constexpr uint64_t last = std::numeric_limits<uint64_t>::max() / 10 - epoch_shift_100ns;
+  return time < 0 ? ticks + epoch_shift_100ns < epoch_shift_100ns : ticks <= last;
 }
 
 }  // namespace tq_qor

@@ -1,10 +1,11 @@
 #pragma once
 
 // Product lists built from compatibility vectors: reserved to the vector's size, each element
-// converted in order, then put in place of the product member by copy assignment, so that the
-// member holds exactly the converted elements. A list that cannot grow throws std::bad_alloc,
-// never a shorter list; the member keeps its elements on every failure.
+// converted in order, then put in place of the product member, so that the member holds
+// exactly the converted elements. A list that cannot grow throws std::bad_alloc, never a
+// shorter list; the member keeps its elements on every failure.
 #include <new>
+#include <utility>
 
 #include "components/compatibility_layer/tollen/vector.h"
 #include "qor/exception/exception.h"
@@ -32,7 +33,9 @@ void BuildProductList(cVector<Target>& member, const qor::types::vector_t<Source
     if (target == nullptr) throw std::bad_alloc();
     convert(element, *target);
   }
-  detail::CheckListResult(member.assign(built), check);
+  // Taking the built storage cannot fail, where copying it element by element could stop
+  // half-way when the heap runs out and leave a list of partial elements.
+  member = std::move(built);
 }
 
 template <typename Target, typename Source, typename Convert>
@@ -41,6 +44,14 @@ void BuildProductList(qor::types::vector_t<Target>& member, const qor::types::ve
   qor::types::vector_t<Target> built(member.get_allocator(), source.size());
   for (const Source& element : source) convert(element, built.emplace_back());
   member = built;
+}
+
+// The other way: `convert(element, target)` fills one default compatibility element from one
+// product element, in the product's order.
+template <typename Target, typename Source, typename Convert>
+void ReadProductList(qor::types::vector_t<Target>& out, const cVector<Source>& member, Convert&& convert) {
+  out.reserve(member.count());
+  for (const Source& element : member) convert(element, out.emplace_back());
 }
 
 }  // namespace dremo_settings_compatibility

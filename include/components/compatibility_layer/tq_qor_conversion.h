@@ -88,5 +88,9 @@ class StructContext {
 // sentinels pass through unchanged, every other value is shifted modulo 2^64.
 qor::datetime_t TollenTimeToDatetime(uint64_t time) noexcept;
 uint64_t DatetimeToTollenTime(qor::datetime_t time) noexcept;
+// Whether DatetimeToTollenTime keeps the time's meaning: both sentinels, and every time from
+// 0001-01-01 up to the last the product's 64 bits can count (in the year 5845); any other
+// time would wrap around.
+bool IsTollenTimeInRange(qor::datetime_t time) noexcept;
 
 }  // namespace tq_qor

@@ -10,3 +10,8 @@
 #include "converters/amsi_settings_converter.h"
 #include "converters/objects_scan_settings_converter.h"
 #include "converters/enterprise_application_control_settings_converter.h"
+#include "converters/disk_encryption_settings_converter.h"
+#include "converters/encryption_task_settings_converter.h"
+#include "converters/bitlocker_protection_settings_converter.h"
+#include "converters/wipe_settings_converter.h"
+#include "converters/keyboard_authorization_settings_converter.h"

@@ -28,7 +28,11 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The application control's settings.
                                        0x0863C2A0,
                                        // The proxy settings with their secrets.
-                                       0x22BC00};
+                                       0x22BC00,
+                                       // Disk encryption, BitLocker protection, wipe and keyboard authorization.
+                                       0x9FFF5000, 0xBC3C1F8A, 0x7F3AD634, 0x638D06AE, 0x98BE4905,
+                                       0x53BD58D1, 0x87FC0B4D, 0x1FABA629, 0xC1368A56, 0xD113473D,
+                                       0x970E41CB, 0xA2E921F8, 0x65186738};
   EXPECT_EQ(ids, expected);
 }
 
