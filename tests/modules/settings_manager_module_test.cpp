@@ -65,26 +65,41 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
       } else {
-        // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0; the objects scan for types 2 and 6.
+        // The converters bound so far, in the order of each type's list.
+        const auto entry = [](const char* id, const std::string& profiles) {
+          return std::string("{ \"id\": ") + id + ", \"dependentProfiles\": [ " + profiles + " ] }";
+        };
+        const auto profile = [](const char* name, const char* profileType) {
+          return std::string("{ \"name\": \"") + name + "\", \"type\": \"" + profileType + "\" }";
+        };
         const std::string file_antivirus =
-            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
-            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
-        const std::string scans =
-            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
-            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
-            "\"type\": \"amsi\" } ] }";
-        const std::string remediation =
-            ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
-            "\"remediation_engine\" } ] }";
-        const std::string application_control =
-            ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
-                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
-                                               : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
+            entry("0xa33d34e0", profile("File_Monitoring", "oas") + "," + profile("TrustedZoneTask", "trusted_zone_task"));
+        const std::string context_scan = entry("0x05260a14", profile("Scan_ContextScan", "context_scan"));
+        const std::string amsi = entry("0x1af8644c", profile("AMSI", "amsi"));
+        const std::string remediation = entry("0x609e877e", profile("RemediationEngine", "remediation_engine"));
+        const std::string application_control = entry("0xaaab1714", profile("EntAppControl", "appctl"));
+        const std::string edr = entry("0x13d87c0b", profile("Edr", "edr") + "," + profile("EdrTarvel", "edr_tarvel") +
+                                                        "," + profile("Killchain", "antimalware.killchain.killchain_task"));
+        const std::string mdr = entry("0xdc1586f2", profile("MDR", "mdr"));
+        const std::string ambrik_connector = entry(
+            "0x1c4d38bb", profile("AmbrikConnector", "xdr_ambrik_connector") + "," + profile("EdrTelemetry", "edr_telemetry"));
+        const std::string anti_apt = entry("0x1f411a9c", profile("AntiAPT", "antiapt"));
+        const std::string orvo_connector = entry(
+            "0x5fcb0180", profile("OrvoConnector", "xdr_orvo_connector") + "," + profile("MqttSubscriber", "mqtt_subscriber"));
+        const std::string siem = entry("0xe6a864e0", profile("SiemTelemetry", "siem_edr_telemetry"));
+        const std::vector<std::string> entries =
+            type == 0   ? std::vector<std::string>{file_antivirus, edr, mdr, ambrik_connector, anti_apt, orvo_connector, siem}
+            : type == 6 ? std::vector<std::string>{file_antivirus, remediation, ambrik_connector, anti_apt,
+                                                   orvo_connector, siem, mdr, edr, application_control, objects_scan,
+                                                   context_scan, amsi}
+            : type == 2 ? std::vector<std::string>{file_antivirus, context_scan, amsi, edr, application_control,
+                                                   anti_apt, mdr, remediation, ambrik_connector, orvo_connector, siem,
+                                                   objects_scan}
+                        : std::vector<std::string>{file_antivirus, context_scan, amsi, edr, application_control,
+                                                   anti_apt, ambrik_connector, orvo_connector, siem, mdr, remediation};
+        std::string listed;
+        for (const std::string& listed_entry : entries) listed += (listed.empty() ? "" : ",") + listed_entry;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), entries.size());
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

@@ -14,10 +14,18 @@ inline constexpr int32_t settings_for_writing_line = 88;
 inline constexpr int32_t settings_for_reading_line = 97;
 
 // The settings structure that the profile record holds; qor::CheckFailedException (at
-// `check`) when it holds none or one not based on `serId`.
-cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check);
+// `check`, with the message when one is given) when it holds none or one not based on `serId`.
+cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check,
+                            const char* message = nullptr);
 inline constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace detail
+
+// The settings structure of a profile record already at hand, checked as T at the caller's own
+// source and line.
+template <typename T>
+T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check, const char* message = nullptr) {
+  return static_cast<T&>(detail::CheckedSettings(profile, T::ser_id, check, message));
+}
 
 // The profile's settings structure, checked as T at the caller's own source and line.
 template <typename T>

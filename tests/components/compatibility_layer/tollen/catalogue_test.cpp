@@ -28,7 +28,13 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The application control's settings.
                                        0x0863C2A0,
                                        // The proxy settings with their secrets.
-                                       0x22BC00};
+                                       0x22BC00,
+                                       // The detection-and-response connectors, telemetry, MDR and EDR.
+                                       0xBA7434D6, 0x622CD07D, 0xAB3DBA20, 0x4DE6AB0E, 0x50B38B4B,
+                                       0xC45C3503, 0x9B9950AB, 0xF8E2B0AD, 0xDBDA8353, 0x3FCB7DDB,
+                                       0xF0A858A9, 0x7709CCAB, 0xAFFFF8D6, 0x4804B63F, 0xD81F3C38,
+                                       0xC4E07281, 0xB0A59483, 0x817065F4, 0x62738495, 0x0C071A84,
+                                       0xFEB1E86A, 0xDC96E000, 0xB97CF5BA, 0xC1CB5DD2};
   EXPECT_EQ(ids, expected);
 }
 
