@@ -10,8 +10,8 @@ namespace dremo_settings_compatibility::orvo {
 
 namespace {
 
-constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/ambrik_settings_converter";
-constexpr int32_t host_characters_line = 31;
+constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/agent_url";
+constexpr int32_t host_characters_line = 50;
 constexpr std::u16string_view scheme = u"https://";
 constexpr std::u16string_view path = u"/apt/agent/";
 constexpr std::u16string_view refused_host_characters = u"/@?#\\";

@@ -15,7 +15,7 @@ namespace dremo_settings_compatibility::orvo {
 namespace {
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/telemetry_rule_sets";
-constexpr int32_t unparsable_text_line = 52;
+constexpr int32_t unparsable_text_line = 46;
 
 bool IsSurrogate(uint32_t codePoint) noexcept { return codePoint >= 0xD800 && codePoint <= 0xDFFF; }
 
@@ -53,7 +53,17 @@ qor::string16_t Write(const Json::Value& document) {
   builder["indentation"] = "";
   builder["emitUTF8"] = true;
   const std::string utf8 = Json::writeString(builder, document);
-  return qor::text::utf8_to_utf16_string(qor::string8_t(utf8.data(), utf8.size()));
+  qor::string16_t text = qor::text::utf8_to_utf16_string(qor::string8_t(utf8.data(), utf8.size()));
+  // The reader keeps a lone surrogate escape as the surrogate's value, which is no character:
+  // it leaves as U+FFFD like any other malformed sequence.
+  char16_t* position = text.data();
+  char16_t* const end = position + text.size();
+  while (position != end) {
+    const qor::text::decoded_t decoded = qor::text::utf16_decode(position, end);
+    if (IsSurrogate(decoded.code_point)) *position = static_cast<char16_t>(qor::text::replacement_character);
+    position += decoded.length;
+  }
+  return text;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST(TelemetryRuleSets, MergeTable) {
       {"a lone low surrogate becomes U+FFFD",
        {std::u16string(u"{\"rules\": [\"") + char16_t(0xDC00) + u"\"]}"},
        u"{\"rules\":[\"\uFFFD\"]}"},
+      {"so does an escaped lone low surrogate", {u"{\"rules\": [\"\\udc00\"]}"}, u"{\"rules\":[\"\uFFFD\"]}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
