@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/compatibility_layer/settings_manager.h"
@@ -28,6 +31,64 @@ const std::string prefix = "[dremo_settings_compatibility::SettingsManager::";
 
 char token;
 
+// The converters bound so far with their dependent profiles and their 1-based positions in the
+// dispatch lists of types 0; 1, 4 and 5; 2; 3; 6 (0: not in that list). A type lists its
+// supported settings in the order of its dispatch list.
+struct BoundConverter {
+  const char* id;
+  std::vector<std::pair<const char*, const char*>> profiles;
+  std::array<int, 5> positions;
+};
+const std::vector<BoundConverter> bound_converters = {
+    {"0x023dae9a", {{"KeyboardAuthorization", "keyboard_authorization"}}, {0, 28, 27, 0, 35}},
+    {"0x05260a14", {{"Scan_ContextScan", "context_scan"}}, {0, 2, 3, 0, 32}},
+    {"0x09cd4838", {{"Scan_Objects", "ods"}}, {0, 0, 37, 10, 26}},
+    {"0x13d87c0b",
+     {{"Edr", "edr"}, {"EdrTarvel", "edr_tarvel"}, {"Killchain", "antimalware.killchain.killchain_task"}},
+     {7, 11, 8, 0, 18}},
+    {"0x1af8644c", {{"AMSI", "amsi"}}, {0, 5, 5, 0, 33}},
+    {"0x1c4d38bb", {{"AmbrikConnector", "xdr_ambrik_connector"}, {"EdrTelemetry", "edr_telemetry"}}, {11, 16, 19, 0, 9}},
+    {"0x1f411a9c", {{"AntiAPT", "antiapt"}}, {12, 15, 12, 0, 10}},
+    {"0x3fbbaaad", {{"DiskEncryption", "fde"}}, {0, 10, 0, 0, 0}},
+    {"0x5fcb0180", {{"OrvoConnector", "xdr_orvo_connector"}, {"MqttSubscriber", "mqtt_subscriber"}}, {13, 18, 22, 0, 12}},
+    {"0x609e877e", {{"RemediationEngine", "remediation_engine"}}, {0, 24, 15, 0, 8}},
+    {"0x81021fe5", {{"BitlockerProtection", "bitlocker_protection"}}, {0, 0, 47, 20, 0}},
+    {"0xa33d34e0", {{"File_Monitoring", "oas"}, {"TrustedZoneTask", "trusted_zone_task"}}, {1, 1, 1, 0, 1}},
+    {"0xaaab1714", {{"EntAppControl", "appctl"}}, {0, 12, 9, 0, 19}},
+    {"0xab8d0fc7", {{"Encryption", "encryption"}, {"DiskEncryption", "fde"}}, {0, 0, 26, 0, 0}},
+    {"0xd09fd7b4", {{"Wipe", "wipe"}}, {0, 0, 43, 16, 0}},
+    {"0xdc1586f2", {{"MDR", "mdr"}}, {10, 22, 13, 0, 17}},
+    {"0xe6a864e0", {{"SiemTelemetry", "siem_edr_telemetry"}}, {14, 19, 23, 0, 16}},
+};
+
+// The bound converters in the dispatch list of `type`, in its order.
+std::vector<const BoundConverter*> Listed(uint32_t type) {
+  const size_t column = type == 0 ? 0 : type == 2 ? 2 : type == 3 ? 3 : type == 6 ? 4 : 1;
+  std::vector<const BoundConverter*> listed;
+  for (const BoundConverter& converter : bound_converters) {
+    if (converter.positions[column] != 0) listed.push_back(&converter);
+  }
+  std::sort(listed.begin(), listed.end(), [column](const BoundConverter* a, const BoundConverter* b) {
+    return a->positions[column] < b->positions[column];
+  });
+  return listed;
+}
+
+// The supported settings of `type` as the manager's trace writes them.
+std::string ListedEntries(uint32_t type) {
+  std::string text;
+  for (const BoundConverter* converter : Listed(type)) {
+    std::string profiles;
+    for (const auto& [name, profileType] : converter->profiles) {
+      profiles += std::string(profiles.empty() ? "" : ",") + "{ \"name\": \"" + name + "\", \"type\": \"" +
+                  profileType + "\" }";
+    }
+    text += std::string(text.empty() ? "" : ",") + "{ \"id\": " + converter->id + ", \"dependentProfiles\": [ " +
+            profiles + " ] }";
+  }
+  return text;
+}
+
 TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSupportedSettings) {
   const auto locator = Ref<qorhost::ServiceLocator>::make();
   const auto tracer = Ref<qorhost::RecordingTracer>::make();
@@ -47,20 +108,6 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
     ASSERT_EQ(factory->CreateInstance(locator.get(), ISettingsManagerFactory::iid, &out), 0);
     auto* managers = static_cast<ISettingsManagerFactory*>(out);
 
-    const std::string objects_scan =
-        "{ \"id\": 0x09cd4838, \"dependentProfiles\": [ { \"name\": \"Scan_Objects\", \"type\": \"ods\" } ] }";
-    const std::string disk_encryption =
-        ",{ \"id\": 0x3fbbaaad, \"dependentProfiles\": [ { \"name\": \"DiskEncryption\", \"type\": \"fde\" } ] }";
-    const std::string encryption_task =
-        ",{ \"id\": 0xab8d0fc7, \"dependentProfiles\": [ { \"name\": \"Encryption\", \"type\": \"encryption\" },"
-        "{ \"name\": \"DiskEncryption\", \"type\": \"fde\" } ] }";
-    const std::string keyboard =
-        ",{ \"id\": 0x023dae9a, \"dependentProfiles\": [ { \"name\": \"KeyboardAuthorization\", \"type\": "
-        "\"keyboard_authorization\" } ] }";
-    const std::string wipe = ",{ \"id\": 0xd09fd7b4, \"dependentProfiles\": [ { \"name\": \"Wipe\", \"type\": \"wipe\" } ] }";
-    const std::string bitlocker =
-        ",{ \"id\": 0x81021fe5, \"dependentProfiles\": [ { \"name\": \"BitlockerProtection\", \"type\": "
-        "\"bitlocker_protection\" } ] }";
     for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
       SCOPED_TRACE(type);
       tracer->clear();
@@ -72,37 +119,9 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
       if (type == 9) {
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
-      } else if (type == 3) {
-        // Of the converters bound so far the objects scan, the wipe and the BitLocker
-        // protection are listed for it.
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 3u);
-        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + wipe + bitlocker + " ]");
       } else {
-        // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control, the remediation engine and
-        // keyboard authorization for all but type 0; the objects scan for types 2 and 6; disk
-        // encryption for types 1, 4 and 5; the encryption task, wipe and BitLocker protection
-        // for type 2.
-        const std::string file_antivirus =
-            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
-            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
-        const std::string scans =
-            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
-            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
-            "\"type\": \"amsi\" } ] }";
-        const std::string remediation =
-            ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
-            "\"remediation_engine\" } ] }";
-        const std::string application_control =
-            ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed =
-            type == 0   ? file_antivirus
-            : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans + keyboard
-            : type == 2 ? file_antivirus + scans + application_control + remediation + encryption_task + keyboard + "," +
-                              objects_scan + wipe + bitlocker
-                        : file_antivirus + scans + disk_encryption + application_control + remediation + keyboard;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 ? 10u : 7u);
-        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
+        EXPECT_EQ(manager->GetSupportedSettings().size(), Listed(type).size());
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + ListedEntries(type) + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);
       manager.reset();

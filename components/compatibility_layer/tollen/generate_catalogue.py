@@ -587,7 +587,9 @@ def emit_members(cat, s):
 
 
 def emit_assign_own(cat, s):
-    out = [f"qor::result_t {s.name}::AssignOwnMembers(const {s.name}& source) {{",
+    # A class without own members only answers success.
+    source = "source" if s.members else "/*source*/"
+    out = [f"qor::result_t {s.name}::AssignOwnMembers(const {s.name}& {source}) {{",
            "  qor::result_t result = qor::results::ok;"]
     for m in s.members:
         kind, _ = split_kind(m.kind)

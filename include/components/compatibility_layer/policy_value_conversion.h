@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "components/compatibility_layer/enum_conversion.h"
+#include "components/compatibility_layer/tollen/sensitive_bytes.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "qor/types/string.h"
 #include "qor/types/vector.h"
@@ -88,6 +89,31 @@ template <typename S, typename M>
   requires detail::is_copied_as_is<M>
 void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<M>& value) {
   field.value() = value.QXPOLV_Val;
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// An unsigned 32-bit member as a signed policy value and back, the bits unchanged.
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, uint32_t>
+void ReadPolicyValue(PolicyValue<int32_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = static_cast<int32_t>(field.value());
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, uint32_t>& field, const PolicyValue<int32_t>& value) {
+  field.value() = static_cast<uint32_t>(value.QXPOLV_Val);
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A byte vector that holds a secret: the old bytes are zeroed over the whole storage before
+// the new ones replace them, so no copy of the old secret returns to the heap.
+inline void StoreSecretBytes(qor::blob_t& target, const qor::blob_t& source) {
+  tq::WipeBytes(target);
+  target = source;
+}
+template <typename S>
+void WriteSecretPolicyValue(const tq_qor::FieldRef<S, qor::blob_t>& field, const PolicyValue<qor::blob_t>& value) {
+  StoreSecretBytes(field.value(), value.QXPOLV_Val);
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 

@@ -14,25 +14,29 @@ inline constexpr int32_t settings_for_writing_line = 88;
 inline constexpr int32_t settings_for_reading_line = 97;
 
 // The settings structure that the profile record holds; qor::CheckFailedException (at
-// `check`) when it holds none or one not based on `serId`.
-cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check);
-template <typename T>
-T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check) {
-  return static_cast<T&>(CheckedSettings(profile, T::ser_id, check));
-}
+// `check`, with the message when one is given) when it holds none or one not based on `serId`.
+cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check,
+                            const char* message = nullptr);
 inline constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace detail
+
+// The settings structure of a profile record already at hand, checked as T at the caller's own
+// source and line.
+template <typename T>
+T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check, const char* message = nullptr) {
+  return static_cast<T&>(detail::CheckedSettings(profile, T::ser_id, check, message));
+}
 
 // The profile's settings structure, checked as T at the caller's own source and line.
 template <typename T>
 T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
                const qor::source_location_t& check) {
-  return detail::CheckedSettings<T>(access[profileName], check);
+  return CheckedSettings<T>(access[profileName], check);
 }
 template <typename T>
 T& GetSettingsForWrite(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
                        const qor::source_location_t& check) {
-  return detail::CheckedSettings<T>(access.GetProfileForWrite(profileName), check);
+  return CheckedSettings<T>(access.GetProfileForWrite(profileName), check);
 }
 
 // The profile's settings structure for reading; failures of the access pass unchanged.

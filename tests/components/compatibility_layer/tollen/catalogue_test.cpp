@@ -32,7 +32,13 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // Disk encryption, BitLocker protection, wipe and keyboard authorization.
                                        0x9FFF5000, 0xBC3C1F8A, 0x7F3AD634, 0x638D06AE, 0x98BE4905,
                                        0x53BD58D1, 0x87FC0B4D, 0x1FABA629, 0xC1368A56, 0xD113473D,
-                                       0x970E41CB, 0xA2E921F8, 0x65186738};
+                                       0x970E41CB, 0xA2E921F8, 0x65186738,
+                                       // The detection-and-response connectors, telemetry, MDR and EDR.
+                                       0xBA7434D6, 0x622CD07D, 0xAB3DBA20, 0x4DE6AB0E, 0x50B38B4B,
+                                       0xC45C3503, 0x9B9950AB, 0xF8E2B0AD, 0xDBDA8353, 0x3FCB7DDB,
+                                       0xF0A858A9, 0x7709CCAB, 0xAFFFF8D6, 0x4804B63F, 0xD81F3C38,
+                                       0xC4E07281, 0xB0A59483, 0x817065F4, 0x62738495, 0x0C071A84,
+                                       0xFEB1E86A, 0xDC96E000, 0xB97CF5BA, 0xC1CB5DD2};
   EXPECT_EQ(ids, expected);
 }
 

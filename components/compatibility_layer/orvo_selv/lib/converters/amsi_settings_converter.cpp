@@ -12,7 +12,7 @@ namespace dremo_settings_compatibility::orvo {
 
 namespace {
 
-using compatibility_layer::detail::CheckedSettings;
+using compatibility_layer::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/amsi_settings_converter";
 constexpr int32_t settings_type_line = 30;

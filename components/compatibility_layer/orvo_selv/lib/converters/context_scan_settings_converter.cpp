@@ -13,7 +13,7 @@ namespace dremo_settings_compatibility::orvo {
 
 namespace {
 
-using compatibility_layer::detail::CheckedSettings;
+using compatibility_layer::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/context_scan_settings_converter";
 constexpr int32_t archive_options_line = 125;

@@ -14,7 +14,7 @@ namespace dremo_settings_compatibility::orvo {
 
 namespace {
 
-using compatibility_layer::detail::CheckedSettings;
+using compatibility_layer::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/file_antivirus_settings_converter";
 constexpr int32_t scan_action_override_line = 92;

@@ -1,0 +1,262 @@
+#include "converters/ambrik_connector_settings_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "profile_converter_fixture.h"
+
+namespace {
+
+using dremo_settings_compatibility::orvo::AmbrikConnectorSettingsConverter;
+namespace AmbrikConnector = dremo_settings_compatibility::orvo::AmbrikConnector;
+
+constexpr char source_file[] = "components/compatibility_layer/orvo_selv/lib/converters/ambrik_connector_settings_converter";
+
+class AmbrikConnectorConverter : public ProfileConverterTest {
+ protected:
+  AmbrikConnector::Settings Get() { return AmbrikConnectorSettingsConverter::GetSettings(store_); }
+  void Apply(const AmbrikConnector::Settings& settings) { AmbrikConnectorSettingsConverter::ApplySettings(settings, store_); }
+
+  static AmbrikConnector::EdrOnPremSettings OnPremises(bool enabled, bool telemetry, bool collect) {
+    AmbrikConnector::EdrOnPremSettings element;
+    element.enabled = enabled;
+    element.serverCertificate = Bytes({7});
+    element.clientPKSPassword = Bytes({8, 8});
+    element.ambrikServers.push_back({Text16(u"onprem"), 9443});
+    element.synchonizationPeriod = 77;
+    element.timeout = 6000;
+    AmbrikConnector::EdrTelemetrySettings& t = element.edrTelemetrySettings;
+    t.enabled = telemetry;
+    t.collectTelemetry = collect;
+    t.edrTelemetryServers.push_back({Text16(u"receiver"), 5044});
+    t.timeout = 5000;
+    t.persistentDataPath = Text16(u"C:\\data");
+    t.maximumNumberOfEventsInHour = 10;
+    t.onlyTaggedEvents = true;
+    return element;
+  }
+
+  cAmbrikConnectorSettings& connector_ = AddSettings<cAmbrikConnectorSettings>("AmbrikConnector");
+  cEdrTelemetrySettings& telemetry_ = AddSettings<cEdrTelemetrySettings>("EdrTelemetry");
+  cTmProfileSettings& switchA_ = Record("AmbrikConnector");
+  cTmProfileSettings& switchT_ = Record("EdrTelemetry");
+};
+
+TEST_F(AmbrikConnectorConverter, NormalModesWriteTheTopLevelFieldsAndTheTelemetryOfTheLastElement) {
+  for (const uint32_t mode : {0u, 2u}) {
+    SCOPED_TRACE(mode);
+    AmbrikConnector::Settings settings;
+    settings.enabled = {true, true, false};
+    settings.serverCertificate = {Bytes({1, 2}), false, true};
+    settings.clientPKSPassword = {Bytes({9}), true, true};
+    settings.ambrikServers = {{{Text16(u"a"), 443}, {Text16(u"b"), 8443}}, true, false};
+    settings.synchonizationPeriod = {-1, false, false};
+    settings.timeout = {5000, false, true};
+    settings.useProxy = {false, true, true};
+    settings.eventTransferSettings.maximumDataTransferTime = {60, true, false};
+    settings.mode = {mode, false, true};
+    settings.edrOnPremSettings = {{OnPremises(false, false, false), OnPremises(false, true, true)}, true, false};
+    Apply(settings);
+
+    EXPECT_EQ(switchA_.m_enabled, 1u);
+    EXPECT_EQ(Flags(switchA_, switchA_.m_enabled), std::make_pair(true, false));
+    EXPECT_EQ(connector_.m_serverCertificate, Bytes({1, 2}));
+    EXPECT_EQ(Flags(connector_, connector_.m_serverCertificate), std::make_pair(false, true));
+    EXPECT_EQ(connector_.m_clientPksPassword, Bytes({9}));
+    ASSERT_EQ(connector_.m_servers.count(), 2u);
+    EXPECT_EQ(Std16(connector_.m_servers[1].m_address), u"b");
+    EXPECT_EQ(connector_.m_servers[1].m_port, 8443u);
+    EXPECT_EQ(Flags(connector_, connector_.m_servers), std::make_pair(true, false));
+    EXPECT_EQ(connector_.m_synchronizationPeriod, 0xFFFFFFFFu);
+    EXPECT_EQ(connector_.m_firstTimeout, 5000u);
+    EXPECT_EQ(connector_.m_timeout, 5000u);
+    EXPECT_EQ(Flags(connector_, connector_.m_firstTimeout), std::make_pair(false, true));
+    EXPECT_EQ(Flags(connector_, connector_.m_timeout), std::make_pair(false, true));
+    EXPECT_EQ(connector_.m_mode, 0u);
+    EXPECT_EQ(Flags(connector_, connector_.m_mode), std::make_pair(true, false)) << "the mode takes the flags of enabled";
+    const cAmbrikEventTransfer& transfer = connector_.m_eventTransfer;
+    EXPECT_EQ(transfer.m_maximumDataTransferTime, 60u);
+    EXPECT_EQ(Flags(transfer, transfer.m_maximumDataTransferTime), std::make_pair(true, false));
+
+    // The telemetry of the last element, every member with the flags of the list.
+    EXPECT_EQ(switchT_.m_enabled, 1u);
+    EXPECT_EQ(Flags(switchT_, switchT_.m_enabled), std::make_pair(true, false));
+    ASSERT_EQ(telemetry_.m_servers.count(), 1u);
+    EXPECT_EQ(Std16(telemetry_.m_servers[0].m_address), u"receiver");
+    EXPECT_EQ(telemetry_.m_servers[0].m_port, 5044u);
+    EXPECT_EQ(telemetry_.m_servers[0].m_protocol, 2u);
+    EXPECT_EQ(telemetry_.m_firstTimeout, 5000u);
+    EXPECT_EQ(telemetry_.m_timeout, 5000u);
+    EXPECT_EQ(Std16(telemetry_.m_persistentDataPath), u"C:\\data");
+    EXPECT_EQ(telemetry_.m_rateLimits.m_maximumNumberOfEventsInHour, 10u);
+    EXPECT_EQ(telemetry_.m_transfer.m_onlyTaggedEvents, 1u);
+    for (const auto& flags : {Flags(telemetry_, telemetry_.m_servers), Flags(telemetry_, telemetry_.m_firstTimeout),
+                             Flags(telemetry_, telemetry_.m_persistentDataPath),
+                             Flags(telemetry_.m_rateLimits, telemetry_.m_rateLimits.m_maximumNumberOfEventsInHour),
+                             Flags(telemetry_.m_transfer, telemetry_.m_transfer.m_onlyTaggedEvents)}) {
+      EXPECT_EQ(flags, std::make_pair(true, false));
+    }
+
+    const AmbrikConnector::Settings read = Get();
+    EXPECT_EQ(read.ambrikServers.QXPOLV_Val.size(), 2u);
+    EXPECT_EQ(read.timeout.QXPOLV_Val, 5000u);
+    EXPECT_EQ(read.synchonizationPeriod.QXPOLV_Val, -1);
+    EXPECT_EQ(read.mode.QXPOLV_Val, 0u);
+    ASSERT_EQ(read.edrOnPremSettings.QXPOLV_Val.size(), 1u);
+    const AmbrikConnector::EdrTelemetrySettings& t = read.edrOnPremSettings.QXPOLV_Val[0].edrTelemetrySettings;
+    ASSERT_EQ(t.edrTelemetryServers.size(), 1u);
+    EXPECT_EQ(Std16(t.edrTelemetryServers[0].address), u"receiver");
+    EXPECT_EQ(t.edrTelemetryServers[0].port, 5044);
+    EXPECT_EQ(t.timeout, 5000u);
+  }
+}
+
+TEST_F(AmbrikConnectorConverter, TheTelemetrySwitchIsOnOnlyWhenEnabledAndCollectAreBothSet) {
+  for (const bool enabled : {false, true})
+    for (const bool collect : {false, true}) {
+      AmbrikConnector::Settings settings;
+      settings.edrOnPremSettings.QXPOLV_Val.push_back(OnPremises(false, enabled, collect));
+      Apply(settings);
+      EXPECT_EQ(switchT_.m_enabled, enabled && collect ? 1u : 0u) << enabled << collect;
+    }
+}
+
+TEST_F(AmbrikConnectorConverter, OnPremisesModeDrivesTheConnectorFromTheLastElement) {
+  connector_.m_useProxy = 1;
+  connector_.m_eventTransfer.m_maximumDataTransferTime = 99;
+  AmbrikConnector::Settings settings;
+  settings.enabled = {false, false, true};
+  settings.useProxy = {false, false, false};
+  settings.mode = {1, false, false};
+  settings.edrOnPremSettings = {{OnPremises(true, false, false)}, true, true};
+  Apply(settings);
+
+  EXPECT_EQ(switchA_.m_enabled, 1u);
+  EXPECT_EQ(Flags(switchA_, switchA_.m_enabled), std::make_pair(true, true));
+  EXPECT_EQ(connector_.m_mode, 1u);
+  EXPECT_EQ(Flags(connector_, connector_.m_mode), std::make_pair(true, true));
+  ASSERT_EQ(connector_.m_servers.count(), 1u);
+  EXPECT_EQ(Std16(connector_.m_servers[0].m_address), u"onprem");
+  EXPECT_EQ(connector_.m_clientPksPassword, Bytes({8, 8}));
+  EXPECT_EQ(connector_.m_synchronizationPeriod, 77u);
+  EXPECT_EQ(connector_.m_firstTimeout, 6000u);
+  EXPECT_EQ(connector_.m_timeout, 6000u);
+  EXPECT_EQ(connector_.m_useProxy, 1u) << "the proxy switch is not the element's";
+  EXPECT_EQ(connector_.m_eventTransfer.m_maximumDataTransferTime, 99u);
+  EXPECT_EQ(Get().mode.QXPOLV_Val, 1u);
+}
+
+TEST_F(AmbrikConnectorConverter, OnPremisesModeWithoutElementsWritesOnlyEventTypesAndRuleSets) {
+  connector_.m_timeout = 1;
+  switchA_.m_enabled = 1;
+  telemetry_.m_timeout = 2;
+  AmbrikConnector::Settings settings;
+  settings.enabled = {false, true, true};
+  settings.mode = {1, false, false};
+  settings.eventTypes = {{{Text16(u"process"), true}}, true, false};
+  settings.edrTelemetryExclusions.QXPOLV_Val.push_back({Text16(u"{\"inclusiveRules\": [1]}"), Text16(u"")});
+  Apply(settings);
+
+  EXPECT_EQ(connector_.m_timeout, 1u);
+  EXPECT_EQ(switchA_.m_enabled, 1u);
+  EXPECT_EQ(telemetry_.m_timeout, 2u);
+  ASSERT_EQ(telemetry_.m_eventTypes.count(), 1u);
+  EXPECT_EQ(Std16(telemetry_.m_eventTypes[0].m_type), u"process");
+  EXPECT_EQ(telemetry_.m_eventTypes[0].m_collect, 1u);
+  EXPECT_EQ(Flags(telemetry_, telemetry_.m_eventTypes), std::make_pair(true, false));
+  EXPECT_EQ(Std16(telemetry_.m_inclusiveRules), u"{\"inclusiveRules\":[1]}");
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"");
+}
+
+TEST_F(AmbrikConnectorConverter, OnPremisesConnectorAndTelemetryMayNotBothBeSwitchedOnFromTheTop) {
+  connector_.m_timeout = 1;
+  AmbrikConnector::Settings settings;
+  settings.enabled.QXPOLV_Val = true;
+  settings.mode.QXPOLV_Val = 1;
+  settings.edrOnPremSettings.QXPOLV_Val.push_back(OnPremises(true, true, true));
+  settings.eventTypes.QXPOLV_Val.push_back({Text16(u"process"), true});
+  EXPECT_EQ(FailedCheck([&] { Apply(settings); }), std::make_pair(std::string(source_file), 363));
+  EXPECT_EQ(connector_.m_timeout, 1u);
+  EXPECT_EQ(switchT_.m_enabled, 0u);
+  EXPECT_EQ(telemetry_.m_eventTypes.count(), 0u);
+}
+
+TEST_F(AmbrikConnectorConverter, ReadingGivesOneOnPremisesElementAndOneExclusionsElement) {
+  switchA_.m_enabled = 1;
+  switchT_.m_enabled = 1;
+  connector_.m_mode = 5;
+  connector_.m_timeout = 1234;
+  telemetry_.m_servers.append()->m_address = Text16(u"t");
+  telemetry_.m_inclusiveRules = Text16(u"not json");
+  telemetry_.m_rules = Text16(u"{\"rules\":[]}");
+  auto set_flags = [&](tq::PolicyBits& mask, auto& structure, const void* member) {
+    mask.Set(structure.GetFieldIndex(member), true);
+  };
+  set_flags(switchA_.m_mandatoryMask, switchA_, &switchA_.m_enabled);
+  set_flags(telemetry_.m_lockedMask, telemetry_, &telemetry_.m_rules);
+
+  const AmbrikConnector::Settings read = Get();
+  EXPECT_EQ(read.mode.QXPOLV_Val, 0u) << "only 1 is the on-premises mode";
+  EXPECT_EQ(Flags(read.mode), std::make_pair(true, false));
+  ASSERT_EQ(read.edrOnPremSettings.QXPOLV_Val.size(), 1u);
+  EXPECT_EQ(Flags(read.edrOnPremSettings), std::make_pair(true, false));
+  const AmbrikConnector::EdrOnPremSettings& element = read.edrOnPremSettings.QXPOLV_Val[0];
+  EXPECT_TRUE(element.enabled);
+  EXPECT_EQ(element.timeout, 1234u);
+  EXPECT_TRUE(element.edrTelemetrySettings.enabled);
+  EXPECT_TRUE(element.edrTelemetrySettings.collectTelemetry);
+  ASSERT_EQ(read.edrTelemetryExclusions.QXPOLV_Val.size(), 1u);
+  EXPECT_EQ(Flags(read.edrTelemetryExclusions), std::make_pair(false, true));
+  EXPECT_EQ(Std16(read.edrTelemetryExclusions.QXPOLV_Val[0].includeRules), u"not json");
+  EXPECT_EQ(Std16(read.edrTelemetryExclusions.QXPOLV_Val[0].excludeRules), u"{\"rules\":[]}");
+
+  switchT_.m_enabled = 0;
+  const AmbrikConnector::EdrTelemetrySettings off = Get().edrOnPremSettings.QXPOLV_Val[0].edrTelemetrySettings;
+  EXPECT_FALSE(off.enabled);
+  EXPECT_FALSE(off.collectTelemetry);
+}
+
+TEST_F(AmbrikConnectorConverter, RuleSetsMergeOnApplyAndEmptyTextsStayEmpty) {
+  telemetry_.m_rules = Text16(u"old");
+  AmbrikConnector::Settings settings;
+  settings.edrTelemetryExclusions = {{{Text16(u""), Text16(u"{\"rules\": [1]}")}, {Text16(u""), Text16(u"{\"rules\": [2]}")}},
+                                     true, true};
+  Apply(settings);
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"{\"rules\":[1,2]}");
+  EXPECT_EQ(Std16(telemetry_.m_inclusiveRules), u"");
+  EXPECT_EQ(Flags(telemetry_, telemetry_.m_rules), std::make_pair(true, true));
+  EXPECT_EQ(Flags(telemetry_, telemetry_.m_inclusiveRules), std::make_pair(true, true));
+
+  settings.edrTelemetryExclusions.QXPOLV_Val.clear();
+  Apply(settings);
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"");
+
+  // Read empty texts, apply them again: still empty.
+  Apply(Get());
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"");
+  EXPECT_EQ(Std16(telemetry_.m_inclusiveRules), u"");
+
+  telemetry_.m_rules = Text16(u"{\"rules\":[3]}");
+  settings.edrTelemetryExclusions.QXPOLV_Val.push_back({Text16(u""), Text16(u"{\"rules\": [1")});
+  EXPECT_THROW(Apply(settings), qor::CheckFailedException);
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"{\"rules\":[3]}") << "a text that is not JSON changes nothing";
+}
+
+TEST_F(AmbrikConnectorConverter, SettingsOfAnotherTypeFailAtTheirOwnLine) {
+  struct Case {
+    const char* profile;
+    int32_t read_line;
+    int32_t write_line;
+  };
+  for (const Case c : {Case{"AmbrikConnector", 537, 573}, Case{"EdrTelemetry", 542, 578}}) {
+    SCOPED_TRACE(c.profile);
+    cTmProfileSettings& record = Record(c.profile);
+    cSerObjPtr<> kept = std::move(record.m_settingsObject);
+    ASSERT_EQ(record.m_settingsObject.create(cMdrSettings::ser_id), 0);
+    EXPECT_EQ(FailedCheck([&] { Get(); }), std::make_pair(std::string(source_file), c.read_line));
+    EXPECT_EQ(FailedCheck([&] { Apply(AmbrikConnector::Settings()); }),
+              std::make_pair(std::string(source_file), c.write_line));
+    record.m_settingsObject = std::move(kept);
+  }
+}
+
+}  // namespace

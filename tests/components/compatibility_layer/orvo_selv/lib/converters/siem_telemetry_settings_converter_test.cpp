@@ -1,0 +1,96 @@
+#include "converters/siem_telemetry_settings_converter.h"
+
+#include <gtest/gtest.h>
+
+#include "profile_converter_fixture.h"
+
+namespace {
+
+using dremo_settings_compatibility::ProfileInfo;
+using dremo_settings_compatibility::orvo::SiemTelemetrySettingsConverter;
+namespace SiemTelemetry = dremo_settings_compatibility::orvo::SiemTelemetry;
+
+constexpr char source_file[] = "components/compatibility_layer/orvo_selv/lib/converters/siem_telemetry_settings_converter";
+
+class SiemTelemetryConverter : public ProfileConverterTest {
+ protected:
+  SiemTelemetry::Settings Get() { return SiemTelemetrySettingsConverter::GetSettings(converter_, store_, profile_); }
+  void Apply(const SiemTelemetry::Settings& s) {
+    SiemTelemetrySettingsConverter::ApplySettings(converter_, s, store_, profile_.name);
+  }
+
+  SiemTelemetrySettingsConverter converter_{host_.services()};
+  const ProfileInfo profile_{qor::string8_t("SiemTelemetry"), qor::string8_t("siem_edr_telemetry"), true, false};
+  cEdrTelemetrySettings& telemetry_ = AddSettings<cEdrTelemetrySettings>("SiemTelemetry");
+};
+
+TEST_F(SiemTelemetryConverter, ProtocolsAndTheTlsSwitchMapBothWays) {
+  struct Case {
+    uint32_t protocol;
+    bool tls;
+    uint32_t stored;
+    uint32_t read_protocol;
+    bool read_tls;
+  };
+  for (const Case c : {Case{0, false, 0, 0, false}, Case{0, true, 1, 0, true}, Case{1, false, 3, 1, false},
+                       Case{1, true, 3, 1, false}, Case{7, true, 3, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.protocol << " " << c.tls);
+    SiemTelemetry::Settings settings;
+    settings.siemServers = {{{Text16(u"siem"), 514, c.protocol}}, true, false};
+    settings.useTlsEncryption = {c.tls, false, true};
+    Apply(settings);
+    ASSERT_EQ(telemetry_.m_servers.count(), 1u);
+    EXPECT_EQ(telemetry_.m_servers[0].m_protocol, c.stored);
+    EXPECT_EQ(Flags(telemetry_, telemetry_.m_servers), std::make_pair(true, false));
+
+    const SiemTelemetry::Settings read = Get();
+    ASSERT_EQ(read.siemServers.QXPOLV_Val.size(), 1u);
+    EXPECT_EQ(read.siemServers.QXPOLV_Val[0].protocol, c.read_protocol);
+    EXPECT_EQ(read.useTlsEncryption.QXPOLV_Val, c.read_tls);
+    EXPECT_EQ(Flags(read.useTlsEncryption), std::make_pair(true, false)) << "the flags of the server list";
+  }
+
+  // Product values the converter never writes: 2 reads as the other protocol.
+  telemetry_.m_servers[0].m_protocol = 2;
+  EXPECT_EQ(Get().siemServers.QXPOLV_Val[0].protocol, 1u);
+  ASSERT_EQ(telemetry_.m_servers.assign(cVector<cTelemetryServer>()), 0);
+  EXPECT_FALSE(Get().useTlsEncryption.QXPOLV_Val);
+}
+
+TEST_F(SiemTelemetryConverter, FieldsTravelWithTheirFlagsAndRuleTextsPassUnchanged) {
+  SiemTelemetry::Settings settings;
+  settings.enabled = {true, false, true};
+  settings.timeout = {5000, true, false};
+  settings.clientPKSPassword = {Bytes({1, 2, 3}), true, true};
+  settings.includeRules = {Text16(u"not json"), false, true};
+  settings.excludeRules = {Text16(u"{\"rules\": [1, 2]}"), true, false};
+  settings.eventTransferSettings.maximumDataTransferTime = {45, true, true};
+  Apply(settings);
+
+  EXPECT_EQ(Record("SiemTelemetry").m_enabled, 1u);
+  EXPECT_EQ(telemetry_.m_firstTimeout, 5000u);
+  EXPECT_EQ(telemetry_.m_timeout, 5000u);
+  EXPECT_EQ(Flags(telemetry_, telemetry_.m_firstTimeout), std::make_pair(true, false));
+  EXPECT_EQ(Std16(telemetry_.m_inclusiveRules), u"not json");
+  EXPECT_EQ(Std16(telemetry_.m_rules), u"{\"rules\": [1, 2]}");
+  EXPECT_EQ(Flags(telemetry_.m_transfer, telemetry_.m_transfer.m_maximumDataTransferTime), std::make_pair(true, true));
+
+  telemetry_.m_firstTimeout = 1;
+  const SiemTelemetry::Settings read = Get();
+  EXPECT_EQ(read.timeout.QXPOLV_Val, 5000u) << "only the second timeout is read";
+  EXPECT_EQ(Flags(read.enabled), std::make_pair(false, true));
+  EXPECT_EQ(read.clientPKSPassword.QXPOLV_Val, Bytes({1, 2, 3}));
+  EXPECT_EQ(Std16(read.includeRules.QXPOLV_Val), u"not json");
+  EXPECT_EQ(Flags(read.includeRules), std::make_pair(false, true));
+  EXPECT_EQ(Std16(read.excludeRules.QXPOLV_Val), u"{\"rules\": [1, 2]}");
+  EXPECT_EQ(read.eventTransferSettings.maximumDataTransferTime.QXPOLV_Val, 45u);
+}
+
+TEST_F(SiemTelemetryConverter, SettingsOfAnotherTypeFail) {
+  cTmProfileSettings& record = Record("SiemTelemetry");
+  ASSERT_EQ(record.m_settingsObject.create(cMdrSettings::ser_id), 0);
+  EXPECT_EQ(FailedCheck([&] { Get(); }), std::make_pair(std::string(source_file), 85));
+  EXPECT_EQ(FailedCheck([&] { Apply(SiemTelemetry::Settings()); }), std::make_pair(std::string(source_file), 140));
+}
+
+}  // namespace
