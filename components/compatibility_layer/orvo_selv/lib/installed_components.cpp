@@ -123,4 +123,13 @@ void CheckInstalledComponents(TollenTaskManager* taskManager, qor::IServiceLocat
   }
 }
 
+bool IsOffered(const SettingsInfo& entry) {
+  const auto& profiles = entry.dependentProfiles;
+  if (profiles.size() == 0) return false;
+  const bool anyRequired = std::any_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return p.required; });
+  if (anyRequired)
+    return std::all_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return !p.required || p.installed; });
+  return std::any_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return p.installed; });
+}
+
 }  // namespace dremo_settings_compatibility

@@ -18,4 +18,8 @@ namespace dremo_settings_compatibility {
 void CheckInstalledComponents(TollenTaskManager* taskManager, qor::IServiceLocator* locator, cTmProfileTree& tree,
                               qor::types::vector_t<ProfileInfo>& profiles, SettingsType type);
 
+// Whether a listed entry is offered: every required profile installed or, when none is
+// required, at least one; an entry without profiles never.
+bool IsOffered(const SettingsInfo& entry);
+
 }  // namespace dremo_settings_compatibility

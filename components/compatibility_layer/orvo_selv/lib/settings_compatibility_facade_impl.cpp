@@ -98,17 +98,6 @@ const SettingsInfo* FindEntry(const qor::types::vector_t<SettingsInfo>& list, ui
   return found == list.end() ? nullptr : &*found;
 }
 
-// An entry is offered when every required profile is installed or, when none is required,
-// at least one; an entry without profiles never.
-bool IsOffered(const SettingsInfo& entry) {
-  const auto& profiles = entry.dependentProfiles;
-  if (profiles.size() == 0) return false;
-  const bool anyRequired = std::any_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return p.required; });
-  if (anyRequired)
-    return std::all_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return !p.required || p.installed; });
-  return std::any_of(profiles.begin(), profiles.end(), [](const ProfileInfo& p) { return p.installed; });
-}
-
 }  // namespace
 
 TollenTaskManager* GetTaskManager(qor::IServiceLocator* locator) {
