@@ -69,7 +69,7 @@ class FacadeSettings : public testing::Test {
 };
 
 // Each listed id of the local and the policy type, as the schema constructs it, is applied
-// and read back unchanged: a converter bound later is covered by the same table as long as
+// and read back unchanged (type 6 saves into the host's aggregated store, not the profiles): a converter bound later is covered by the same table as long as
 // its profiles are in the product (facade_host.h names the settings objects they need).
 TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
   for (const SettingsType type : {local, policy}) {
@@ -86,7 +86,7 @@ TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
         meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), entry.id, applied.object());
       ASSERT_EQ(facade->ApplySettings(applied, type), 0) << testing::PrintToString(host.tracer->texts(300));
       qor::any_struct_t read;
-      ASSERT_EQ(facade->GetSettings(entry.id, &read, type), 0);
+      ASSERT_EQ(facade->GetSettings(entry.id, &read, type), 0) << testing::PrintToString(host.tracer->texts(300));
       EXPECT_EQ(Json(host, read), Json(host, applied));
       if (type == policy) {
         const auto& required = entry.dependentProfiles[0];

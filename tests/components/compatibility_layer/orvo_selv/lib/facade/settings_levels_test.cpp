@@ -185,6 +185,16 @@ TEST_F(SettingsLevels, TheAccessorReadsThePresetOfItsLevelOnEveryReadAndNeverWri
     EXPECT_EQ(levels, std::vector<int32_t>{row.productLevel});
   }
 
+  // The switch is set on the cached record before the preset is asked for.
+  for (const bool switchOn : {true, false}) {
+    compatibility_layer::SettingsByLevelAccessor accessor(5, locator_.get(), level_settings, profiles, &tm_, switchOn);
+    tm_.fail("GetSettingsByLevel", qor::results::not_found);
+    EXPECT_THROW(accessor[qor::string8_t("Scan_Objects")], qor::CheckResultFailedException);
+    tm_.fail("GetSettingsByLevel", 0);
+    EXPECT_EQ(accessor.LegacySettingsFacade::operator[](qor::string8_t("Scan_Objects")).m_settings.m_enabled,
+              switchOn ? 1u : 0u);
+  }
+
   compatibility_layer::SettingsByLevelAccessor accessor(1, locator_.get(), level_settings, profiles, &tm_, true);
   for (const auto& refused : std::vector<std::function<void()>>{
            [&] { accessor.SaveChanges(); }, [&] { accessor.EnsureTaskExists(Task::Header()); }}) {
