@@ -125,11 +125,18 @@ uint32_t field_iterator_t::struct_element_count() const { return element_count(l
 
 uint32_t field_iterator_t::container_size() const { return element_count(line_container_size); }
 
-struct_cursor_t field_iterator_t::struct_element(uint32_t index) const {
-  if (index >= struct_element_count()) throw CheckFailedException(source_file, line_index_past_count);
+void* field_iterator_t::element_at(uint32_t index, int32_t count_line) const {
+  if (index >= element_count(count_line)) throw CheckFailedException(source_file, line_index_past_count);
   void* element = nullptr;
   const result_t answer = field().accessor()->At(address(), index, &element);
   if (failed(answer)) throw CheckResultFailedException(source_file, line_element_at, answer);
+  return element;
+}
+
+void* field_iterator_t::container_element(uint32_t index) const { return element_at(index, line_container_size); }
+
+struct_cursor_t field_iterator_t::struct_element(uint32_t index) const {
+  void* element = element_at(index, line_element_count);
   if (IsHolderFlags(field().flags)) return HeldBy(cursor_->provider, element);
   return {cursor_->provider, element, FindNested(cursor_->provider, field().code)};
 }

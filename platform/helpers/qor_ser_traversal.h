@@ -62,11 +62,14 @@ class field_iterator_t {
   struct_cursor_t struct_element(uint32_t index) const;
   // Elements of any container, through the field's accessor.
   uint32_t container_size() const;
+  // Where element `index` of a container lies; qor::CheckFailedException past the last.
+  void* container_element(uint32_t index) const;
 
  private:
   void skip_base_entries() noexcept;
   const FieldDescriptor& checked_field(int32_t line) const;
   uint32_t element_count(int32_t line) const;
+  void* element_at(uint32_t index, int32_t count_line) const;
 
   const struct_cursor_t* cursor_;
   uint32_t index_;

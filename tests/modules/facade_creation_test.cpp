@@ -80,21 +80,18 @@ class FacadeCreation : public testing::Test {
     return static_cast<ISettingsCompatibilityFacade*>(out);
   }
 
-  // Every operation answers "Not implemented" until the facade's operations arrive.
+  // The task operations answer "Not implemented" until they arrive.
   static void ExpectOperationsNotImplemented(ISettingsCompatibilityFacade* facade) {
     const qor::string8_t name("TrustedZoneTask");
-    qor::any_struct_t settings;
     qor::bool_t supported = false;
-    EXPECT_EQ(facade->GetSettings(0xa33d34e0, &settings, SettingsType{5}), qor::results::not_implemented);
-    EXPECT_EQ(facade->ApplySettings(settings, SettingsType{1}), qor::results::not_implemented);
     EXPECT_EQ(facade->DeleteTask(name), qor::results::not_implemented);
     EXPECT_EQ(facade->IsSupportedTaskStatistics(name, &supported), qor::results::not_implemented);
-    EXPECT_EQ(facade->ApplyAggregatedSettings({}, SettingsType{6}), qor::results::not_implemented);
   }
 
-  int64_t heap_before_ = hostenv::win32::heap_live_blocks();
   FacadeHost host_;
   qorhost::Module module_;
+  // Taken once the module is loaded: its static data stay until it is unloaded.
+  int64_t heap_before_ = hostenv::win32::heap_live_blocks();
   qor::IObjectFactory* factory_ = nullptr;
   bool customizer_offered_ = false;
 };

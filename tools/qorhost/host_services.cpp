@@ -4,11 +4,16 @@ namespace {
 
 using tollenhost::ProfileBuilder;
 
-// The profiles of a small product: the protection and control containers with a component
-// each, an on-demand scan and an update task.
+// The profiles of a small product: the protection container with the file anti-virus and its
+// trusted zone, the control container with a component, an on-demand scan and an update task.
 void FillProduct(tollenhost::TaskManager& tm) {
   tm.add(ProfileBuilder("Protection", "protection").enabled(true));
-  tm.add(ProfileBuilder("File_Monitoring", "fm").parent("Protection").enabled(true));
+  ProfileBuilder monitoring("File_Monitoring", "oas");
+  monitoring.parent("Protection").enabled(true).record().m_settings.m_settingsObject.create(cOASSettings::ser_id);
+  tm.add(monitoring);
+  ProfileBuilder zone("TrustedZoneTask", "trusted_zone_task");
+  zone.parent("Protection").enabled(true).record().m_settings.m_settingsObject.create(cTrustedZoneTaskSettings::ser_id);
+  tm.add(zone);
   tm.add(ProfileBuilder("Controls", "controls").enabled(true));
   tm.add(ProfileBuilder("Device_Control", "dc").parent("Controls"));
   tm.add(ProfileBuilder("Scan_My_Computer", "ods").task(1, 0));
@@ -18,7 +23,8 @@ void FillProduct(tollenhost::TaskManager& tm) {
 
 }  // namespace
 
-HostServices::HostServices(qorhost::ServiceLocator& locator) {
+HostServices::HostServices(qorhost::ServiceLocator& locator)
+    : serializer_(qorhost::Ref<qorhost::StructSerializer>::make(&locator)) {
   FillProduct(task_manager_);
   texts_->set_text(u"Common_special", u"ProductName", u"Endpoint Protection");
   locator.provide(ITaskManagerProvider::iid, task_manager_provider_.get());
@@ -40,4 +46,6 @@ HostServices::HostServices(qorhost::ServiceLocator& locator) {
   locator.provide(IListImportService::iid, list_import_.get());
   locator.provide(IListExportService::iid, list_export_.get());
   locator.provide(qor::scheduler::IScheduleUpdateCompletion::iid, schedule_completion_.get());
+  locator.provide(qor::IDocumentStorage::iid, storage_.get());
+  locator.provide(qor::IStructSerializer::iid, serializer_.get());
 }

@@ -1,17 +1,19 @@
 #pragma once
 
 // The services the host program offers the modules besides its allocator, tracer and root
-// provider: the older framework's task manager over a small product, localized texts and the
-// doubles of the remaining host services.
+// provider: the older framework's task manager over a small product, localized texts, the
+// JSON services and the doubles of the remaining host services.
 #include "qorhost/confirmation_doubles.h"
 #include "qorhost/crypto_doubles.h"
 #include "qorhost/installation_info.h"
+#include "qorhost/json_document_storage.h"
 #include "qorhost/list_service_doubles.h"
 #include "qorhost/localized_text_provider.h"
 #include "qorhost/schedule_update_completion.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/settings_customizer.h"
 #include "qorhost/settings_store_doubles.h"
+#include "qorhost/struct_serializer.h"
 #include "qorhost/task_manager_provider.h"
 #include "tollenhost/task_manager.h"
 
@@ -20,6 +22,8 @@ class HostServices {
  public:
   // Fills the product and offers every service through the locator.
   explicit HostServices(qorhost::ServiceLocator& locator);
+
+  const tollenhost::TaskManager& task_manager() const { return task_manager_; }
 
  private:
   template <typename Service>
@@ -46,4 +50,6 @@ class HostServices {
   Ref<qorhost::ListImportService> list_import_ = Ref<qorhost::ListImportService>::make();
   Ref<qorhost::ListExportService> list_export_ = Ref<qorhost::ListExportService>::make();
   Ref<qorhost::ScheduleUpdateCompletion> schedule_completion_ = Ref<qorhost::ScheduleUpdateCompletion>::make();
+  Ref<qorhost::JsonDocumentStorage> storage_ = Ref<qorhost::JsonDocumentStorage>::make();
+  Ref<qorhost::StructSerializer> serializer_;
 };

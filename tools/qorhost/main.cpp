@@ -1,6 +1,9 @@
 // The host program: loads the three modules as the framework host does and reports what
 // each answers for the class ids it serves, and for hallmark its product version record, a
-// few environment values and what its product information provider answers.
+// few environment values and what its product information provider answers. Then it applies
+// a policy read from a JSON file through setmorph's facade and reads it back.
+//
+// Usage: qorhost [module folder [policy file]]
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include "platform/hallmark/hallmark.h"
 #include "platform/hallmark/product_info_provider.h"
 #include "host_services.h"
+#include "policy_job.h"
+#include "qor/exception/handle_exception.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/allocator.h"
@@ -176,6 +181,7 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
 
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_MODULE_DIR;
+  const std::filesystem::path policy = argc > 2 ? argv[2] : SETMORPH_EXAMPLE_POLICY;
 
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
   auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
@@ -189,6 +195,10 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   for (const auto& entry : modules) failures += report(dir, entry, locator.get());
-  for (const auto& record : tracer->records()) std::printf("trace %d: %s\n", record.level, record.text.c_str());
+  failures += RunPolicyJob(dir, policy, *locator, services);
+  // The failures and expected failures; the call traces would drown them.
+  for (const auto& record : tracer->records())
+    if (record.level <= qor::expected_failure_trace_level)
+      std::printf("trace %d: %s\n", record.level, record.text.c_str());
   return failures == 0 ? 0 : 1;
 }

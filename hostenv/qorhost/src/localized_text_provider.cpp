@@ -12,8 +12,28 @@ qor::result_t LocalizedTextProvider::GetText(const qor::string16_t& section, con
 }
 
 qor::result_t LocalizedTextProvider::FormatText(const qor::string16_t& section, const qor::string16_t& key,
-                                                ILocalizedTextParameters*, qor::string16_t* text) {
+                                                ILocalizedTextParameters* parameters, qor::string16_t* text) {
+  {
+    std::lock_guard lock(mutex_);
+    FormatCall call{std::u16string(section.data(), section.size()), std::u16string(key.data(), key.size()), {}};
+    for (const std::u16string& name : watched_) {
+      qor::string16_t value;
+      if (parameters != nullptr && qor::succeeded(parameters->GetValue(qor::string16_t(name.c_str()), &value)))
+        call.parameters.emplace(name, std::u16string(value.data(), value.size()));
+    }
+    format_calls_.push_back(std::move(call));
+  }
   return GetText(section, key, text);
+}
+
+void LocalizedTextProvider::watch_parameter(std::u16string name) {
+  std::lock_guard lock(mutex_);
+  watched_.push_back(std::move(name));
+}
+
+std::vector<LocalizedTextProvider::FormatCall> LocalizedTextProvider::format_calls() const {
+  std::lock_guard lock(mutex_);
+  return format_calls_;
 }
 
 void LocalizedTextProvider::set_text(std::u16string section, std::u16string key, std::u16string text) {

@@ -18,6 +18,7 @@
 #include "qor/system/security/windows/security_context.h"
 #include "qor/tollen_result.h"
 #include "qor/trace/trace_level.h"
+#include "qor/trace/trace_line.h"
 #include "qor/trace/trace_stream.h"
 #include "qor/types/variant.h"
 #include "win32/datetime.h"
@@ -105,11 +106,7 @@ constexpr SettingsType aggregated{6};
 
 template <typename... Parts>
 void Trace(qor::ITracer* tracer, const Parts&... parts) {
-  qor::trace_record_t record;
-  if (!record.open(tracer, trace_level)) return;
-  qor::trace_stream_t stream(record);
-  (stream << ... << parts);
-  stream.submit();
+  qor::TraceLine(tracer, trace_level, parts...);
 }
 
 qor::result_t Converted(tollen::error_t error) { return tq_qor::TollenErrorToQorResult(error); }
@@ -210,6 +207,12 @@ int32_t ToTollenLevel(int32_t level) noexcept {
     default:
       return 1;
   }
+}
+
+DependentProfiles CollectDependentProfiles(const qor::types::vector_t<SettingsInfo>& supported) {
+  DependentProfiles profiles;
+  for (const SettingsInfo& entry : supported) profiles.insert(entry.dependentProfiles.begin(), entry.dependentProfiles.end());
+  return profiles;
 }
 
 LegacySettingsFacade::LegacySettingsFacade(qor::IServiceLocator* locator, SettingsType settingsType,

@@ -46,6 +46,9 @@ struct ProfileNameLess {
 };
 using DependentProfiles = std::set<ProfileInfo, ProfileNameLess>;
 
+// Every dependent profile of every entry: the profiles a context of one call may fetch.
+DependentProfiles CollectDependentProfiles(const qor::types::vector_t<SettingsInfo>& supported);
+
 // The task manager's level for a compatibility level: 0 -> 0, 1 -> 2, 2 -> 3, 4 -> -2,
 // anything else (3, "no level", included) -> 1.
 int32_t ToTollenLevel(int32_t level) noexcept;

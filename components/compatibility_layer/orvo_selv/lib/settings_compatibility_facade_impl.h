@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
+#include "components/compatibility_layer/settings_manager.h"
 #include "components/compatibility_layer/settings_manager_factory.h"
+#include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/interfaces/localized_text_provider.h"
 #include "qor/interfaces/task_manager_provider.h"
 #include "qor/locator_tracer_pair.h"
@@ -18,11 +22,16 @@ TollenTaskManager* GetTaskManager(qor::IServiceLocator* locator);
 
 // Gives the facade's texts their localized form; keeps the host's text provider.
 struct DisplayNameProvider {
+  // The text keyed by the profile's name: from "Common_special", else from "Common" (which
+  // may be the "[LOC ERROR] " text).
+  qor::string16_t operator()(const cTmProfileInfo& profile) const;
+
   qor::objptr_t<ILocalizedTextProvider> textProvider;
 };
 
-// The facade object of class 0xb2559cea. Its operations arrive with the facade and service
-// objects; until then each answers 0x80000043 ("Not implemented").
+// The facade object of class 0xb2559cea. Its task operations arrive with their own issue;
+// until then each answers 0x80000043 ("Not implemented"). Every operation answers a result
+// code: no exception leaves it.
 class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilityFacade {
  public:
   using interfaces = qor::interface_map<ISettingsCompatibilityFacade>;
@@ -31,7 +40,27 @@ class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilit
   // throwing; takes over the factory reference.
   SettingsCompatibilityFacadeImpl(qor::IServiceLocator* locator, qor::objptr_t<ISettingsManagerFactory> factory);
 
+  // Appends the entries whose components are installed to the list.
+  qor::result_t QOR_CALL GetSupportedSettings(qor::types::vector_t<SettingsInfo>* settings, SettingsType type) override;
+  qor::result_t QOR_CALL GetSupportedSettingsDescription(uint32_t settingsId, SettingsType type,
+                                                         qor::string16_t* description) override;
+  qor::result_t QOR_CALL GetSettings(uint32_t settingsId, qor::any_struct_t* settings, SettingsType type) override;
+  // Answered for every id of the type's list, installed or not.
+  qor::result_t QOR_CALL GetSettingsInfo(uint32_t settingsId, SettingsInfo* info, SettingsType type) override;
+  qor::result_t QOR_CALL ApplySettings(const qor::any_struct_t& settings, SettingsType type) override;
+  qor::result_t QOR_CALL DeletePolicyProfile(const qor::string8_t& profileType) override;
+  // All elements through one context, saved together once every element is applied.
+  qor::result_t QOR_CALL ApplyAggregatedSettings(const qor::types::vector_t<qor::any_struct_t>& settings,
+                                                 SettingsType type) override;
+
  private:
+  std::unique_ptr<SettingsManager> CreateManager(SettingsType type) const;
+  // The task manager's whole profile tree; a failed read throws with its code at `line`.
+  void ReadProfileTree(cTmProfileTree& tree, int32_t line) const;
+  // Settings of the level-preset ids applied under type 5 carry a level, derived by LevelOf.
+  static bool CarriesLevel(uint32_t settingsId, SettingsType type) noexcept;
+  uint32_t LevelOf(const qor::any_struct_t& settings) const;
+
   // Declared in construction order; destruction releases the factory, then the text
   // provider, then the tracer and the locator. The task manager is borrowed.
   LocatorTracerPair pair_;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "qor/interfaces/localized_text_provider.h"
 #include "qorhost/ref_counted.h"
@@ -11,7 +12,8 @@
 namespace qorhost {
 
 // The host's localized texts: the texts it was given by section and key; any other answers
-// 0x8000004C. Formatting answers the text as it is, substituting nothing.
+// 0x8000004C. Formatting answers the text as it is, substituting nothing, and records the
+// values that its parameters hold for the names a test watches.
 class LocalizedTextProvider final : public RefCounted<LocalizedTextProvider, ILocalizedTextProvider> {
  public:
   qor::result_t QOR_CALL GetText(const qor::string16_t& section, const qor::string16_t& key,
@@ -20,6 +22,15 @@ class LocalizedTextProvider final : public RefCounted<LocalizedTextProvider, ILo
                                     ILocalizedTextParameters* parameters, qor::string16_t* text) override;
 
   void set_text(std::u16string section, std::u16string key, std::u16string text);
+  void watch_parameter(std::u16string name);
+
+  struct FormatCall {
+    std::u16string section;
+    std::u16string key;
+    // Each watched name the parameters hold, with its value.
+    std::map<std::u16string, std::u16string> parameters;
+  };
+  std::vector<FormatCall> format_calls() const;
 
  private:
   ~LocalizedTextProvider() override = default;
@@ -27,6 +38,8 @@ class LocalizedTextProvider final : public RefCounted<LocalizedTextProvider, ILo
 
   mutable std::mutex mutex_;
   std::map<std::pair<std::u16string, std::u16string>, std::u16string> texts_;
+  std::vector<std::u16string> watched_;
+  std::vector<FormatCall> format_calls_;
 };
 
 }  // namespace qorhost

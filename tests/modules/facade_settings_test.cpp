@@ -1,0 +1,232 @@
+// The facade's settings operations through the loaded setmorph over the stand-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/error_codes.h"
+#include "facade_host.h"
+#include "helpers/qor_struct_from_json.h"
+#include "helpers/qor_struct_to_json.h"
+
+namespace {
+
+using dremo_settings_compatibility::ISettingsCompatibilityFacade;
+using dremo_settings_compatibility::SettingsInfo;
+using dremo_settings_compatibility::SettingsType;
+using facade_host::Host;
+
+constexpr uint32_t file_antivirus = 0xa33d34e0;
+constexpr uint32_t amsi = 0x1af8644c;
+constexpr uint32_t unsupported = 0x0a318de1;
+constexpr qor::result_t access_denied = qor::make_result(0x80000045);
+constexpr SettingsType local{0};
+constexpr SettingsType policy{1};
+const std::string facade_prefix = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::";
+
+std::vector<uint32_t> Ids(const qor::types::vector_t<SettingsInfo>& list) {
+  std::vector<uint32_t> ids;
+  for (const SettingsInfo& entry : list) ids.push_back(entry.id);
+  return ids;
+}
+
+// Structures that a converter keeps in a narrower form than the schema's defaults: the values
+// that survive the round trip, laid over the defaults.
+const std::map<uint32_t, const char*> round_trip_fixtures = {
+    // The product only knows whether each kind of compound file is scanned.
+    {0x05260a14,
+     R"({"compoundFilesSettings":{"installationPackagesScanMode":{"QXPOLV_Val":1},)"
+     R"("officeArchivesScanMode":{"QXPOLV_Val":1},"ordinaryArchivesScanMode":{"QXPOLV_Val":1}}})"},
+};
+
+bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
+  return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+}
+
+std::string Json(const Host& host, const qor::any_struct_t& settings) {
+  return meta::helpers::ToJson(host.locator.get(), qor::struct_view_t{settings.object(), settings.descriptor(), nullptr})
+      .c_str();
+}
+
+class FacadeSettings : public testing::Test {
+ protected:
+  void TearDown() override {
+    hostenv::win32::heap_fail_nth_allocation(0);
+    host_.reset();
+    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before_);
+  }
+
+  Host& Start(bool customized = false) {
+    host_.emplace(customized);
+    host_->FillProduct();
+    return *host_;
+  }
+
+  int64_t heap_before_ = hostenv::win32::heap_live_blocks();
+  std::optional<Host> host_;
+};
+
+// Each listed id of the local and the policy type, as the schema constructs it, is applied
+// and read back unchanged (type 6 saves into the host's aggregated store, not the profiles): a converter bound later is covered by the same table as long as
+// its profiles are in the product (facade_host.h names the settings objects they need).
+TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
+  for (const SettingsType type : {local, policy}) {
+    SCOPED_TRACE(static_cast<uint32_t>(type));
+    Host& host = Start();
+    ISettingsCompatibilityFacade* facade = host.Facade();
+    qor::types::vector_t<SettingsInfo> supported;
+    ASSERT_EQ(facade->GetSupportedSettings(&supported, type), 0);
+    ASSERT_NE(supported.size(), 0u);
+    for (const SettingsInfo& entry : supported) {
+      SCOPED_TRACE(entry.id);
+      qor::any_struct_t applied = host.DefaultSettings(entry.id);
+      if (const auto fixture = round_trip_fixtures.find(entry.id); fixture != round_trip_fixtures.end())
+        meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), entry.id, applied.object());
+      ASSERT_EQ(facade->ApplySettings(applied, type), 0) << testing::PrintToString(host.tracer->texts(300));
+      qor::any_struct_t read;
+      ASSERT_EQ(facade->GetSettings(entry.id, &read, type), 0) << testing::PrintToString(host.tracer->texts(300));
+      EXPECT_EQ(Json(host, read), Json(host, applied));
+      if (type == policy) {
+        const auto& required = entry.dependentProfiles[0];
+        EXPECT_NE(host.task_manager.policy(required.type.c_str()), nullptr) << "a new policy of the kind";
+      }
+    }
+    if (type == local) {
+      EXPECT_FALSE(host.SetProfileCalls().empty()) << "the local profiles are written";
+    }
+    host_.reset();
+  }
+}
+
+TEST_F(FacadeSettings, WithoutAPolicyTheKindIsNotFoundAndUnsupportedIdsAreRefused) {
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::any_struct_t read;
+  EXPECT_EQ(facade->GetSettings(amsi, &read, policy), error_codes::eCompatibilitySpecificNotFound);
+  EXPECT_TRUE(AnyStartsWith(host.tracer->texts(500), facade_prefix + "GetSettings] "));
+
+  host.tracer->clear();
+  EXPECT_EQ(facade->GetSettings(unsupported, &read, local), error_codes::eNotSupportedOrNotInstalled);
+  EXPECT_TRUE(AnyStartsWith(host.tracer->texts(500), facade_prefix + "GetSettings] "));
+  EXPECT_FALSE(AnyStartsWith(host.tracer->texts(300), facade_prefix + "GetSettings] "));
+
+  host.tracer->clear();
+  SettingsInfo info;
+  EXPECT_EQ(facade->GetSettingsInfo(unsupported, &info, local), error_codes::eNotSupportedOrNotInstalled);
+  EXPECT_TRUE(AnyStartsWith(host.tracer->texts(300), facade_prefix + "GetSettingsInfo] "));
+  EXPECT_FALSE(AnyStartsWith(host.tracer->texts(500), facade_prefix + "GetSettingsInfo] "));
+
+  EXPECT_EQ(facade->ApplySettings(qor::any_struct_t(), local), error_codes::eNotSupportedOrNotInstalled)
+      << "a structure without descriptor is checked as id 0";
+  EXPECT_TRUE(host.SetProfileCalls().empty());
+}
+
+TEST_F(FacadeSettings, TheCustomizerNarrowsTheListAndRefusesWhatItChecks) {
+  Host& host = Start(true);
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  host.customizer->keep_only({file_antivirus});
+  qor::types::vector_t<SettingsInfo> supported;
+  ASSERT_EQ(facade->GetSupportedSettings(&supported, policy), 0);
+  EXPECT_EQ(Ids(supported), std::vector<uint32_t>{file_antivirus});
+
+  host.customizer->answer("CheckApplySettings", access_denied);
+  EXPECT_EQ(facade->ApplySettings(host.DefaultSettings(amsi), policy), access_denied);
+  EXPECT_TRUE(AnyStartsWith(host.tracer->texts(300),
+                            "[dremo_settings_compatibility::SettingsCompatibilityFacadeXelCustomize::ApplySettings] "));
+  EXPECT_EQ(host.task_manager.policy("amsi"), nullptr) << "nothing is applied";
+}
+
+TEST_F(FacadeSettings, AnAggregatedApplyIsAppliedWholeOrNotAtAll) {
+  Host& host = Start(true);
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::types::vector_t<qor::any_struct_t> both;
+  both.push_back(host.DefaultSettings(file_antivirus));
+  both.push_back(host.DefaultSettings(amsi));
+
+  host.customizer->answer("CheckApplySettings", access_denied, 2);
+  EXPECT_EQ(facade->ApplyAggregatedSettings(both, policy), access_denied);
+  EXPECT_EQ(host.customizer->checked_ids(), (std::vector<uint32_t>{file_antivirus, amsi}));
+  EXPECT_TRUE(host.SetProfileCalls().empty()) << "neither element is applied";
+  EXPECT_EQ(host.task_manager.policy("oas"), nullptr);
+
+  host.customizer->throw_in("CheckApplySettings");
+  EXPECT_TRUE(qor::failed(facade->ApplyAggregatedSettings(both, policy))) << "the customizer's exception stays inside";
+  EXPECT_TRUE(host.SetProfileCalls().empty());
+}
+
+TEST_F(FacadeSettings, AnAggregatedListIsSavedOnceAfterEveryElement) {
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  const std::string saving = facade_prefix + "ApplyAggregatedSettings] saving aggregate settings...";
+  EXPECT_EQ(facade->ApplyAggregatedSettings({}, local), 0);
+  const auto traced = host.tracer->texts(700);
+  EXPECT_EQ(std::count(traced.begin(), traced.end(), saving), 1);
+
+  qor::types::vector_t<qor::any_struct_t> both;
+  both.push_back(host.DefaultSettings(file_antivirus));
+  both.push_back(host.DefaultSettings(amsi));
+  EXPECT_EQ(facade->ApplyAggregatedSettings(both, policy), 0);
+  for (const char* kind : {"oas", "amsi"}) EXPECT_NE(host.task_manager.policy(kind), nullptr) << kind;
+}
+
+TEST_F(FacadeSettings, DeletingAPolicyThatTheTaskManagerLacksAnswersNotFoundWithItsTrace) {
+  Host& host = Start();
+  EXPECT_EQ(host.Facade()->DeletePolicyProfile(qor::string8_t("oas")), error_codes::eCompatibilitySpecificNotFound);
+  const std::string expected =
+      "components/compatibility_layer/orvo_selv/lib/settings_compatibility_facade_impl:496"
+      "(error_codes::eCompatibilitySpecificNotFound),(QOR_SUCCEEDED(_result)) failed: result = 0xa07f0003 "
+      "(Compatibility specific not found)"
+      "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::DeletePolicyProfile]  not found oas";
+  EXPECT_EQ(host.tracer->texts(300), std::vector<std::string>{expected});
+
+  ASSERT_EQ(host.Facade()->ApplySettings(host.DefaultSettings(file_antivirus), policy), 0);
+  ASSERT_NE(host.task_manager.policy("oas"), nullptr);
+  EXPECT_EQ(host.Facade()->DeletePolicyProfile(qor::string8_t("oas")), 0);
+  EXPECT_EQ(host.task_manager.policy("oas"), nullptr);
+}
+
+TEST_F(FacadeSettings, DescriptionsAreLocalizedOrMarkedMissing) {
+  Host& host = Start();
+  host.texts->set_text(u"Common", u"AMSI", u"AMSI protection");
+  host.texts->set_text(u"Common_special", u"AmsiType", u"Antimalware scan interface");
+  host.texts->watch_parameter(u"AmsiType");
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::string16_t text;
+  ASSERT_EQ(facade->GetSupportedSettingsDescription(amsi, policy, &text), 0);
+  EXPECT_EQ(std::u16string(text.data(), text.size()), u"AMSI protection");
+  const auto calls = host.texts->format_calls();
+  const auto call = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.key == u"AMSI"; });
+  ASSERT_NE(call, calls.end());
+  EXPECT_EQ(call->section, u"Common");
+  EXPECT_EQ(call->parameters, (std::map<std::u16string, std::u16string>{{u"AmsiType", u"Antimalware scan interface"}}))
+      << "the settings type's name is offered for substitution";
+
+  // File_Monitoring's own text is missing: the description says so.
+  ASSERT_EQ(facade->GetSupportedSettingsDescription(file_antivirus, policy, &text), 0);
+  EXPECT_EQ(std::u16string(text.data(), text.size()), u"[LOC ERROR] File_Monitoring");
+
+  EXPECT_EQ(facade->GetSupportedSettingsDescription(unsupported, policy, &text), qor::results::not_found);
+}
+
+TEST_F(FacadeSettings, AnApplyThatRunsOutOfMemoryAnywhereWritesAndLeaksNothing) {
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  const qor::any_struct_t settings = host.DefaultSettings(amsi);
+  qor::result_t result = qor::results::out_of_memory;
+  for (uint64_t n = 1; result != 0 && n < 2000; ++n) {
+    SCOPED_TRACE(n);
+    hostenv::win32::heap_fail_nth_allocation(n);
+    result = facade->ApplySettings(settings, policy);
+    hostenv::win32::heap_fail_nth_allocation(0);
+    if (result == 0) break;
+    EXPECT_TRUE(result == qor::results::out_of_memory || result == error_codes::eConversionFailed)
+        << std::hex << result;
+    EXPECT_EQ(host.task_manager.policy("amsi"), nullptr);
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(host.task_manager.policy("amsi"), nullptr);
+}
+
+}  // namespace
