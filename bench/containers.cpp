@@ -1,8 +1,10 @@
 // Framework containers against their standard counterparts, for the operations the settings
 // structures use most. The framework side allocates from the process heap of the Win32
-// stand-in (malloc, plus its live-block count and its failure injection); the standard side
-// from operator new (malloc). Each pair does the same work on the same sizes with the same
-// allocations, where the notes below do not say otherwise.
+// stand-in (its live-block count and failure injection, small blocks of up to 512 bytes kept
+// per thread for reuse as the real heap's front end keeps them, larger ones from malloc); the
+// standard side from operator new (malloc, whose own per-thread cache keeps small blocks).
+// Each pair does the same work on the same sizes with the same allocations, where the notes
+// below do not say otherwise.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "hostenv/win32_controls.h"
 
@@ -90,6 +92,70 @@ TEST(ProcessHeap, ArmedFailureHitsTheNthCallOfAnyThread) {
   EXPECT_NE(third, nullptr);
   HeapFree(GetProcessHeap(), 0, first);
   HeapFree(GetProcessHeap(), 0, third);
+}
+
+// Blocks of every size, the small ones freed and asked for again: a block handed out anew
+// holds what was asked for, zeroed on request even when the heap had it before, and keeps
+// its text when it grows or shrinks.
+TEST(ProcessHeap, BlocksAskedForAgainAreWholeAndZeroedOnRequest) {
+  const HANDLE heap = GetProcessHeap();
+  const auto live_before = heap_live_blocks();
+  for (const SIZE_T bytes : {SIZE_T{0}, SIZE_T{1}, SIZE_T{15}, SIZE_T{16}, SIZE_T{17}, SIZE_T{48}, SIZE_T{511},
+                             SIZE_T{512}, SIZE_T{513}, SIZE_T{4096}}) {
+    SCOPED_TRACE(bytes);
+    const SIZE_T used = bytes ? bytes : 1;
+    void* const dirty = HeapAlloc(heap, 0, bytes);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, used);
+    ASSERT_TRUE(HeapFree(heap, 0, dirty));
+
+    auto* const zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, bytes));
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(zeroed, zeroed + used), std::vector<unsigned char>(used, 0));
+
+    // Two live blocks of one size never overlap.
+    auto* const other = static_cast<unsigned char*>(HeapAlloc(heap, 0, bytes));
+    ASSERT_NE(other, nullptr);
+    std::memset(other, 0x5A, used);
+    EXPECT_EQ(std::vector<unsigned char>(zeroed, zeroed + used), std::vector<unsigned char>(used, 0));
+
+    std::memset(zeroed, 0x3C, used);
+    auto* const grown = static_cast<unsigned char*>(HeapReAlloc(heap, 0, zeroed, used + 600));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(grown, grown + used), std::vector<unsigned char>(used, 0x3C));
+    grown[used + 599] = 1;
+    auto* const shrunk = static_cast<unsigned char*>(HeapReAlloc(heap, 0, grown, 1));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(shrunk[0], 0x3C);
+    EXPECT_TRUE(HeapFree(heap, 0, shrunk));
+    EXPECT_TRUE(HeapFree(heap, 0, other));
+  }
+  EXPECT_EQ(heap_live_blocks(), live_before);
+}
+
+// More blocks than the heap may keep, made on one thread and freed on another that then
+// ends; the heap serves the next thread as well, and every count stays right.
+TEST(ProcessHeap, BlocksFreedOnAnotherThreadAndAtThreadEnd) {
+  const HANDLE heap = GetProcessHeap();
+  const auto live_before = heap_live_blocks();
+  std::vector<void*> blocks(200);
+  std::thread([&] {
+    for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = HeapAlloc(heap, 0, 8 + i % 64);
+  }).join();
+  EXPECT_EQ(heap_live_blocks(), live_before + int64_t(blocks.size()));
+  std::thread([&] {
+    for (void* block : blocks) EXPECT_TRUE(HeapFree(heap, 0, block));
+    void* const again = HeapAlloc(heap, HEAP_ZERO_MEMORY, 40);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(again)[39], 0);
+    EXPECT_TRUE(HeapFree(heap, 0, again));
+  }).join();
+  EXPECT_EQ(heap_live_blocks(), live_before);
+  std::thread([&] {
+    for (void*& block : blocks) block = HeapAlloc(heap, 0, 24);
+    for (void* block : blocks) EXPECT_TRUE(HeapFree(heap, 0, block));
+  }).join();
+  EXPECT_EQ(heap_live_blocks(), live_before);
 }
 
 TEST(LastError, IsPerThread) {

@@ -1,7 +1,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "hostenv/win32_controls.h"
@@ -12,6 +14,52 @@ namespace {
 int process_heap_tag;
 
 using counter = std::atomic<uint64_t>;
+
+// Small blocks that a thread frees stay with it for its next allocations of the same size
+// class, as the real heap's front end keeps them, so that a short-lived block costs no trip
+// through malloc. Under the sanitizers every block goes straight back to malloc, so that
+// they still see each use after free and each leak, and each race on a block.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool keep_small_blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool keep_small_blocks = false;
+#else
+constexpr bool keep_small_blocks = true;
+#endif
+#else
+constexpr bool keep_small_blocks = true;
+#endif
+
+// Size classes of 16 bytes, up to 512 bytes; a thread keeps at most 16 blocks of a class.
+constexpr size_t class_step = 16;
+constexpr size_t size_classes = 32;
+constexpr uint32_t kept_per_class = 16;
+
+// Each block starts with its size class, where it may be kept; malloc's alignment stays.
+struct alignas(std::max_align_t) block_header {
+  // size_classes for a block of no class: one that was reallocated, or a large one.
+  size_t size_class;
+};
+constexpr size_t header_size = keep_small_blocks ? sizeof(block_header) : 0;
+
+size_t size_class_of(size_t bytes) { return keep_small_blocks ? (bytes - 1) / class_step : size_classes; }
+
+block_header* header_of(void* block) {
+  return reinterpret_cast<block_header*>(static_cast<char*>(block) - header_size);
+}
+
+void* block_after(void* header) { return static_cast<char*>(header) + header_size; }
+
+// A kept block links to the next one of its class through its first bytes.
+struct kept_block {
+  kept_block* next;
+};
+
+struct kept_blocks {
+  kept_block* first[size_classes];
+  uint32_t count[size_classes];
+};
 
 // The heap's counts of one thread. Only that thread adds to them, so counting takes no
 // locked instruction; the readers add up every thread's counts under the registry's lock.
@@ -27,6 +75,9 @@ struct thread_counts {
   bool registered;
   // The thread has ended and its counts went to those of ended threads.
   bool ended;
+  // Set while the thread is registered: its kept blocks go back to malloc when it ends.
+  bool keeps_blocks;
+  kept_blocks kept;
   thread_counts* next;
   thread_counts* previous;
 };
@@ -54,10 +105,22 @@ void make_every_thread_fast(bool fast) {
   for (thread_counts* t = registered_threads; t != nullptr; t = t->next) t->fast.store(fast, std::memory_order_relaxed);
 }
 
+void free_kept_blocks(thread_counts& mine) {
+  mine.keeps_blocks = false;
+  for (size_t c = 0; c < size_classes; ++c) {
+    while (kept_block* const block = mine.kept.first[c]) {
+      mine.kept.first[c] = block->next;
+      std::free(header_of(block));
+    }
+    mine.kept.count[c] = 0;
+  }
+}
+
 // Hands a thread's counts over when the thread ends.
 struct thread_end {
   ~thread_end() {
     thread_counts& mine = own_counts;
+    free_kept_blocks(mine);
     const std::lock_guard lock(registry_lock);
     add(ended_threads.calls, read(mine.calls));
     add(ended_threads.calls_without_new_block, read(mine.calls_without_new_block));
@@ -80,6 +143,7 @@ thread_counts& own_counts_locked() {
     mine.next = registered_threads;
     if (registered_threads) registered_threads->previous = &mine;
     registered_threads = &mine;
+    mine.keeps_blocks = keep_small_blocks;
     mine.fast.store(calls_until_failure == 0, std::memory_order_relaxed);
   }
   return mine;
@@ -155,6 +219,46 @@ totals every_threads_totals() {
 
 bool valid_heap(HANDLE heap) { return heap == &process_heap_tag; }
 
+// A block of at least `bytes` bytes (not 0), zeroed on request: one the thread keeps, or a new one.
+void* take_block(size_t bytes, bool zeroed) {
+  const size_t size_class = size_class_of(bytes);
+  if (size_class < size_classes) {
+    thread_counts& mine = own_counts;
+    if (kept_block* const block = mine.kept.first[size_class]) {
+      mine.kept.first[size_class] = block->next;
+      --mine.kept.count[size_class];
+      if (zeroed) std::memset(block, 0, bytes);
+      return block;
+    }
+    // A block that the thread may keep later holds its whole class.
+    bytes = (size_class + 1) * class_step;
+  } else if (bytes > SIZE_MAX - header_size) [[unlikely]] {
+    return nullptr;
+  }
+  const size_t total = header_size + bytes;
+  void* const header = zeroed ? std::calloc(1, total) : std::malloc(total);
+  if (header == nullptr) [[unlikely]]
+    return nullptr;
+  if constexpr (keep_small_blocks) static_cast<block_header*>(header)->size_class = size_class;
+  return block_after(header);
+}
+
+void give_back_block(void* block) {
+  block_header* const header = header_of(block);
+  if constexpr (keep_small_blocks) {
+    const size_t size_class = header->size_class;
+    thread_counts& mine = own_counts;
+    if (size_class < size_classes && mine.keeps_blocks && mine.kept.count[size_class] < kept_per_class) {
+      auto* const kept = static_cast<kept_block*>(block);
+      kept->next = mine.kept.first[size_class];
+      mine.kept.first[size_class] = kept;
+      ++mine.kept.count[size_class];
+      return;
+    }
+  }
+  std::free(header);
+}
+
 }  // namespace
 
 extern "C" {
@@ -172,7 +276,7 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     return nullptr;
   }
   // Like the Windows heap, a zero-byte request yields a distinct block.
-  void* block = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  void* const block = take_block(bytes ? bytes : 1, (flags & HEAP_ZERO_MEMORY) != 0);
   if (block == nullptr) [[unlikely]] {
     count(&thread_counts::calls_without_new_block);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -193,12 +297,15 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
     return nullptr;
   }
   (void)flags;
-  void* moved = std::realloc(block, bytes ? bytes : 1);
+  const size_t wanted = bytes ? bytes : 1;
+  void* const moved = wanted > SIZE_MAX - header_size ? nullptr : std::realloc(header_of(block), header_size + wanted);
   if (moved == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return moved;
+  // Its size no longer fits a class.
+  if constexpr (keep_small_blocks) static_cast<block_header*>(moved)->size_class = size_classes;
+  return block_after(moved);
 }
 
 BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
@@ -208,7 +315,7 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     return FALSE;
   }
   if (block == nullptr) return TRUE;
-  std::free(block);
+  give_back_block(block);
   count(&thread_counts::frees);
   return TRUE;
 }
