@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -311,87 +310,77 @@ std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> 
   return all;
 }
 
-using Pending = std::function<qor::result_t(StringTransformation)>;
-
-// The transformation of the object, made when the transformation to apply is known.
-template <typename Structure>
-Pending Transforming(qor::IServiceLocator* locator, std::shared_ptr<Structure> object, TransformType type) {
-  return [locator, object, type](StringTransformation transformation) {
-    return Transform(locator, object.get(), type, transformation);
-  };
-}
-
 TEST_F(ProductCryptoutilsTest, EachStructureHasItsOwnSecretsTransformed) {
   const struct {
     const char* structure;
-    std::function<Pending()> build;
+    std::function<qor::result_t(const StringTransformation&)> run;
     std::vector<std::string> seen;
   } cases[] = {
       {"product settings: only the embedded proxy",
-       [this] {
-         auto product = std::make_shared<cProductSettings>();
-         Assign(product->m_proxy.m_strProxyPassword, "proxy");
-         Assign(product->m_syslog.clientPKSPasswordTollaOriginal, "syslog");
-         Assign(product->m_emailNotificationPassword, "mail");
-         return Transforming(locator_.get(), product, TransformType::Decrypt);
+       [this](const StringTransformation& t) {
+         cProductSettings product;
+         Assign(product.m_proxy.m_strProxyPassword, "proxy");
+         Assign(product.m_syslog.clientPKSPasswordTollaOriginal, "syslog");
+         Assign(product.m_emailNotificationPassword, "mail");
+         return Transform(locator_.get(), &product, TransformType::Decrypt, t);
        },
        {"proxy", ""}},
       {"anti-virus lists, the base part's first",
-       [this] {
-         auto avs = std::make_shared<cAvsSettings>();
-         Assign(Append(avs->m_records264).m_secret.m_path, "own");
-         Assign(Append(avs->m_records196).m_secret.m_path, "base");
-         return Transforming(locator_.get(), avs, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cAvsSettings avs;
+         Assign(Append(avs.m_records264).m_secret.m_path, "own");
+         Assign(Append(avs.m_records196).m_secret.m_path, "base");
+         return Transform(locator_.get(), &avs, TransformType::Clear, t);
        },
        {"base", "own"}},
       {"trusted applications lists, the base part's first",
-       [this] {
-         auto apps = std::make_shared<cBlTrustedAppsSettings>();
-         Assign(Append(apps->m_records120).m_secret, "own");
-         Assign(Append(apps->m_records48).m_secret, "base");
-         return Transforming(locator_.get(), apps, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cBlTrustedAppsSettings apps;
+         Assign(Append(apps.m_records120).m_secret, "own");
+         Assign(Append(apps.m_records48).m_secret, "base");
+         return Transform(locator_.get(), &apps, TransformType::Clear, t);
        },
        {"base", "own"}},
       {"integrity monitor settings: both scopes, the eight lists of each rule",
-       [this] {
-         auto sim = std::make_shared<cSimSettings>();
-         AddRule(sim->onDemandScope, "demand");
-         AddRule(sim->onAccessScope, "access");
-         return Transforming(locator_.get(), sim, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cSimSettings sim;
+         AddRule(sim.onDemandScope, "demand");
+         AddRule(sim.onAccessScope, "access");
+         return Transform(locator_.get(), &sim, TransformType::Clear, t);
        },
        Joined({RuleTexts("access"), RuleTexts("demand")})},
       {"integrity monitor on-access task",
-       [this] {
-         auto task = std::make_shared<cStruct7CB91FA3>();
-         AddRule(task->onAccessScope, "task");
-         return Transforming(locator_.get(), task, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cStruct7CB91FA3 task;
+         AddRule(task.onAccessScope, "task");
+         return Transform(locator_.get(), &task, TransformType::Clear, t);
        },
        RuleTexts("task")},
       {"integrity check task",
-       [this] {
-         auto task = std::make_shared<cSimOnDemandTaskSettings>();
-         AddRule(task->onAccessScope, "check");
-         return Transforming(locator_.get(), task, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cSimOnDemandTaskSettings task;
+         AddRule(task.onAccessScope, "check");
+         return Transform(locator_.get(), &task, TransformType::Clear, t);
        },
        RuleTexts("check")},
       {"syslog settings under Clear",
-       [this] {
-         auto syslog = std::make_shared<cSyslogReportingSettings>();
-         Assign(syslog->clientPKSPasswordTollaOriginal, "syslog");
-         return Transforming(locator_.get(), syslog, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cSyslogReportingSettings syslog;
+         Assign(syslog.clientPKSPasswordTollaOriginal, "syslog");
+         return Transform(locator_.get(), &syslog, TransformType::Clear, t);
        },
        {}},
       {"a list record on its own",
-       [this] {
-         auto record = std::make_shared<cStruct8000>();
-         Assign(record->m_secret, "alone");
-         return Transforming(locator_.get(), record, TransformType::Clear);
+       [this](const StringTransformation& t) {
+         cStruct8000 record;
+         Assign(record.m_secret, "alone");
+         return Transform(locator_.get(), &record, TransformType::Clear, t);
        },
        {}},
   };
   for (const auto& c : cases) {
     Recorder recorder;
-    EXPECT_EQ(c.build()(recorder.Make()), 0) << c.structure;
+    EXPECT_EQ(c.run(recorder.Make()), 0) << c.structure;
     EXPECT_EQ(recorder.seen, c.seen) << c.structure;
   }
 }
