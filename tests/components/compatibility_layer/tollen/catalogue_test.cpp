@@ -33,7 +33,7 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // cloud reputation network's info provider.
                                        0x220100, 0x22C900, 0x228D00, 0x228E00, 0x6F06D399, 0xB6243EEE,
                                        0xBBAB61B9, 0x0D1D3ABE, 0x6AB5CAAA, 0x22B900, 0x22B500, 0x229200,
-                                       0x8A8CF06F, 0x680B6B8, 0x22C800, 0x22CA00, 0x22CB00, 0xB044EB1,
+                                       0x8A8CF06F, 0x680B6B8, 0x22C800, 0x22CA00, 0x22CB00, 0x0B044EB1,
                                        0x76DA4358,
                                        // The anti-virus and trusted-applications lists.
                                        0xF0F00, 0xF1D00, 0x97B664A9, 0xF5000, 0x2226EC51, 0x8000,
@@ -219,9 +219,9 @@ TEST_F(Catalogue, ProductSettingsKeepTheOrderOfTheMembersThatConvertersShare) {
                                "allowGroupTasksControl",
                                "yeltFlags",
                                "useManagementServerAsActivationProxy",
-                               "cloudModeOn",
+                               "cloudAvMode",
                                "yeltInaccessibleSeverity",
-                               "yeltInaccessibleCloudModeSeverity",
+                               "yeltInaccessibleCloudAvModeSeverity",
                                "dumpWritingOn",
                                "tlsPskOn"};
   for (size_t i = 1; i < std::size(order); ++i) {
