@@ -120,4 +120,15 @@ trace_stream_t& operator<<(trace_stream_t& stream, const detail::result_text_t& 
 // UTF-16 units as UTF-8, reserved whole: the text is written entirely or not at all.
 void write_utf16(trace_stream_t& stream, const char16_t* units, uint32_t n) noexcept;
 
+// One record at the level made of the parts in order; nothing when the tracer is null or
+// does not trace that level.
+template <typename... Parts>
+void trace_parts(ITracer* tracer, int32_t level, const Parts&... parts) noexcept {
+  trace_record_t record;
+  if (!record.open(tracer, level)) return;
+  trace_stream_t stream(record);
+  (stream << ... << parts);
+  stream.submit();
+}
+
 }  // namespace qor

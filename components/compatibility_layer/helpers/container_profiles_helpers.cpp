@@ -39,16 +39,6 @@ const char* State(bool enabled) { return enabled ? "enabled" : "disabled"; }
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 bool IsEnabled(const cTmProfileSettings& settings) { return settings.m_enabled == 1; }
 
-// One trace record at level 700 of the parts given.
-template <typename... Parts>
-void Trace(qor::ITracer* tracer, const Parts&... parts) {
-  qor::trace_record_t record;
-  if (!record.open(tracer, trace_level)) return;
-  qor::trace_stream_t stream(record);
-  (stream << ... << parts);
-  stream.submit();
-}
-
 void Check(qor::result_t result, int32_t line) {
   if (qor::failed(result)) throw qor::CheckResultFailedException(source_file, line, result);
 }
@@ -81,7 +71,7 @@ bool AreAnyChildrenEnabled(cTmProfileTree& container, TollenTaskManager* taskMan
     const bool changedByPolicy = read != qor::results::not_found;
     if (changedByPolicy) Check(read, child_read_line);
     const bool enabled = IsEnabled(child.m_settings);
-    Trace(tracer, are_any_prefix, "Profile '", name, "' is ", State(enabled), " (original from params = ",
+    qor::trace_parts(tracer, trace_level, are_any_prefix, "Profile '", name, "' is ", State(enabled), " (original from params = ",
           State(fromParameters), ", changed by policy = ", YesNo(changedByPolicy), ")");
     if (enabled) return true;
   }
@@ -92,10 +82,10 @@ void SetEnabledForContainerProfile(TollenTaskManager* taskManager, cTmProfileTre
                                    qor::ITracer* tracer) {
   const bool anyEnabled = AreAnyChildrenEnabled(container, taskManager, tracer);
   const bool isEnabled = IsEnabled(container.m_settings);
-  Trace(tracer, set_enabled_prefix, "Profile '", name, "' is ", State(isEnabled), ", any children enabled = ",
+  qor::trace_parts(tracer, trace_level, set_enabled_prefix, "Profile '", name, "' is ", State(isEnabled), ", any children enabled = ",
         YesNo(anyEnabled));
   if (isEnabled == anyEnabled) return;
-  Trace(tracer, set_enabled_prefix, "Change enabled state of '", name, "': ", State(isEnabled), " -> ",
+  qor::trace_parts(tracer, trace_level, set_enabled_prefix, "Change enabled state of '", name, "': ", State(isEnabled), " -> ",
         State(anyEnabled));
   Check(EnableProfile(taskManager, name, anyEnabled), set_enabled_line);
 }
@@ -114,7 +104,7 @@ void EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const 
     }
   }
   if (!found) return;
-  Trace(tracer, enable_if_prefix, "Enable '", name, "'");
+  qor::trace_parts(tracer, trace_level, enable_if_prefix, "Enable '", name, "'");
   Check(EnableProfile(taskManager, name, true), enable_container_line);
 }
 

@@ -14,6 +14,9 @@ constexpr uint32_t ipv4_version = 4;
 // The notification events on which the zone text is rewritten from the numeric scope.
 constexpr uint32_t zone_event = 3;
 constexpr uint32_t zone_completed_event = 7;
+// The event on which a trusted-applications record moves its legacy address and port into
+// its lists.
+constexpr uint32_t legacy_address_event = 7;
 
 }  // namespace
 
@@ -26,6 +29,22 @@ void cStructA100::Notify(void*, uint32_t event) {
 void cStructA100::NotifyCompleted(void*, uint32_t event) {
   if (event == zone_completed_event) WriteScopeAsZone();
 }
+
+// The notification cannot report a failure: an entry that finds no room is not added.
+void cStruct8000::Notify(void*, uint32_t event) {
+  if (event != legacy_address_event) return;
+  if (m_legacyAddress != 0) {
+    if (cIpAddressStruct* address = m_addresses.append(); address != nullptr) {
+      address->m_version = ipv4_version;
+      address->m_ipv4 = m_legacyAddress;
+    }
+  }
+  if (m_legacyPort != 0) {
+    if (uint16_t* port = m_ports.append(); port != nullptr) *port = m_legacyPort;
+  }
+}
+
+void cStruct8000::NotifyCompleted(void* argument, uint32_t event) { Notify(argument, event); }
 
 void cStructA100::WriteScopeAsZone() {
   char text[16];

@@ -64,6 +64,7 @@ class Struct:
     def __init__(self, name, ser_id, size32, based, alias, line, plain=False, stand_in=False):
         self.plain = plain  # no class head, no id, no descriptor: a record held inside others
         self.stand_in = stand_in  # the product's own id is not known
+        self.wrapping = False  # field numbers from 128 on share the bits of the first ones
         self.name = name
         self.ser_id = ser_id
         self.size32 = size32
@@ -104,15 +105,17 @@ def parse(path):
                     raise CatalogueError(f"line {number}: expected 'struct <class> <id> size32=<n> ...' "
                                          "or 'plain <class> size32=<n>'")
                 stand_in = "stand-in" in words[3:]
+                wrapping = "wrapping" in words[3:]
                 options = dict(w.split("=", 1) for w in words[3:] if "=" in w)
                 unknown = set(options) - {"size32", "based", "alias"}
-                if unknown or len(options) != len(words) - 3 - stand_in:
+                if unknown or len(options) != len(words) - 3 - stand_in - wrapping:
                     raise CatalogueError(f"line {number}: unknown struct options {sorted(unknown)}")
                 if "size32" not in options:
                     raise CatalogueError(f"line {number}: size32 missing")
                 based = [parse_int(b, number) for b in options["based"].split(",")] if "based" in options else []
                 current = Struct(words[1], parse_int(words[2], number), parse_int(options["size32"], number), based,
                                  options.get("alias"), number, stand_in=stand_in)
+                current.wrapping = wrapping
                 structs.append(current)
                 continue
             if current is None:
@@ -192,7 +195,7 @@ class Catalogue:
             self.check_layout(s)
         for s in self.order:
             count = self.numbered_fields(s)
-            if count > MAX_NUMBERED_FIELDS:
+            if count > MAX_NUMBERED_FIELDS and not s.wrapping:
                 raise CatalogueError(f"line {s.line}: {s.name} has {count} numbered fields; "
                                      f"policy bits number at most {MAX_NUMBERED_FIELDS}")
 

@@ -4,11 +4,14 @@
 #include <utility>
 
 #include "common/container_profiles_helpers.h"
+#include "components/compatibility_layer/base64_conversion.h"
 #include "components/compatibility_layer/error_codes.h"
+#include "components/compatibility_layer/plain_text_conversion.h"
 #include "components/compatibility_layer/task_id_parser.h"
 #include "components/compatibility_layer/time_stamp_text.h"
 #include "components/compatibility_layer/tollen/root_access.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "components/compatibility_layer/yelt_services.h"
 #include "converters/task_converter.h"
 #include "product_crypto_keyring_helper/product_cryptoutils.h"
 #include "qor/exception/exception.h"
@@ -16,10 +19,11 @@
 #include "qor/objclient.h"
 #include "qor/object.h"
 #include "qor/system/security/windows/security_context.h"
+#include "qor/text/base64.h"
 #include "qor/tollen_result.h"
 #include "qor/trace/trace_level.h"
-#include "qor/trace/trace_line.h"
 #include "qor/trace/trace_stream.h"
+#include "qor/types/secure_zero.h"
 #include "qor/types/variant.h"
 #include "win32/datetime.h"
 
@@ -54,6 +58,18 @@ constexpr int32_t commit_line = 383;
 constexpr int32_t scheduler_access_line = 388;
 constexpr int32_t scheduler_task_line = 393;
 constexpr int32_t configuration_update_line = 394;
+constexpr int32_t protect_text_line = 464;
+constexpr int32_t unprotect_text_line = 485;
+constexpr int32_t product_settings_on_load_line = 503;
+constexpr int32_t protect_password_line = 516;
+constexpr int32_t product_settings_on_save_line = 574;
+constexpr int32_t unprotect_password_line = 587;
+constexpr int32_t transform_password_line = 588;
+constexpr int32_t agreement_line = 113;
+// An info provider profile without its settings has nothing to confirm from: refused rather
+// than confirming services nobody agreed to.
+constexpr int32_t yelt_settings_line = 120;
+constexpr int32_t confirm_services_line = 135;
 constexpr int32_t unknown_profile_line = 403;
 constexpr int32_t task_type_without_task_line = 413;
 constexpr int32_t base_name_without_task_line = 422;
@@ -79,6 +95,7 @@ constexpr const char object_creation_file[] = "component/qor/object";
 constexpr int32_t object_creation_line = 20;
 
 constexpr int32_t trace_level = 700;
+constexpr int32_t cleared_password_trace_level = 600;
 constexpr const char read_prefix[] = "[dremo_settings_compatibility::LegacySettingsFacade::operator []] ";
 constexpr const char save_prefix[] = "[dremo_settings_compatibility::LegacySettingsFacade::SaveChanges] ";
 constexpr const char load_customize_prefix[] =
@@ -86,7 +103,12 @@ constexpr const char load_customize_prefix[] =
 constexpr const char save_customize_prefix[] =
     "[dremo_settings_compatibility::LegacySettingsFacade::CustomizeProfileOnSave] ";
 
+constexpr const char yelt_prefix[] =
+    "[dremo_settings_compatibility::`anonymous-namespace'::CustomizeYeltInfoProviderOnSave] ";
+
 constexpr const char updater_type[] = "updater";
+constexpr const char product_type[] = "Product";
+constexpr const char yelt_info_provider_type[] = "yelt_info_provider";
 constexpr uint32_t group_task_flag = 0x10;
 constexpr const char group_settings_value[] = "GroupUpdateTaskSettings";
 
@@ -104,15 +126,28 @@ constexpr SettingsType local_as_is{4};
 constexpr SettingsType level_settings{5};
 constexpr SettingsType aggregated{6};
 
-template <typename... Parts>
-void Trace(qor::ITracer* tracer, const Parts&... parts) {
-  qor::TraceLine(tracer, trace_level, parts...);
-}
-
 qor::result_t Converted(tollen::error_t error) { return tq_qor::TollenErrorToQorResult(error); }
 
 void Check(qor::result_t result, int32_t line) {
   if (qor::failed(result)) throw qor::CheckResultFailedException(facade_file, line, result);
+}
+
+// For the host calls whose only success is 0.
+void CheckZero(qor::result_t result, int32_t line) {
+  if (result != 0) throw qor::CheckResultFailedException(facade_file, line, result);
+}
+
+qor::byte_range_t BytesOf(const qor::blob_t& bytes) noexcept { return {bytes.data(), bytes.data() + bytes.size()}; }
+
+qor::byte_range_t UnitsOf(const qor::string16_t& text) noexcept {
+  const auto* first = reinterpret_cast<const uint8_t*>(text.data());
+  return {first, first + text.size() * sizeof(char16_t)};
+}
+
+// The product string takes the text over; its former text is wiped first.
+void ReplaceSecret(cStringObj& target, cStringObj&& text) noexcept {
+  target.SecureClear();
+  target = std::move(text);
 }
 
 [[noreturn]] void ThrowUnsupportedType(SettingsType type, int32_t line) {
@@ -183,6 +218,35 @@ class AggregatedSaveSink : public IAggregatedSettingsSaveSink {
   qor::result_t QOR_CALL OnCompleted(qor::result_t) override { return qor::results::ok; }
   qor::result_t QOR_CALL OnCancelled() override { return qor::results::ok; }
 };
+
+// The agreement of the cloud reputation network that the saved settings accept, confirmed to
+// the host.
+void CustomizeYeltInfoProviderOnSave(qor::IServiceLocator* locator, qor::ITracer* tracer, cTmProfileInfo& record) {
+  qor::trace_parts(tracer, trace_level, yelt_prefix, "begin.");
+  const auto confirmation = qor::GetInterface<IYeltServicesConfirmation>(locator);
+  const auto provider = qor::GetInterface<IYeltAgreementProvider>(locator);
+  YeltAgreement agreement;
+  if (const qor::result_t got = provider->GetCurrentAgreement(&agreement); qor::failed(got))
+    throw qor::CheckResultFailedException(facade_file, agreement_line, got) << yelt_prefix
+                                                                              << "GetCurrentYeltAgreement failed";
+  const cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
+  if (!holder || !holder->IsBasedOn(cYeltInfoProviderSettings::ser_id))
+    throw qor::CheckFailedException(facade_file, yelt_settings_line);
+  const auto& settings = *static_cast<const cYeltInfoProviderSettings*>(holder.get());
+  qor::types::vector_t<YeltServiceConfirmation> confirmations;
+  confirmations.push_back({0, agreement.texts[3], settings.m_requestsAgreement.m_state != 0});
+  confirmations.push_back({1, agreement.texts[4], settings.m_statisticsAgreement.m_state != 0});
+  if (const qor::result_t confirmed = confirmation->ConfirmServices(confirmations); qor::failed(confirmed))
+    throw qor::CheckResultFailedException(facade_file, confirm_services_line, confirmed) << yelt_prefix
+                                                                                      << "ConfirmYeltServices failed";
+  qor::trace_parts(tracer, trace_level, yelt_prefix, "end.");
+}
+
+cProductSettings& ProductSettingsOf(cTmProfileInfo& record, int32_t line) {
+  cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
+  if (!holder || !holder->IsBasedOn(cProductSettings::ser_id)) throw qor::CheckFailedException(facade_file, line);
+  return *static_cast<cProductSettings*>(holder.get());
+}
 
 qor::objptr_t<IAggregatedSettingsSaveSink> CreateSaveSink() {
   try {
@@ -288,7 +352,7 @@ ProfileInfo LegacySettingsFacade::ResolveProfile(const qor::string8_t& profileNa
 
 cTmProfileInfo& LegacySettingsFacade::operator[](const qor::string8_t& profileName) {
   const ProfileInfo profile = ResolveProfile(profileName);
-  Trace(tracer(), read_prefix, "begin. Profile name ", profile.name);
+  qor::trace_parts(tracer(), trace_level, read_prefix, "begin. Profile name ", profile.name);
   if (const auto cached = profileCache_.find(profile.name); cached != profileCache_.end()) return cached->second;
   const auto inserted = profileCache_.try_emplace(profile.name, 0u).first;
   try {
@@ -301,7 +365,7 @@ cTmProfileInfo& LegacySettingsFacade::operator[](const qor::string8_t& profileNa
     profileCache_.erase(inserted);
     throw;
   }
-  Trace(tracer(), read_prefix, "end. Profile name ", profile.name);
+  qor::trace_parts(tracer(), trace_level, read_prefix, "end. Profile name ", profile.name);
   return inserted->second;
 }
 
@@ -323,7 +387,7 @@ void LegacySettingsFacade::ReadProfile(const ProfileInfo& profile, cTmProfileInf
       Check(Converted(taskManager_->GetProfileInfo(name, &record)), level_profile_read_line);
       if (level_ == no_level) return;
       const int32_t tollenLevel = ToTollenLevel(level_);
-      Trace(tracer(), read_prefix, "tm->GetSettingsByLevel for ", profile.name, " tollen level=", tollenLevel);
+      qor::trace_parts(tracer(), trace_level, read_prefix, "tm->GetSettingsByLevel for ", profile.name, " tollen level=", tollenLevel);
       const qor::result_t read = Converted(taskManager_->GetSettingsByLevel(name, tollenLevel, 0, &record.m_settings));
       if (qor::failed(read))
         throw qor::CheckResultFailedException(facade_file, level_read_line, read)
@@ -343,7 +407,7 @@ void LegacySettingsFacade::ReadPolicy(const ProfileInfo& profile, cTmProfileInfo
     if (!allowNewPolicy_)
       throw qor::CheckResultFailedException(facade_file, policy_missing_line,
                                             error_codes::eCompatibilitySpecificNotFound);
-    Trace(tracer(), read_prefix, "new policy ", profile.name);
+    qor::trace_parts(tracer(), trace_level, read_prefix, "new policy ", profile.name);
     record.m_infoMask = 0;
     record.m_settings.m_requestMask = read_request_mask;
     Check(Converted(taskManager_->GetProfileInfo(profile.name.c_str(), &record)), new_policy_local_read_line);
@@ -361,11 +425,79 @@ void LegacySettingsFacade::ReadPolicy(const ProfileInfo& profile, cTmProfileInfo
   Check(product::cryptoutils::Transform(locator(), &record, product::cryptoutils::TransformType::Decrypt,
                                         product::cryptoutils::MakeDecryptTransformation(sensitiveDataCrypto_.get())),
         policy_decrypt_line);
-  Trace(tracer(), read_prefix, "existing policy ", profile.name);
+  qor::trace_parts(tracer(), trace_level, read_prefix, "existing policy ", profile.name);
 }
 
 void LegacySettingsFacade::CustomizeProfileOnLoad(cTmProfileInfo& record) {
-  if (IsGroupUpdateTask(record)) LoadGroupUpdateSettings(record);
+  if (NarrowName(record.m_typeName) == product_type)
+    LoadProductTexts(ProductSettingsOf(record, product_settings_on_load_line));
+  else if (IsGroupUpdateTask(record))
+    LoadGroupUpdateSettings(record);
+}
+
+bool LegacySettingsFacade::HostProtectsTexts() const noexcept {
+  return settingsType_ == level_settings || settingsType_ == aggregated;
+}
+
+// Converters see the protected text as base64 of the bytes that protect it here (or of its
+// own bytes), and the e-mail password as base64 of its host-protected form.
+void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
+  qor::blob_t bytes;
+  const qor::types::secure_zero_container_guard wipe_bytes(bytes);
+  if (HostProtectsTexts() && product.m_protectedText.length() != 0) {
+    qor::string16_t text = product.m_protectedText.ToString16();
+    const qor::types::secure_zero_container_guard wipe_text(text);
+    product.m_protectedText.ZeroFill();
+    CheckZero(dataProtection_->ProtectData(UnitsOf(text), &bytes), protect_text_line);
+  } else {
+    bytes = compatibility_layer::TextToBlob(product.m_protectedText);
+  }
+  ReplaceSecret(product.m_protectedText, orvo::ConvertBlobToBase64(bytes));
+
+  cStringObj& password = product.m_emailNotificationPassword;
+  if (!HostProtectsTexts() || password.length() == 0) return;
+  qor::string16_t text = password.ToString16();
+  const qor::types::secure_zero_container_guard wipe_text(text);
+  if (qor::failed(dataProtection_->TransformStoredText(&text, IDataProtection::on_load))) {
+    qor::trace_parts(tracer(), cleared_password_trace_level, load_customize_prefix,
+                     "Clear the password for email notifications as it cannot be decrypted");
+    password.SecureClear();
+    return;
+  }
+  qor::blob_t protectedPassword;
+  const qor::types::secure_zero_container_guard wipe_protected(protectedPassword);
+  CheckZero(dataProtection_->ProtectData(UnitsOf(text), &protectedPassword), protect_password_line);
+  ReplaceSecret(password, orvo::ConvertBlobToBase64(protectedPassword));
+}
+
+// The reverse of LoadProductTexts: the texts as the task manager keeps them.
+void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
+  qor::blob_t bytes = orvo::ConvertBase64ToBlob(product.m_protectedText);
+  const qor::types::secure_zero_container_guard wipe_bytes(bytes);
+  if (HostProtectsTexts() && product.m_protectedText.length() != 0) {
+    qor::string16_t text;
+    const qor::types::secure_zero_container_guard wipe_text(text);
+    CheckZero(dataProtection_->UnprotectData(BytesOf(bytes), &text), unprotect_text_line);
+    product.m_protectedText.SecureClear();
+    Check(tq_qor::ToTollenString(text, product.m_protectedText), unprotect_text_line);
+  } else {
+    ReplaceSecret(product.m_protectedText, compatibility_layer::BlobToPlainText(bytes));
+  }
+
+  cStringObj& password = product.m_emailNotificationPassword;
+  if (!HostProtectsTexts() || password.length() == 0) return;
+  qor::string8_t encoded = password.ToString8();
+  const qor::types::secure_zero_container_guard wipe_encoded(encoded);
+  qor::blob_t protectedPassword = qor::text::Base64Decode(qor::text::detail::base64_decode_cursor_t(
+      encoded.data(), encoded.data() + encoded.size(),
+      qor::text::detail::base64_flags::skip_padding | qor::text::detail::base64_flags::skip_invalid));
+  const qor::types::secure_zero_container_guard wipe_protected(protectedPassword);
+  qor::string16_t text;
+  const qor::types::secure_zero_container_guard wipe_text(text);
+  CheckZero(dataProtection_->UnprotectData(BytesOf(protectedPassword), &text), unprotect_password_line);
+  CheckZero(dataProtection_->TransformStoredText(&text, IDataProtection::on_save), transform_password_line);
+  password.SecureClear();
+  Check(tq_qor::ToTollenString(text, password), transform_password_line);
 }
 
 // A group update task keeps its real settings in its own storage; the profile holds the update
@@ -381,7 +513,7 @@ void LegacySettingsFacade::LoadGroupUpdateSettings(cTmProfileInfo& record) {
   const uint32_t oldId = record.m_settingsSerId;
   holder = std::move(group);
   record.m_settingsSerId = cGroupUpdateTaskSettings::ser_id;
-  Trace(tracer(), load_customize_prefix, "customizing settings ", "iid:", qor::text::hex_id_t{oldId}, " -> ", "iid:",
+  qor::trace_parts(tracer(), trace_level, load_customize_prefix, "customizing settings ", "iid:", qor::text::hex_id_t{oldId}, " -> ", "iid:",
         qor::text::hex_id_t{cGroupUpdateTaskSettings::ser_id});
   tollen::Storage* storage = ProfileStorage(taskManager_, record, group_storage_on_load_line);
   tollen::Root* root = RootOrThrow(group_load_line);
@@ -393,7 +525,13 @@ void LegacySettingsFacade::LoadGroupUpdateSettings(cTmProfileInfo& record) {
 
 void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record) {
   const qor::security::SecurityContext reverted(qor::security::revert_to_self);
-  if (IsGroupUpdateTask(record)) StoreGroupUpdateSettings(record);
+  const qor::string8_t typeName = NarrowName(record.m_typeName);
+  if (IsGroupUpdateTask(record))
+    StoreGroupUpdateSettings(record);
+  else if (typeName == product_type)
+    SaveProductTexts(ProductSettingsOf(record, product_settings_on_save_line));
+  else if (typeName == yelt_info_provider_type && settingsType_ == level_settings)
+    CustomizeYeltInfoProviderOnSave(locator(), tracer(), record);
   Check(product::cryptoutils::Transform(locator(), &record, product::cryptoutils::TransformType::Encrypt,
                                         product::cryptoutils::MakeEncryptTransformation(sensitiveDataCrypto_.get())),
         secrets_encrypt_line);
@@ -415,7 +553,7 @@ void LegacySettingsFacade::StoreGroupUpdateSettings(cTmProfileInfo& record) {
     root->primary->FreeSerializable(root, handle);
   }
   Check(stored, group_store_line);
-  Trace(tracer(), save_customize_prefix, "stored settings to tm storage for profile:",
+  qor::trace_parts(tracer(), trace_level, save_customize_prefix, "stored settings to tm storage for profile:",
         NarrowName(record.m_profileName));
   cSerObjPtr<> updater;
   Check(updater.create(cUpdaterTaskSettings::ser_id), updater_build_line);
@@ -432,13 +570,13 @@ void LegacySettingsFacade::StoreObject(const qor::string8_t& key, qor::objptr_t<
 
 void LegacySettingsFacade::SaveChanges() {
   const uint32_t type = static_cast<uint32_t>(settingsType_);
-  Trace(tracer(), save_prefix, "begin. type ", type);
+  qor::trace_parts(tracer(), trace_level, save_prefix, "begin. type ", type);
   qor::types::vector_t<AggregatedProfile> collected;
   while (!modifiedProfiles_.empty()) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
     CustomizeProfileOnSave(record);
     const qor::string8_t name = NarrowName(record.m_profileName);
-    Trace(tracer(), save_prefix, "profile name '", name, "'; ", "type '", type, "'; type name '",
+    qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", name, "'; ", "type '", type, "'; type name '",
           NarrowName(record.m_typeName), "'");
     SaveProfile(record, name, collected);
     if (profileCache_.erase(name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
@@ -451,7 +589,7 @@ void LegacySettingsFacade::SaveChanges() {
     Check(Converted(taskManager_->CommitChanges()), commit_line);
   }
   RequestStoredConfigurationUpdates();
-  Trace(tracer(), save_prefix, "end. ", type);
+  qor::trace_parts(tracer(), trace_level, save_prefix, "end. ", type);
 }
 
 void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string8_t& name,
@@ -500,7 +638,7 @@ void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string
 }
 
 void LegacySettingsFacade::SaveAggregated(const qor::types::vector_t<AggregatedProfile>& collected) {
-  Trace(tracer(), save_prefix, "saving aggregated settings. size:", static_cast<uint32_t>(collected.size()));
+  qor::trace_parts(tracer(), trace_level, save_prefix, "saving aggregated settings. size:", static_cast<uint32_t>(collected.size()));
   qor::objptr_t<IAggregatedSettingsStore> store;
   Check(qor::TryGetInterface(locator(), store), aggregated_store_line);
   const qor::objptr_t<IAggregatedSettingsSaveSink> sink = CreateSaveSink();

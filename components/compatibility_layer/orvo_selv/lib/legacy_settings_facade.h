@@ -91,6 +91,10 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
   void ReadProfile(const ProfileInfo& profile, cTmProfileInfo& record);
   void ReadPolicy(const ProfileInfo& profile, cTmProfileInfo& record);
   void CustomizeProfileOnLoad(cTmProfileInfo& record);
+  // Settings types whose texts the host's data protection guards.
+  bool HostProtectsTexts() const noexcept;
+  void LoadProductTexts(cProductSettings& product);
+  void SaveProductTexts(cProductSettings& product);
   void LoadGroupUpdateSettings(cTmProfileInfo& record);
   // Runs with the thread's impersonation dropped.
   void CustomizeProfileOnSave(cTmProfileInfo& record);

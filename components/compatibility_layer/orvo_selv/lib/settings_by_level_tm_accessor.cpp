@@ -4,7 +4,7 @@
 
 #include "qor/exception/exception.h"
 #include "qor/tollen_result.h"
-#include "qor/trace/trace_line.h"
+#include "qor/trace/trace_stream.h"
 
 namespace compatibility_layer {
 
@@ -35,7 +35,7 @@ cTmProfileInfo& SettingsByLevelAccessor::operator[](const qor::string8_t& profil
   if (qor::failed(read))
     throw qor::CheckResultFailedException(accessor_file, preset_line, "QOR_SUCCEEDED(_result)", read)
         << read_prefix << " GetSettingsByLevel failed";
-  qor::TraceLine(tracer(), detail_level, read_prefix, ": level = ", static_cast<uint32_t>(record.m_settings.m_level));
+  qor::trace_parts(tracer(), detail_level, read_prefix, ": level = ", static_cast<uint32_t>(record.m_settings.m_level));
   return record;
 }
 

@@ -8,7 +8,7 @@
 #include "qor/exception/handle_exception.h"
 #include "qor/objclient.h"
 #include "qor/trace/trace_level.h"
-#include "qor/trace/trace_line.h"
+#include "qor/trace/trace_stream.h"
 #include "qor/types/string.h"
 #include "qor/types/vector.h"
 
@@ -152,7 +152,7 @@ bool SettingsComparer::CompareValues(const qor::FieldDescriptor& xField, const v
                                      const qor::FieldDescriptor& yField, const void* y) {
   const bool traced = qor::IsTraceLevelEnabled(tracer_.get(), detail_level);
   if (Skipped()) {
-    if (traced) qor::TraceLine(tracer_.get(), detail_level, trace_prefix, " skip field: ", PathText().c_str());
+    if (traced) qor::trace_parts(tracer_.get(), detail_level, trace_prefix, " skip field: ", PathText().c_str());
     return true;
   }
   const uint32_t kind = xField.code;
@@ -193,7 +193,7 @@ bool SettingsComparer::CompareValues(const qor::FieldDescriptor& xField, const v
     }
   }
   if (traced)
-    qor::TraceLine(tracer_.get(), detail_level, trace_prefix, " field '", PathText().c_str(), "' equal=",
+    qor::trace_parts(tracer_.get(), detail_level, trace_prefix, " field '", PathText().c_str(), "' equal=",
                    static_cast<uint32_t>(equal ? 1 : 0));
   return equal;
 }

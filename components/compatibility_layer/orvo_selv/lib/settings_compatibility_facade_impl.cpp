@@ -19,7 +19,7 @@
 #include "qor/text/string_writer.h"
 #include "qor/tollen_result.h"
 #include "qor/trace/trace_level.h"
-#include "qor/trace/trace_line.h"
+#include "qor/trace/trace_stream.h"
 #include "qor/trace/trace_scope.h"
 #include "settings_by_level.h"
 #include "settings_support.h"
@@ -170,7 +170,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetSupportedSettings(qor::types::
         first = false;
       }
       listed.append(" ]");
-      qor::TraceLine(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_supported_settings,
+      qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_supported_settings,
                      "settingsInfo: ", listed);
     }
     return qor::results::ok;
@@ -209,7 +209,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetSupportedSettingsDescription(u
       throw qor::CheckFailedException(facade_file, description_missing_line)
           << prefix::get_supported_settings_description << "Failed to find description for supported settings";
     *description = found->second;
-    qor::TraceLine(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_supported_settings_description,
+    qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_supported_settings_description,
                    "description: ", *description);
     return qor::results::ok;
   } catch (...) {
@@ -258,7 +258,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetSettingsInfo(uint32_t settings
     info->id = settingsId;
     info->dependentProfiles = std::move(entry->dependentProfiles);
     if (qor::IsTraceLevelEnabled(pair_.tracer.get(), qor::trace_scope_t::method_level))
-      qor::TraceLine(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_settings_info,
+      qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_settings_info,
                      "settingsInfo: ", meta::helpers::ToJsonForTrace(pair_.locator.get(), info));
     return qor::results::ok;
   } catch (...) {
@@ -277,7 +277,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::ApplySettings(const qor::any_stru
     int32_t level = no_level;
     if (CarriesLevel(settingsId, type)) {
       const uint32_t derived = LevelOf(settings);
-      qor::TraceLine(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::apply_settings, "basedOnLevel: ",
+      qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::apply_settings, "basedOnLevel: ",
                      derived);
       level = static_cast<int32_t>(derived);
     }
@@ -305,7 +305,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::DeletePolicyProfile(const qor::st
         tq_qor::TollenErrorToQorResult(taskManager_->SetProfileInfo(nullptr, &policy, 0, policy_write_flags));
     if (written == qor::results::not_found) {
       const qor::result_t answer = error_codes::eCompatibilitySpecificNotFound;
-      qor::TraceLine(pair_.tracer.get(), qor::failure_trace_level,
+      qor::trace_parts(pair_.tracer.get(), qor::failure_trace_level,
                      qor::detail::check_result_site_t{facade_file, policy_not_found_line,
                                                       "error_codes::eCompatibilitySpecificNotFound", succeeded_check},
                      "result = ", qor::detail::result_text_t{answer, error_codes::DescribeResult(answer).text},
@@ -338,11 +338,11 @@ qor::result_t SettingsCompatibilityFacadeImpl::ApplyAggregatedSettings(
       // Derived for its failures alone: every element is applied through the one context
       // without a level.
       if (CarriesLevel(settingsId, type)) static_cast<void>(LevelOf(element));
-      qor::TraceLine(pair_.tracer.get(), detail_level, prefix::apply_aggregated_settings, "before ApplySettings with ",
+      qor::trace_parts(pair_.tracer.get(), detail_level, prefix::apply_aggregated_settings, "before ApplySettings with ",
                      "iid:", qor::text::hex_id_t(settingsId));
       manager->ApplySettings(element, context);
     }
-    qor::TraceLine(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::apply_aggregated_settings,
+    qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::apply_aggregated_settings,
                    "saving aggregate settings...");
     context.SaveChanges();
     return qor::results::ok;

@@ -15,7 +15,7 @@
 #include "qor/objclient.h"
 #include "qor/tollen/task_manager.h"
 #include "qor/tollen_result.h"
-#include "qor/trace/trace_line.h"
+#include "qor/trace/trace_stream.h"
 #include "schema/structures.h"
 #include "settings_comparer.h"
 #include "settings_support.h"
@@ -157,20 +157,20 @@ uint32_t FindLevelByComparison(qor::IServiceLocator* locator, const qor::any_str
   const auto tracer = qor::GetInterface<qor::ITracer>(locator);
   const uint32_t thread = GetCurrentThreadId();
   if (!guard.Lock(thread)) {
-    qor::TraceLine(tracer.get(), detail_level, trace_prefix, " Reentrance guard");
+    qor::trace_parts(tracer.get(), detail_level, trace_prefix, " Reentrance guard");
     return no_matching_level;
   }
   GuardedThread inside(guard, thread);
   uint32_t found = no_matching_level;
   for (uint32_t level = 0; level < preset_levels; ++level) {
-    qor::TraceLine(tracer.get(), detail_level, trace_prefix, " compare with level ", level);
+    qor::trace_parts(tracer.get(), detail_level, trace_prefix, " compare with level ", level);
     const qor::any_struct_t adjusted = adjust(level);
     if (SettingsComparer::CompareSettings(locator, settings, adjusted)) {
       found = level;
       break;
     }
   }
-  qor::TraceLine(tracer.get(), detail_level, trace_prefix, " returning level ", found);
+  qor::trace_parts(tracer.get(), detail_level, trace_prefix, " returning level ", found);
   return found;
 }
 
@@ -178,7 +178,7 @@ uint32_t GetLevelBySettings(qor::IServiceLocator* locator, const qor::any_struct
                             dremo_settings_compatibility::SettingsType type, const LevelAdjuster& adjust) {
   const auto tracer = qor::GetInterface<qor::ITracer>(locator);
   if (!IsPolicyActive(locator)) return FindLevelByComparison(locator, settings, adjust);
-  qor::TraceLine(tracer.get(), method_level, trace_prefix, " policy is active - trying to get level from policy.");
+  qor::trace_parts(tracer.get(), method_level, trace_prefix, " policy is active - trying to get level from policy.");
   const uint32_t settingsId = SettingsIdOf(settings);
 
   qor::objptr_t<dremo_settings_compatibility::ISettingsCompatibilityFacade> facade;
@@ -186,13 +186,13 @@ uint32_t GetLevelBySettings(qor::IServiceLocator* locator, const qor::any_struct
   if (qor::failed(found)) throw qor::CheckResultFailedException(levels_file, facade_line, succeeded_check, found);
   if (!facade) throw qor::CheckResultFailedException(levels_file, facade_line, qor::results::no_interface);
   ThrowIfSettingsNotSupported(settingsId, type, *facade);
-  qor::TraceLine(tracer.get(), detail_level, trace_prefix, " settings structure = ",
+  qor::trace_parts(tracer.get(), detail_level, trace_prefix, " settings structure = ",
                  meta::helpers::GetStructName(locator, settingsId));
 
   TollenTaskManager* taskManager = ObtainTaskManager(locator);
   const std::vector<qor::string8_t> names = GetDependentProfileNames(*facade, settingsId, type);
   if (names.empty()) return FindLevelByComparison(locator, settings, adjust);
-  qor::TraceLine(tracer.get(), detail_level, trace_prefix, " dependent profile = ", names.front());
+  qor::trace_parts(tracer.get(), detail_level, trace_prefix, " dependent profile = ", names.front());
 
   cTmProfileSettings policy(profile_settings_request);
   const qor::result_t read = tq_qor::TollenErrorToQorResult(taskManager->GetProfileInfo(names.front().c_str(), &policy));

@@ -38,7 +38,20 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0xC45C3503, 0x9B9950AB, 0xF8E2B0AD, 0xDBDA8353, 0x3FCB7DDB,
                                        0xF0A858A9, 0x7709CCAB, 0xAFFFF8D6, 0x4804B63F, 0xD81F3C38,
                                        0xC4E07281, 0xB0A59483, 0x817065F4, 0x62738495, 0x0C071A84,
-                                       0xFEB1E86A, 0xDC96E000, 0xB97CF5BA, 0xC1CB5DD2};
+                                       0xFEB1E86A, 0xDC96E000, 0xB97CF5BA, 0xC1CB5DD2,
+                                       // The product settings, their nested records and the
+                                       // cloud reputation network's info provider.
+                                       0x220100, 0x22C900, 0x228D00, 0x228E00, 0x6F06D399, 0xB6243EEE,
+                                       0xBBAB61B9, 0x0D1D3ABE, 0x6AB5CAAA, 0x22B900, 0x22B500, 0x229200,
+                                       0x8A8CF06F, 0x680B6B8, 0x22C800, 0x22CA00, 0x22CB00, 0x0B044EB1,
+                                       0x76DA4358,
+                                       // The anti-virus and trusted-applications lists.
+                                       0xF0F00, 0xF1D00, 0x97B664A9, 0xF5000, 0x2226EC51, 0x8000,
+                                       0xBF8B5000, 0x63DF62D8,
+                                       // The integrity monitor's rules, scopes and settings.
+                                       0x4094E312, 0x40356899, 0x8E59E8B2, 0x2FD263B2, 0xD2C17777,
+                                       0xD08AF81A, 0x36323056, 0x4AB2C3E6, 0x7CB91FA3, 0x2FCBF43E,
+                                       0xF11493};
   EXPECT_EQ(ids, expected);
 }
 
@@ -200,6 +213,65 @@ TEST_F(Catalogue, TypeOperationsOfTheDescriptorBuildCopyAndMove) {
   EXPECT_TRUE(second->m_text.empty());
   d->typeOps->Destroy(first);
   d->typeOps->Destroy(second);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Catalogue, ProductSettingsKeepTheOrderOfTheMembersThatConvertersShare) {
+  const cProductSettings product;
+  EXPECT_EQ(product.FindFieldIndexByName("limitTraffic"), 0u);
+  const char* const order[] = {"limitTraffic",
+                               "runAtStartup",
+                               "emailNotificationPassword",
+                               "useClientPinnedCertificate",
+                               "allowGroupTasksControl",
+                               "yeltFlags",
+                               "useManagementServerAsActivationProxy",
+                               "cloudAvMode",
+                               "yeltInaccessibleSeverity",
+                               "yeltInaccessibleCloudAvModeSeverity",
+                               "dumpWritingOn",
+                               "tlsPskOn"};
+  for (size_t i = 1; i < std::size(order); ++i) {
+    const uint32_t before = product.FindFieldIndexByName(order[i - 1]);
+    const uint32_t after = product.FindFieldIndexByName(order[i]);
+    EXPECT_NE(after, tq::PolicyBits::no_field) << order[i];
+    EXPECT_LT(before, after) << order[i];
+  }
+  // Members held by value are numbered in place, so the proxy's secret lies inside the range
+  // of the product settings' own numbers.
+  EXPECT_LT(product.GetFieldIndex(&product.m_runAtStartup), product.GetFieldIndex(&product.m_proxy.m_strProxyPassword));
+}
+
+TEST_F(Catalogue, IntegrityMonitorRulesStartWithTheirDefaults) {
+  const cStructD2C17777 rule;
+  EXPECT_EQ(rule.m_enabled, 1u);
+  EXPECT_EQ(rule.m_filePart.m_modificationMask, 0x3EFFE1Fu);
+  EXPECT_EQ(rule.m_registryPart.m_modificationMask, 0x2001EFu);
+  EXPECT_TRUE(cSimOnDemandTaskSettings().IsBasedOn(0x200));
+  EXPECT_TRUE(cAvsSettings().IsBasedOn(0xF5000));
+  EXPECT_TRUE(cBlTrustedAppsSettings().IsBasedOn(0xBF8B5000));
+}
+
+TEST_F(Catalogue, TrustedApplicationRecordsMoveTheirLegacyAddressIntoTheListsOnEvent7) {
+  cStruct8000 record;
+  record.m_legacyAddress = 0x0A000001;
+  record.m_legacyPort = 443;
+  record.Notify(nullptr, 3);
+  EXPECT_TRUE(record.m_addresses.empty());
+  record.Notify(nullptr, 7);
+  ASSERT_EQ(record.m_addresses.count(), 1u);
+  EXPECT_EQ(record.m_addresses[0].m_version, 4u);
+  EXPECT_EQ(record.m_addresses[0].m_ipv4, 0x0A000001u);
+  ASSERT_EQ(record.m_ports.count(), 1u);
+  EXPECT_EQ(record.m_ports[0], 443);
+
+  cStruct8000 empty;
+  empty.NotifyCompleted(nullptr, 7);
+  EXPECT_TRUE(empty.m_addresses.empty());
+  EXPECT_TRUE(empty.m_ports.empty());
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ class Catalogue(unittest.TestCase):
         self.assertRejected(f"struct cA 0x100 size32={8 + 4 * 129}\n{members}", "cA has 129 numbered fields")
         unnumbered = "".join(f"  u32 m_{i}{' unnumbered' if i == 0 else ''}\n" for i in range(129))
         self.assertEqual(self.generate(f"struct cA 0x100 size32={8 + 4 * 129}\n{unnumbered}").returncode, 0)
+        wrapping = f"struct cA 0x100 size32={8 + 4 * 129} wrapping\n{members}"
+        self.assertEqual(self.generate(wrapping).returncode, 0)
 
     def test_embedded_records_count_their_fields_in_place(self):
         inner = "".join(f"  u32 m_{i}\n" for i in range(100))

@@ -35,11 +35,7 @@ template <typename... Pieces>
 void TraceData(qor::IServiceLocator* locator, const Pieces&... pieces) noexcept {
   qor::objptr_t<qor::ITracer> tracer;
   if (locator == nullptr || qor::failed(qor::TryGetInterface(locator, tracer))) return;
-  qor::trace_record_t record;
-  if (!record.open(tracer.get(), data_trace_level)) return;
-  qor::trace_stream_t stream(record);
-  (stream << ... << pieces);
-  stream.submit();
+  qor::trace_parts(tracer.get(), data_trace_level, pieces...);
 }
 
 qor::string8_t WriteText(qor::IServiceLocator* locator, const Task::ScheduleUserData& data, const char* writer) {

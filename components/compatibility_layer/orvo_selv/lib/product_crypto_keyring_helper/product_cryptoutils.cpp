@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "common/product_cryptoutils.h"
@@ -47,10 +49,29 @@ constexpr uint32_t profile_tree_id = 0x160E00;
 constexpr uint32_t profile_info_id = 0x160D00;
 constexpr uint32_t policy_record_id = 0x160B00;
 constexpr uint32_t profile_settings_id = 0x160A00;
-constexpr uint32_t integrity_check_task_id = 0x2FCBF43E;
 
 constexpr int32_t failure_trace_level = qor::failure_trace_level;
 constexpr const char* proxy_prefix = "cryptoutils\t[ product::cryptoutils::detail::TransformProxySettings ] : ";
+constexpr const char* list_prefix = "cryptoutils\t[ product::cryptoutils::detail::Transform ] : ";
+constexpr const char* avs_prefix = "cryptoutils\t[ product::cryptoutils::detail::TransformProductAVSSettings ] : ";
+constexpr const char* trusted_apps_prefix =
+    "cryptoutils\t[ product::cryptoutils::detail::TransformProductBLTrustedApps ] : ";
+constexpr const char* syslog_prefix =
+    "cryptoutils\t[ product::cryptoutils::detail::TransformProductSyslogReportingSettings ] : ";
+constexpr const char* sim_prefix = "cryptoutils\t[ product::cryptoutils::detail::TransformSimSettings ] : ";
+
+constexpr int32_t list_record_line = 170;
+// The lists of a monitoring rule, in the order they are transformed.
+constexpr int32_t file_scopes_line = 331;
+constexpr int32_t file_exclusions_line = 335;
+constexpr int32_t file_sids_line = 339;
+constexpr int32_t file_accounts_line = 343;
+constexpr int32_t registry_scope_paths_line = 347;
+constexpr int32_t registry_scope_values_line = 348;
+constexpr int32_t registry_exclusion_paths_line = 352;
+constexpr int32_t registry_exclusion_values_line = 353;
+constexpr int32_t registry_sids_line = 357;
+constexpr int32_t registry_accounts_line = 361;
 
 constexpr const char* walked_profiles[] = {"AVService", "ProcMon", "Product", "SystemIntegrityMonitor",
                                            "SystemIntegrityMonitorOnAccessTask"};
@@ -61,15 +82,6 @@ constexpr const char* statistic_prefix = "cryptoutils\t[ product::cryptoutils::d
 // The codes under which the store answers that it holds no such value.
 constexpr qor::result_t absent_values[] = {qor::make_result(0x80010103), qor::make_result(0x80010102),
                                            qor::make_result(0x8000004C)};
-
-template <typename... Parts>
-void Trace(qor::ITracer* tracer, int32_t level, const Parts&... parts) {
-  qor::trace_record_t record;
-  if (!record.open(tracer, level)) return;
-  qor::trace_stream_t stream(record);
-  (stream << ... << parts);
-  stream.submit();
-}
 
 // The code of the exception being handled, without a trace.
 qor::result_t CurrentExceptionResult() noexcept { return qor::TraceCurrentException(nullptr, ""); }
@@ -162,7 +174,7 @@ qor::result_t TransformPolicy(qor::IServiceLocator* locator, cStruct160B00& poli
 
 void CollectIntegrityCheckTasks(cTmProfileTree& node, std::vector<cTmProfileTree*>& found) {
   const cSerObjPtr<cSerStruct>& settings = node.m_settings.m_settingsObject;
-  if (settings && settings->IsBasedOn(integrity_check_task_id)) found.push_back(&node);
+  if (settings && settings->IsBasedOn(cSimOnDemandTaskSettings::ser_id)) found.push_back(&node);
   for (cSerObjPtr<cTmProfileTree>& child : node.m_children.m_profiles) {
     if (child) CollectIntegrityCheckTasks(*child.get(), found);
   }
@@ -192,7 +204,7 @@ qor::result_t WalkProfileTree(qor::IServiceLocator* locator, cTmProfileTree& tre
 qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettings& settings, TransformType type,
                                      const StringTransformation& transformation) {
   qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
-  Trace(tracer.get(), begin_trace_level, proxy_prefix, ": begin. type: ", TransformTypeText(type));
+  qor::trace_parts(tracer.get(), begin_trace_level, proxy_prefix, ": begin. type: ", TransformTypeText(type));
   cProxySettings copy;
   if (const qor::result_t copied = copy.AssignChecked(&settings, false, false); qor::failed(copied)) return copied;
   const struct {
@@ -205,7 +217,7 @@ qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettin
   for (const auto& secret : secrets) {
     const qor::result_t result = transformation(copy.*secret.member);
     if (!qor::failed(result)) continue;
-    Trace(tracer.get(), failure_trace_level, proxy_prefix, secret.failure, qor::detail::result_text_t{result, qor::GetResultText});
+    qor::trace_parts(tracer.get(), failure_trace_level, proxy_prefix, secret.failure, qor::detail::result_text_t{result, qor::GetResultText});
     (copy.*secret.member).SecureClear();
     detail::ProcessDataTransformationFail(locator, type);
     if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
@@ -213,8 +225,229 @@ qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettin
   if (qor::failed(unsaved)) return unsaved;
   if (const qor::result_t assigned = settings.AssignChecked(&copy, false, false); qor::failed(assigned))
     return assigned;
-  Trace(tracer.get(), begin_trace_level, proxy_prefix, ": end");
+  qor::trace_parts(tracer.get(), begin_trace_level, proxy_prefix, ": end");
   return qor::results::ok;
+}
+
+cStringObj& SecretOf(cStructF0F00& record) noexcept { return record.m_secret.m_path; }
+cStringObj& SecretOf(cStruct8000& record) noexcept { return record.m_secret; }
+
+template <typename Record>
+void WipeAndEmpty(cVector<Record>& list) noexcept {
+  for (Record& record : list) SecretOf(record).SecureClear();
+  list.clear();
+}
+
+// The secret of every record; on the first failure every secret of the list is wiped and the
+// list emptied, so that no record is kept half transformed.
+template <typename Record>
+qor::result_t TransformList(cVector<Record>& list, const StringTransformation& transformation, qor::ITracer* tracer) {
+  qor::trace_parts(tracer, begin_trace_level, list_prefix, "excludes size: ", list.count());
+  try {
+    for (Record& record : list) {
+      const qor::result_t result = transformation(SecretOf(record));
+      if (qor::failed(result)) throw qor::CheckResultFailedException(cryptoutils_file, list_record_line, result);
+    }
+    return qor::results::ok;
+  } catch (const qor::CheckResultFailedException&) {
+    WipeAndEmpty(list);
+    return qor::TraceCurrentException(tracer, "");
+  }
+}
+
+// The two record lists of the anti-virus or trusted-applications settings: the one of the
+// base part, then the structure's own.
+template <typename Settings, typename Record>
+qor::result_t TransformRecordLists(qor::IServiceLocator* locator, Settings& settings, TransformType type,
+                                   const StringTransformation& transformation, const char* prefix,
+                                   cVector<Record> Settings::*baseList, cVector<Record> Settings::*ownList) {
+  qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
+  qor::trace_parts(tracer.get(), begin_trace_level, prefix, "type: ", TransformTypeText(type));
+  Settings copy;
+  if (const qor::result_t copied = copy.AssignChecked(&settings, false, false); qor::failed(copied)) return copied;
+  qor::result_t unsaved = qor::results::ok;
+  for (cVector<Record> Settings::*list : {baseList, ownList}) {
+    const qor::result_t result = TransformList(copy.*list, transformation, tracer.get());
+    if (!qor::failed(result)) continue;
+    detail::ProcessDataTransformationFail(locator, type);
+    if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
+  }
+  if (!qor::failed(unsaved)) {
+    std::swap(settings.*baseList, copy.*baseList);
+    std::swap(settings.*ownList, copy.*ownList);
+  }
+  WipeAndEmpty(copy.*baseList);
+  WipeAndEmpty(copy.*ownList);
+  return unsaved;
+}
+
+qor::result_t TransformProductAVSSettings(qor::IServiceLocator* locator, cAvsSettings& settings, TransformType type,
+                                          const StringTransformation& transformation) {
+  return TransformRecordLists<cAvsSettings, cStructF0F00>(locator, settings, type, transformation, avs_prefix,
+                                                          &cAvsSettings::m_records196, &cAvsSettings::m_records264);
+}
+
+qor::result_t TransformProductBLTrustedApps(qor::IServiceLocator* locator, cBlTrustedAppsSettings& settings,
+                                            TransformType type, const StringTransformation& transformation) {
+  return TransformRecordLists<cBlTrustedAppsSettings, cStruct8000>(
+      locator, settings, type, transformation, trusted_apps_prefix, &cBlTrustedAppsSettings::m_records48,
+      &cBlTrustedAppsSettings::m_records120);
+}
+
+// After Decrypt the plain password lives only in the host-encrypted bytes; Encrypt makes the
+// stored text again from those bytes.
+qor::result_t TransformProductSyslogReportingSettings(qor::IServiceLocator* locator, cSyslogReportingSettings& settings,
+                                                      TransformType type, const StringTransformation& transformation) {
+  qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
+  qor::trace_parts(tracer.get(), begin_trace_level, syslog_prefix, "type: ", TransformTypeText(type));
+  cSyslogReportingSettings copy;
+  if (const qor::result_t copied = copy.AssignChecked(&settings, false, false); qor::failed(copied)) return copied;
+  cStringObj& stored = copy.clientPKSPasswordTollaOriginal;
+  const auto failed = [&](TransformType counted, const char* text, qor::result_t result) {
+    qor::trace_parts(tracer.get(), failure_trace_level, syslog_prefix, text,
+                     qor::detail::result_text_t{result, qor::GetResultText});
+    detail::ProcessDataTransformationFail(locator, counted);
+  };
+  qor::result_t unsaved = qor::results::ok;
+  if (type == TransformType::Decrypt) {
+    cStringObj working;
+    if (const qor::result_t copied = working.assign(stored); qor::failed(copied)) return copied;
+    if (const qor::result_t result = transformation(working); qor::failed(result)) {
+      failed(TransformType::Decrypt, "clientPKSPasswordTollaOriginal transform is failed, result: ", result);
+    } else if (const qor::result_t encrypted = EncryptSensitiveString(working, locator, copy.m_clientPKSPassword);
+               qor::failed(encrypted)) {
+      stored.SecureClear();
+      failed(TransformType::Decrypt, "EncryptSensitiveString is failed, result: ", encrypted);
+    }
+    working.SecureClear();
+  } else if (type == TransformType::Encrypt) {
+    // A password that cannot be made again from its bytes, or not encrypted, fails the save
+    // instead of being stored emptied.
+    if (const qor::result_t decrypted = DecryptSensitiveString(copy.m_clientPKSPassword, locator, stored);
+        qor::failed(decrypted)) {
+      stored.SecureClear();
+      failed(TransformType::Encrypt, "DecryptSensitiveString is failed, result: ", decrypted);
+      unsaved = decrypted;
+    }
+    if (const qor::result_t result = transformation(stored); qor::failed(result)) {
+      failed(TransformType::Encrypt, "clientPKSPasswordTollaOriginal transform is failed, result: ", result);
+      stored.SecureClear();
+      if (!qor::failed(unsaved)) unsaved = result;
+    }
+  }
+  if (!qor::failed(unsaved)) {
+    if (const qor::result_t assigned = settings.AssignChecked(&copy, false, false); qor::failed(assigned)) {
+      stored.SecureClear();
+      return assigned;
+    }
+    qor::trace_parts(tracer.get(), begin_trace_level, syslog_prefix, ": end");
+  }
+  stored.SecureClear();
+  return unsaved;
+}
+
+// Calls `visit` with every string of the rule, the eight lists first, each with the line at
+// which its failure is raised.
+template <typename Visit>
+void ForEachRuleString(cStructD2C17777& rule, const Visit& visit) {
+  for (cStruct4094E312& record : rule.m_filePart.m_scopes) visit(record.m_path, file_scopes_line);
+  for (cStruct4094E312& record : rule.m_filePart.m_exclusions) visit(record.m_path, file_exclusions_line);
+  for (cStringObj& sid : rule.m_filePart.m_sids) visit(sid, file_sids_line);
+  for (cStringObj& account : rule.m_filePart.m_accounts) visit(account, file_accounts_line);
+  for (cStruct40356899& record : rule.m_registryPart.m_scopes) {
+    visit(record.m_path, registry_scope_paths_line);
+    visit(record.m_valueName, registry_scope_values_line);
+  }
+  for (cStruct40356899& record : rule.m_registryPart.m_exclusions) {
+    visit(record.m_path, registry_exclusion_paths_line);
+    visit(record.m_valueName, registry_exclusion_values_line);
+  }
+  for (cStringObj& sid : rule.m_registryPart.m_sids) visit(sid, registry_sids_line);
+  for (cStringObj& account : rule.m_registryPart.m_accounts) visit(account, registry_accounts_line);
+}
+
+// Every string of every rule goes the way of the Clear transformation: wiped and emptied.
+void ClearRules(cVector<cStructD2C17777>& rules) noexcept {
+  for (cStructD2C17777& rule : rules) {
+    rule.m_id.SecureClear();
+    rule.m_string20.SecureClear();
+    ForEachRuleString(rule, [](cStringObj& text, int32_t) { text.SecureClear(); });
+  }
+  rules.clear();
+}
+
+// On the first failure every rule string is cleared and the rule list emptied.
+qor::result_t TransformScopeRules(cVector<cStructD2C17777>& rules, const StringTransformation& transformation,
+                                  qor::ITracer* tracer) {
+  try {
+    for (cStructD2C17777& rule : rules) {
+      ForEachRuleString(rule, [&](cStringObj& text, int32_t line) {
+        const qor::result_t result = transformation(text);
+        if (qor::failed(result)) throw qor::CheckResultFailedException(cryptoutils_file, line, result);
+      });
+    }
+    return qor::results::ok;
+  } catch (const qor::CheckResultFailedException&) {
+    ClearRules(rules);
+    return qor::TraceCurrentException(tracer, "");
+  }
+}
+
+struct ScopeOf {
+  cSimScope& scope;
+  const char* failure;
+};
+
+qor::result_t TransformScopes(qor::IServiceLocator* locator, std::initializer_list<ScopeOf> scopes,
+                              TransformType type, const StringTransformation& transformation) {
+  qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
+  qor::trace_parts(tracer.get(), begin_trace_level, sim_prefix, ": begin. type: ", TransformTypeText(type));
+  std::vector<cVector<cStructD2C17777>> transformed(scopes.size());
+  const auto clearAll = [&] {
+    for (cVector<cStructD2C17777>& rules : transformed) ClearRules(rules);
+  };
+  qor::result_t unsaved = qor::results::ok;
+  size_t i = 0;
+  for (const ScopeOf& entry : scopes) {
+    cVector<cStructD2C17777>& rules = transformed[i++];
+    if (const qor::result_t copied = rules.assign(entry.scope.m_monitoring.m_rules); qor::failed(copied)) {
+      clearAll();
+      return copied;
+    }
+    const qor::result_t result = TransformScopeRules(rules, transformation, tracer.get());
+    if (!qor::failed(result)) continue;
+    qor::trace_parts(tracer.get(), failure_trace_level, sim_prefix, entry.failure,
+                     qor::detail::result_text_t{result, qor::GetResultText});
+    detail::ProcessDataTransformationFail(locator, type);
+    if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
+  }
+  if (!qor::failed(unsaved)) {
+    i = 0;
+    for (const ScopeOf& entry : scopes) std::swap(entry.scope.m_monitoring.m_rules, transformed[i++]);
+    qor::trace_parts(tracer.get(), begin_trace_level, sim_prefix, ": end");
+  }
+  clearAll();
+  return unsaved;
+}
+
+constexpr const char on_access_failure[] = "onAccessScope transform is failed, result: ";
+constexpr const char on_demand_failure[] = "onDemandScope transform is failed, result: ";
+
+qor::result_t TransformSimSettings(qor::IServiceLocator* locator, cSimSettings& settings, TransformType type,
+                                   const StringTransformation& transformation) {
+  return TransformScopes(locator,
+                         {{settings.onAccessScope, on_access_failure}, {settings.onDemandScope, on_demand_failure}},
+                         type, transformation);
+}
+
+qor::result_t TransformSimSettings(qor::IServiceLocator* locator, cStruct7CB91FA3& settings, TransformType type,
+                                   const StringTransformation& transformation) {
+  return TransformScopes(locator, {{settings.onAccessScope, on_access_failure}}, type, transformation);
+}
+
+qor::result_t TransformSimSettings(qor::IServiceLocator* locator, cSimOnDemandTaskSettings& settings,
+                                   TransformType type, const StringTransformation& transformation) {
+  return TransformScopes(locator, {{settings.onAccessScope, on_access_failure}}, type, transformation);
 }
 
 TollenTaskManager* TaskManager(qor::IServiceLocator* locator) {
@@ -282,8 +515,23 @@ qor::result_t Transform(qor::IServiceLocator* locator, cSerStruct* object, Trans
     return TransformPolicy(locator, *static_cast<cStruct160B00*>(object), type, transformation);
   if (object->IsBasedOn(profile_settings_id))
     return TransformSettingsObject(locator, *static_cast<cTmProfileSettings*>(object), type, transformation);
+  if (object->IsBasedOn(cProductSettings::ser_id))
+    return TransformProxySettings(locator, static_cast<cProductSettings*>(object)->m_proxy, type, transformation);
   if (object->IsBasedOn(cProxySettings::ser_id))
     return TransformProxySettings(locator, *static_cast<cProxySettings*>(object), type, transformation);
+  if (object->IsBasedOn(cAvsSettings::ser_id))
+    return TransformProductAVSSettings(locator, *static_cast<cAvsSettings*>(object), type, transformation);
+  if (object->IsBasedOn(cBlTrustedAppsSettings::ser_id))
+    return TransformProductBLTrustedApps(locator, *static_cast<cBlTrustedAppsSettings*>(object), type, transformation);
+  if (object->IsBasedOn(cSyslogReportingSettings::ser_id))
+    return TransformProductSyslogReportingSettings(locator, *static_cast<cSyslogReportingSettings*>(object), type,
+                                                   transformation);
+  if (object->IsBasedOn(cSimSettings::ser_id))
+    return TransformSimSettings(locator, *static_cast<cSimSettings*>(object), type, transformation);
+  if (object->IsBasedOn(cStruct7CB91FA3::ser_id))
+    return TransformSimSettings(locator, *static_cast<cStruct7CB91FA3*>(object), type, transformation);
+  if (object->IsBasedOn(cSimOnDemandTaskSettings::ser_id))
+    return TransformSimSettings(locator, *static_cast<cSimOnDemandTaskSettings*>(object), type, transformation);
   return 0;
 }
 
@@ -300,7 +548,7 @@ void ProcessDataTransformationFail(qor::IServiceLocator* locator, TransformType 
 }
 
 void WriteTransformFailStatistic(qor::IServiceLocator* locator, TransformType type) {
-  Trace(qor::GetInterface<qor::ITracer>(locator).get(), begin_trace_level, statistic_prefix, "type: ",
+  qor::trace_parts(qor::GetInterface<qor::ITracer>(locator).get(), begin_trace_level, statistic_prefix, "type: ",
         TransformTypeText(type));
   qor::objptr_t<IPersistentData> store;
   const qor::result_t looked_up = qor::TryGetInterface(locator, store);

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "components/compatibility_layer/base64_conversion.h"
+#include "components/compatibility_layer/plain_text_conversion.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "hostenv/win32_token_controls.h"
 #include "product_test_structures.h"
 #include "qor/exception/exception.h"
 #include "qor/module_objects.h"
+#include "qorhost/confirmation_doubles.h"
 #include "qorhost/crypto_doubles.h"
 #include "qorhost/settings_store_doubles.h"
 #include "qorhost/tracer.h"
@@ -291,6 +295,9 @@ TEST_F(LegacySettingsFacadeTest, PoliciesAreReadAndWrittenByProfileType) {
     EXPECT_EQ(fresh.m_settings.m_requestMask, 9u);
     fresh.m_settings.m_enabled = 1;
     facade.SaveChanges();
+    // The policy record is made with the request and info masks, then its settings part,
+    // request mask included, is assigned from the profile's.
+    EXPECT_EQ(LastCall("SetProfileInfo")->requestMask, 9u);
   }
   const auto policy = tm_.policy("wm");
   ASSERT_NE(policy, nullptr);
@@ -435,6 +442,22 @@ TEST_F(LegacySettingsFacadeTest, GroupUpdateSettingsTravelThroughTheTaskStorage)
   EXPECT_EQ(reloaded.m_secondUpdateSettings.m_struct6A9DB19A.m_word48, 9u);
 }
 
+// Loading such a value and saving again would store the two plain copies over the group's
+// real settings.
+TEST_F(LegacySettingsFacadeTest, AStoredGroupValueThatCannotBeLoadedFailsTheRead) {
+  ProfileBuilder group("Update_Group", "updater");
+  group.record().m_adminFlags = 0x10;
+  tm_.add(group.settings(cUpdaterTaskSettings()));
+  dependents_.insert(Profile("Update_Group", "updater"));
+  tollen::Storage* storage = nullptr;
+  ASSERT_EQ(tm_.GetProfileStorage("Update_Group", 0, &storage, 0), 0);
+  tollen::Root* root = tollenhost::RootObject::current()->root();
+  cUpdaterTaskSettings other;
+  ASSERT_EQ(root->primary->StoreToStorage(root, &other, tollen::any_ser_id, storage, "GroupUpdateTaskSettings"), 0);
+  LegacySettingsFacade facade = Make(0);
+  EXPECT_EQ(FailureOf([&] { facade["Update_Group"]; }).line, 540);
+}
+
 TEST_F(LegacySettingsFacadeTest, SaveCustomizationAndCommitRunWithoutImpersonation) {
   ProfileBuilder group("Update_Group", "updater");
   group.record().m_adminFlags = 0x10;
@@ -451,6 +474,204 @@ TEST_F(LegacySettingsFacadeTest, SaveCustomizationAndCommitRunWithoutImpersonati
     RevertToSelf();
   }
   EXPECT_EQ(probe.identities, (std::vector<std::string>{"storage:42", "storage:0", "commit:0"}));
+}
+
+std::string Narrow(const cStringObj& text) {
+  const qor::string8_t narrow = text.ToString8();
+  return std::string(narrow.data(), narrow.size());
+}
+
+class ProductProfileTest : public LegacySettingsFacadeTest {
+ protected:
+  ProductProfileTest() {
+    locator_->provide(IYeltAgreementProvider::iid, agreement_.get());
+    locator_->provide(IYeltServicesConfirmation::iid, confirmation_.get());
+    cProductSettings product;
+    EXPECT_EQ(product.m_protectedText.assign("guarded", tollen::code_pages::narrow_text), 0);
+    EXPECT_EQ(product.m_emailNotificationPassword.assign("mail secret", tollen::code_pages::narrow_text), 0);
+    tm_.add(ProfileBuilder("Product", "Product").settings(product));
+    dependents_.insert(Profile("Product", "Product"));
+  }
+  // The doubles keep texts from the process heap: they go before the fixture counts its blocks.
+  ~ProductProfileTest() override {
+    for (const uint32_t iid : {IYeltAgreementProvider::iid, IYeltServicesConfirmation::iid, IDataProtection::iid})
+      locator_->remove(iid);
+  }
+
+  // The bytes that a base64 text of the product stands for.
+  static qor::blob_t Decoded(const cStringObj& text) { return orvo::ConvertBase64ToBlob(text); }
+
+  // The text that the host's data protection made the bytes from.
+  qor::string16_t Unprotected(const qor::blob_t& bytes) {
+    qor::string16_t text;
+    EXPECT_EQ(protection_->UnprotectData({bytes.data(), bytes.data() + bytes.size()}, &text), 0);
+    return text;
+  }
+
+  cProductSettings& Settings(cTmProfileInfo& record) {
+    return *static_cast<cProductSettings*>(record.m_settings.m_settingsObject.get());
+  }
+
+  qorhost::Ref<qorhost::YeltAgreementProvider> agreement_ = qorhost::Ref<qorhost::YeltAgreementProvider>::make();
+  qorhost::Ref<qorhost::YeltServicesConfirmation> confirmation_ =
+      qorhost::Ref<qorhost::YeltServicesConfirmation>::make();
+};
+
+TEST_F(ProductProfileTest, ProtectedTextsReachConvertersAsBase64AndAreStoredAsBefore) {
+  for (const uint32_t settingsType : {0u, 4u}) {
+    LegacySettingsFacade facade = Make(settingsType);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    EXPECT_EQ(Narrow(compatibility_layer::BlobToPlainText(Decoded(product.m_protectedText))), "guarded");
+    EXPECT_EQ(Narrow(product.m_emailNotificationPassword), "mail secret") << settingsType;
+    facade.SaveChanges();
+    const auto stored = tm_.profile("Product");
+    ASSERT_NE(stored, nullptr);
+    const auto& written = *static_cast<const cProductSettings*>(stored->m_settings.m_settingsObject.get());
+    EXPECT_EQ(Narrow(written.m_protectedText), "guarded") << settingsType;
+    EXPECT_EQ(Narrow(written.m_emailNotificationPassword), "mail secret") << settingsType;
+  }
+}
+
+TEST_F(ProductProfileTest, LevelAndAggregatedTypesHandOutTextsProtectedByTheHost) {
+  for (const uint32_t settingsType : {5u, 6u}) {
+    LegacySettingsFacade facade = Make(settingsType);
+    cProductSettings& product = Settings(facade["Product"]);
+    EXPECT_EQ(Unprotected(Decoded(product.m_protectedText)), u"guarded") << settingsType;
+    EXPECT_EQ(Unprotected(Decoded(product.m_emailNotificationPassword)), u"mail secret") << settingsType;
+  }
+  {
+    LegacySettingsFacade facade = Make(5);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    const qor::string16_t changed = u"changed";
+    qor::blob_t bytes;
+    ASSERT_EQ(protection_->ProtectData({reinterpret_cast<const uint8_t*>(changed.data()),
+                                        reinterpret_cast<const uint8_t*>(changed.data() + changed.size())},
+                                       &bytes),
+              0);
+    product.m_protectedText = orvo::ConvertBlobToBase64(bytes);
+    facade.SaveChanges();
+  }
+  const auto stored = tm_.profile("Product");
+  const auto& written = *static_cast<const cProductSettings*>(stored->m_settings.m_settingsObject.get());
+  EXPECT_EQ(Narrow(written.m_protectedText), "changed");
+  EXPECT_EQ(Narrow(written.m_emailNotificationPassword), "mail secret");
+}
+
+TEST_F(ProductProfileTest, AnUndecryptableEmailPasswordLoadsEmptyAndIsTraced) {
+  protection_->undecryptable(u"mail secret");
+  LegacySettingsFacade facade = Make(5);
+  EXPECT_EQ(Narrow(Settings(facade["Product"]).m_emailNotificationPassword), "");
+  EXPECT_EQ(tracer_->texts(600),
+            std::vector<std::string>{"[dremo_settings_compatibility::LegacySettingsFacade::CustomizeProfileOnLoad] "
+                                     "Clear the password for email notifications as it cannot be decrypted"});
+}
+
+TEST_F(ProductProfileTest, HostProtectionFailuresFailTheReadAndTheSave) {
+  protection_->answer(qor::make_result(0x80004005));
+  LegacySettingsFacade reader = Make(5);
+  EXPECT_EQ(FailureOf([&] { reader["Product"]; }).line, 464);
+  protection_->answer(qor::results::ok);
+  LegacySettingsFacade writer = Make(5);
+  writer.GetProfileForWrite("Product");
+  protection_->answer(qor::make_result(0x80004005));
+  EXPECT_EQ(FailureOf([&] { writer.SaveChanges(); }).line, 485);
+  EXPECT_TRUE(Calls("SetProfileInfo").empty());
+}
+
+TEST_F(ProductProfileTest, ProfilesWithoutProductSettingsAreRefused) {
+  tollenhost::TaskManager tm;
+  tm.add(ProfileBuilder("Product", "Product"));
+  LegacySettingsFacade facade(locator_.get(), type(0), dependents_, &tm, std::nullopt, std::nullopt, false,
+                              LegacySettingsFacade::no_level);
+  EXPECT_EQ(FailureOf([&] { facade["Product"]; }).line, 503);
+}
+
+TEST_F(ProductProfileTest, AnUnencryptableProxyPasswordStopsTheSave) {
+  {
+    LegacySettingsFacade facade = Make(0);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    ASSERT_EQ(product.m_proxy.m_strProxyPassword.assign("proxy secret", tollen::code_pages::narrow_text), 0);
+    crypto_->answer(qor::make_result(0x80004005));
+    const Failure failure = FailureOf([&] { facade.SaveChanges(); });
+    EXPECT_EQ(failure.line, 597);
+    EXPECT_EQ(failure.result, qor::make_result(0x80004005));
+  }
+  EXPECT_TRUE(Calls("SetProfileInfo").empty());
+  EXPECT_TRUE(Calls("CommitChanges").empty());
+}
+
+TEST_F(ProductProfileTest, AnExistingPolicyThatCannotBeCopiedForDecryptingFailsTheRead) {
+  {
+    LegacySettingsFacade facade = Make(1, LegacySettingsFacade::no_level, true);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    ASSERT_EQ(product.m_proxy.m_strProxyPassword.assign("proxy secret", tollen::code_pages::narrow_text), 0);
+    facade.SaveChanges();
+  }
+  std::set<int32_t> lines;
+  for (uint64_t nth = 1; nth < 400; ++nth) {
+    LegacySettingsFacade facade = Make(1);
+    hostenv::win32::heap_fail_nth_allocation(nth);
+    try {
+      facade["Product"];
+      hostenv::win32::heap_fail_nth_allocation(0);
+      break;
+    } catch (const std::bad_alloc&) {
+    } catch (const qor::exception& e) {
+      EXPECT_EQ(e.result(), qor::results::out_of_memory) << nth;
+      lines.insert(e.line());
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+  }
+  EXPECT_TRUE(lines.count(252)) << "the decryption's copy never failed";
+}
+
+class YeltInfoProviderTest : public ProductProfileTest {
+ protected:
+  YeltInfoProviderTest() {
+    cYeltInfoProviderSettings settings;
+    settings.m_requestsAgreement.m_state = 1;
+    tm_.add(ProfileBuilder("YeltInfoProvider", "yelt_info_provider").settings(settings));
+    tm_.add(ProfileBuilder("EmptyProvider", "yelt_info_provider"));
+    dependents_.insert(Profile("YeltInfoProvider", "yelt_info_provider"));
+    dependents_.insert(Profile("EmptyProvider", "yelt_info_provider"));
+    agreement_->agreement().texts[3] = u"requests text";
+    agreement_->agreement().texts[4] = u"statistics text";
+  }
+
+  Failure SaveFailure(const char* profile) {
+    LegacySettingsFacade facade = Make(5);
+    facade.GetProfileForWrite(profile);
+    return FailureOf([&] { facade.SaveChanges(); });
+  }
+};
+
+TEST_F(YeltInfoProviderTest, SavedLevelSettingsConfirmTheAgreedServices) {
+  for (const uint32_t settingsType : {0u, 5u}) {
+    LegacySettingsFacade facade = Make(settingsType);
+    facade.GetProfileForWrite("YeltInfoProvider");
+    facade.SaveChanges();
+  }
+  ASSERT_EQ(confirmation_->confirmed().size(), 1u);
+  const auto& confirmed = confirmation_->confirmed()[0];
+  ASSERT_EQ(confirmed.size(), 2u);
+  EXPECT_EQ(confirmed[0].kind, 0u);
+  EXPECT_EQ(confirmed[0].text, u"requests text");
+  EXPECT_TRUE(confirmed[0].accepted);
+  EXPECT_EQ(confirmed[1].kind, 1u);
+  EXPECT_EQ(confirmed[1].text, u"statistics text");
+  EXPECT_FALSE(confirmed[1].accepted);
+}
+
+TEST_F(YeltInfoProviderTest, EachFailureOfTheConfirmationStopsTheSave) {
+  EXPECT_EQ(SaveFailure("EmptyProvider").line, 120);
+  agreement_->answer(qor::make_result(0x80004005));
+  const Failure agreement = SaveFailure("YeltInfoProvider");
+  EXPECT_EQ(agreement.line, 113);
+  EXPECT_EQ(agreement.result, qor::make_result(0x80004005));
+  agreement_->answer(qor::results::ok);
+  confirmation_->answer(qor::make_result(0x80004005));
+  EXPECT_EQ(SaveFailure("YeltInfoProvider").line, 135);
+  EXPECT_TRUE(Calls("SetProfileInfo").empty());
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "common/product_cryptoutils.h"
 #include "components/compatibility_layer/crypto_provider_base64.h"
 #include "product_test_structures.h"
+#include "qor/exception/handle_exception.h"
 #include "qorhost/crypto_doubles.h"
 #include "qorhost/settings_store_doubles.h"
 #include "qorhost/task_manager_provider.h"
@@ -232,6 +235,296 @@ TEST_F(ProductCryptoutilsTest, AnEncryptFailureFailsAndLeavesTheSettingsAsTheyWe
   EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "second");
   EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), 2u);
   EXPECT_TRUE(Messages().empty());
+}
+
+// Notes every secret it is given and marks it as transformed; fails on one chosen text.
+struct Recorder {
+  static constexpr qor::result_t failure = qor::make_result(0x80004005);
+
+  StringTransformation Make() {
+    return [this](cStringObj& secret) -> qor::result_t {
+      const std::string text = Text(secret);
+      seen.push_back(text);
+      if (text == failOn) return failure;
+      return secret.assign(("T:" + text).c_str(), tollen::code_pages::narrow_text);
+    };
+  }
+
+  std::vector<std::string> seen;
+  std::string failOn = "bad";
+};
+
+void Assign(cStringObj& target, const std::string& text) {
+  ASSERT_EQ(target.assign(text.c_str(), tollen::code_pages::narrow_text), 0);
+}
+
+template <typename Record>
+Record& Append(cVector<Record>& list) {
+  Record* record = list.append();
+  EXPECT_NE(record, nullptr);
+  return *record;
+}
+
+template <typename Record>
+std::vector<std::string> Secrets(const cVector<Record>& list) {
+  std::vector<std::string> texts;
+  for (const Record& record : list) {
+    if constexpr (std::is_same_v<Record, cStructF0F00>)
+      texts.push_back(Text(record.m_secret.m_path));
+    else
+      texts.push_back(Text(record.m_secret));
+  }
+  return texts;
+}
+
+// A rule with one entry in each of its eight lists, its texts named after `name`; with `only`
+// set just the file scope.
+void AddRule(cSimScope& scope, const std::string& name, bool only = false) {
+  cStructD2C17777& rule = Append(scope.m_monitoring.m_rules);
+  Assign(rule.m_id, name + ".id");
+  Assign(Append(rule.m_filePart.m_scopes).m_path, name + ".fs");
+  if (only) return;
+  Assign(Append(rule.m_filePart.m_exclusions).m_path, name + ".fe");
+  Assign(Append(rule.m_filePart.m_sids), name + ".fsid");
+  Assign(Append(rule.m_filePart.m_accounts), name + ".facc");
+  cStruct40356899& registryScope = Append(rule.m_registryPart.m_scopes);
+  Assign(registryScope.m_path, name + ".rsp");
+  Assign(registryScope.m_valueName, name + ".rsv");
+  cStruct40356899& registryExclusion = Append(rule.m_registryPart.m_exclusions);
+  Assign(registryExclusion.m_path, name + ".rep");
+  Assign(registryExclusion.m_valueName, name + ".rev");
+  Assign(Append(rule.m_registryPart.m_sids), name + ".rsid");
+  Assign(Append(rule.m_registryPart.m_accounts), name + ".racc");
+}
+
+std::vector<std::string> RuleTexts(const std::string& name) {
+  std::vector<std::string> texts;
+  for (const char* part : {".fs", ".fe", ".fsid", ".facc", ".rsp", ".rsv", ".rep", ".rev", ".rsid", ".racc"})
+    texts.push_back(name + part);
+  return texts;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(ProductCryptoutilsTest, EachStructureHasItsOwnSecretsTransformed) {
+  const struct {
+    const char* structure;
+    std::function<qor::result_t(const StringTransformation&)> run;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"product settings: only the embedded proxy",
+       [this](const StringTransformation& t) {
+         cProductSettings product;
+         Assign(product.m_proxy.m_strProxyPassword, "proxy");
+         Assign(product.m_syslog.clientPKSPasswordTollaOriginal, "syslog");
+         Assign(product.m_emailNotificationPassword, "mail");
+         return Transform(locator_.get(), &product, TransformType::Decrypt, t);
+       },
+       {"proxy", ""}},
+      {"anti-virus lists, the base part's first",
+       [this](const StringTransformation& t) {
+         cAvsSettings avs;
+         Assign(Append(avs.m_records264).m_secret.m_path, "own");
+         Assign(Append(avs.m_records196).m_secret.m_path, "base");
+         return Transform(locator_.get(), &avs, TransformType::Clear, t);
+       },
+       {"base", "own"}},
+      {"trusted applications lists, the base part's first",
+       [this](const StringTransformation& t) {
+         cBlTrustedAppsSettings apps;
+         Assign(Append(apps.m_records120).m_secret, "own");
+         Assign(Append(apps.m_records48).m_secret, "base");
+         return Transform(locator_.get(), &apps, TransformType::Clear, t);
+       },
+       {"base", "own"}},
+      {"integrity monitor settings: both scopes, the eight lists of each rule",
+       [this](const StringTransformation& t) {
+         cSimSettings sim;
+         AddRule(sim.onDemandScope, "demand");
+         AddRule(sim.onAccessScope, "access");
+         return Transform(locator_.get(), &sim, TransformType::Clear, t);
+       },
+       Joined({RuleTexts("access"), RuleTexts("demand")})},
+      {"integrity monitor on-access task",
+       [this](const StringTransformation& t) {
+         cStruct7CB91FA3 task;
+         AddRule(task.onAccessScope, "task");
+         return Transform(locator_.get(), &task, TransformType::Clear, t);
+       },
+       RuleTexts("task")},
+      {"integrity check task",
+       [this](const StringTransformation& t) {
+         cSimOnDemandTaskSettings task;
+         AddRule(task.onAccessScope, "check");
+         return Transform(locator_.get(), &task, TransformType::Clear, t);
+       },
+       RuleTexts("check")},
+      {"syslog settings under Clear",
+       [this](const StringTransformation& t) {
+         cSyslogReportingSettings syslog;
+         Assign(syslog.clientPKSPasswordTollaOriginal, "syslog");
+         return Transform(locator_.get(), &syslog, TransformType::Clear, t);
+       },
+       {}},
+      {"a list record on its own",
+       [this](const StringTransformation& t) {
+         cStruct8000 record;
+         Assign(record.m_secret, "alone");
+         return Transform(locator_.get(), &record, TransformType::Clear, t);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    EXPECT_EQ(c.run(recorder.Make()), 0) << c.structure;
+    EXPECT_EQ(recorder.seen, c.seen) << c.structure;
+  }
+}
+
+TEST_F(ProductCryptoutilsTest, TransformedSecretsAreKeptAndTheOtherMembersStay) {
+  cSimSettings sim;
+  AddRule(sim.onAccessScope, "access", true);
+  sim.onAccessScope.m_monitoring.m_fileMonitoringEnabled = 1;
+  cAvsSettings avs;
+  Assign(Append(avs.m_records196).m_secret.m_path, "secret");
+  Assign(avs.m_string240, "kept");
+  Recorder recorder;
+  ASSERT_EQ(Transform(locator_.get(), &sim, TransformType::Encrypt, recorder.Make()), 0);
+  ASSERT_EQ(Transform(locator_.get(), &avs, TransformType::Encrypt, recorder.Make()), 0);
+  const cStructD2C17777& rule = sim.onAccessScope.m_monitoring.m_rules[0];
+  EXPECT_EQ(Text(rule.m_filePart.m_scopes[0].m_path), "T:access.fs");
+  EXPECT_EQ(Text(rule.m_id), "access.id");
+  EXPECT_EQ(sim.onAccessScope.m_monitoring.m_fileMonitoringEnabled, 1u);
+  EXPECT_EQ(Secrets(avs.m_records196), std::vector<std::string>{"T:secret"});
+  EXPECT_EQ(Text(avs.m_string240), "kept");
+}
+
+TEST_F(ProductCryptoutilsTest, TheTreeWalkTransformsTheNamedProfilesThenEveryIntegrityCheckTaskInPreOrder) {
+  const auto addChild = [](cTmProfileTree& parent, const char* name) -> cTmProfileTree& {
+    cSerObjPtr<cTmProfileTree>& entry = Append(parent.m_children.m_profiles);
+    EXPECT_EQ(entry.create(cTmProfileTree::ser_id), 0);
+    EXPECT_EQ(entry.get()->m_profileName.assign(name, tollen::code_pages::narrow_text), 0);
+    return *entry.get();
+  };
+  const auto holdCheck = [](cTmProfileTree& profile, const char* rule) {
+    ASSERT_EQ(profile.m_settings.m_settingsObject.create(cSimOnDemandTaskSettings::ser_id), 0);
+    AddRule(static_cast<cSimOnDemandTaskSettings*>(profile.m_settings.m_settingsObject.get())->onAccessScope, rule,
+            true);
+  };
+  cTmProfileTree tree(0);
+  cTmProfileTree& first = addChild(tree, "Check_1");
+  holdCheck(first, "first");
+  holdCheck(addChild(first, "Check_2"), "nested");
+  holdCheck(addChild(tree, "Check_3"), "last");
+  cTmProfileTree& product = addChild(tree, "Product");
+  ASSERT_EQ(product.m_settings.m_settingsObject.create(cProductSettings::ser_id), 0);
+  Assign(static_cast<cProductSettings*>(product.m_settings.m_settingsObject.get())->m_proxy.m_strProxyPassword,
+         "proxy");
+
+  Recorder recorder;
+  ASSERT_EQ(Transform(locator_.get(), &tree, TransformType::Clear, recorder.Make()), 0);
+  EXPECT_EQ(recorder.seen, (std::vector<std::string>{"proxy", "", "first.fs", "nested.fs", "last.fs"}));
+}
+
+TEST_F(ProductCryptoutilsTest, AFailedListRecordEmptiesItsListUnlessTheSaveFailsInstead) {
+  const struct {
+    TransformType type;
+    qor::result_t result;
+    std::vector<std::string> base;
+    std::vector<std::string> own;
+    const char16_t* counted;
+  } cases[] = {
+      {TransformType::Decrypt, 0, {}, {"T:own"}, u"DecryptSensitiveDataFailCount"},
+      {TransformType::Clear, 0, {}, {"T:own"}, u"EncryptSensitiveDataFailCount"},
+      {TransformType::Encrypt, Recorder::failure, {"first", "bad"}, {"own"}, u"EncryptSensitiveDataFailCount"},
+  };
+  for (const auto& c : cases) {
+    store_->set(u"DecryptSensitiveDataFailCount", 0);
+    store_->set(u"EncryptSensitiveDataFailCount", 0);
+    cAvsSettings avs;
+    Assign(Append(avs.m_records196).m_secret.m_path, "first");
+    Assign(Append(avs.m_records196).m_secret.m_path, "bad");
+    Assign(Append(avs.m_records264).m_secret.m_path, "own");
+    Recorder recorder;
+    EXPECT_EQ(Transform(locator_.get(), &avs, c.type, recorder.Make()), c.result) << TransformTypeText(c.type);
+    EXPECT_EQ(Secrets(avs.m_records196), c.base) << TransformTypeText(c.type);
+    EXPECT_EQ(Secrets(avs.m_records264), c.own) << TransformTypeText(c.type);
+    ASSERT_NE(store_->number(c.counted), nullptr) << TransformTypeText(c.type);
+    EXPECT_EQ(*store_->number(c.counted), 1u) << TransformTypeText(c.type);
+  }
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(ProductCryptoutilsTest, AFailedRuleStringEmptiesItsScopeAndTheOtherScopeGoesOn) {
+  const auto build = [](cSimSettings& sim) {
+    AddRule(sim.onAccessScope, "access", true);
+    AddRule(sim.onAccessScope, "bad", true);
+    Assign(sim.onAccessScope.m_monitoring.m_rules[1].m_filePart.m_scopes[0].m_path, "bad");
+    AddRule(sim.onDemandScope, "demand", true);
+  };
+  const auto firstPath = [](const cSimScope& scope) {
+    return scope.m_monitoring.m_rules.empty() ? std::string("(none)")
+                                              : Text(scope.m_monitoring.m_rules[0].m_filePart.m_scopes[0].m_path);
+  };
+  cSimSettings decrypted;
+  build(decrypted);
+  Recorder recorder;
+  ASSERT_EQ(Transform(locator_.get(), &decrypted, TransformType::Decrypt, recorder.Make()), 0);
+  EXPECT_TRUE(decrypted.onAccessScope.m_monitoring.m_rules.empty());
+  EXPECT_EQ(firstPath(decrypted.onDemandScope), "T:demand.fs");
+  bool traced = false;
+  for (const std::string& text : tracer_->texts(qor::failure_trace_level))
+    traced = traced || text.find("onAccessScope transform is failed, result: 0x80004005") != std::string::npos;
+  EXPECT_TRUE(traced);
+
+  cSimSettings encrypted;
+  build(encrypted);
+  EXPECT_EQ(Transform(locator_.get(), &encrypted, TransformType::Encrypt, recorder.Make()), Recorder::failure);
+  EXPECT_EQ(encrypted.onAccessScope.m_monitoring.m_rules.count(), 2u);
+  EXPECT_EQ(firstPath(encrypted.onAccessScope), "access.fs");
+  EXPECT_EQ(firstPath(encrypted.onDemandScope), "demand.fs");
+}
+
+TEST_F(ProductCryptoutilsTest, SyslogPasswordMovesBetweenItsStoredTextAndTheHostEncryptedBytes) {
+  cStringObj stored("pks");
+  ASSERT_EQ(MakeEncryptTransformation(crypto_.get())(stored), 0);
+  const std::string storedText = Text(stored);
+
+  cSyslogReportingSettings syslog;
+  ASSERT_EQ(syslog.clientPKSPasswordTollaOriginal.assign(stored), 0);
+  ASSERT_EQ(Transform(locator_.get(), &syslog, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
+  EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), storedText);
+  cStringObj plain;
+  ASSERT_EQ(DecryptSensitiveString(syslog.m_clientPKSPassword, locator_.get(), plain), 0);
+  EXPECT_EQ(Text(plain), "pks");
+
+  Assign(syslog.clientPKSPasswordTollaOriginal, "stale");
+  ASSERT_EQ(Transform(locator_.get(), &syslog, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())), 0);
+  cStringObj again;
+  ASSERT_EQ(again.assign(syslog.clientPKSPasswordTollaOriginal), 0);
+  EXPECT_NE(Text(again), "pks");
+  ASSERT_EQ(MakeDecryptTransformation(crypto_.get())(again), 0);
+  EXPECT_EQ(Text(again), "pks");
+  EXPECT_TRUE(store_->calls().empty());
+
+  // Without the bytes' crypto service the save cannot make the password: it fails instead
+  // of storing it emptied.
+  Assign(syslog.clientPKSPasswordTollaOriginal, "stale");
+  locator_->fail(ICryptoService::iid, qor::results::no_interface);
+  EXPECT_EQ(Transform(locator_.get(), &syslog, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get())),
+            qor::results::no_interface);
+  EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), "stale");
+  EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), 1u);
+
+  // Decrypt goes on with the stored text kept and the failure counted.
+  ASSERT_EQ(syslog.clientPKSPasswordTollaOriginal.assign(stored), 0);
+  EXPECT_EQ(Transform(locator_.get(), &syslog, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
+  EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), "");
+  EXPECT_EQ(*store_->number(u"DecryptSensitiveDataFailCount"), 1u);
 }
 
 }  // namespace
