@@ -28,7 +28,12 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The application control's settings.
                                        0x0863C2A0,
                                        // The proxy settings with their secrets.
-                                       0x22BC00};
+                                       0x22BC00,
+                                       // Behaviour detection, exploit prevention, prevention task, traffic
+                                       // monitor and cloud reputation settings.
+                                       0x165E7685, 0x20B403A2, 0x7CFF3122, 0xF85F4BD5, 0xE81A0780,
+                                       0x9C4C0000, 0x9C4C0200, 0x9C4C5000, 0x220100, 0x0B044EB1,
+                                       0x76DA4358};
   EXPECT_EQ(ids, expected);
 }
 
