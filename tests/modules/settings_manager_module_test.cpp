@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/compatibility_layer/settings_manager.h"
@@ -65,26 +66,42 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
       } else {
-        // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0; the objects scan for types 2 and 6.
+        // The converters bound so far, in the order of each type's list.
+        const auto entry = [](const char* id, std::vector<std::pair<const char*, const char*>> profiles) {
+          std::string text = std::string("{ \"id\": ") + id + ", \"dependentProfiles\": [ ";
+          for (size_t i = 0; i < profiles.size(); ++i)
+            text += std::string(i == 0 ? "" : ",") + "{ \"name\": \"" + profiles[i].first + "\", \"type\": \"" +
+                    profiles[i].second + "\" }";
+          return text + " ] }";
+        };
         const std::string file_antivirus =
-            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
-            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
-        const std::string scans =
-            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
-            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
-            "\"type\": \"amsi\" } ] }";
-        const std::string remediation =
-            ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
-            "\"remediation_engine\" } ] }";
-        const std::string application_control =
-            ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
-                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
-                                               : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
+            entry("0xa33d34e0", {{"File_Monitoring", "oas"}, {"TrustedZoneTask", "trusted_zone_task"}});
+        const std::string context_scan = entry("0x05260a14", {{"Scan_ContextScan", "context_scan"}});
+        const std::string amsi = entry("0x1af8644c", {{"AMSI", "amsi"}});
+        const std::string remediation = entry("0x609e877e", {{"RemediationEngine", "remediation_engine"}});
+        const std::string application_control = entry("0xaaab1714", {{"EntAppControl", "appctl"}});
+        const std::string traffic_monitor = entry("0xf13ceb07", {{"Product", "Product"}, {"TrafficMonitor", "mc_tm"}});
+        const std::string yelt = entry("0x40b61f3b", {{"Product", "Product"}, {"YeltInfoProvider", "yelt_info_provider"}});
+        const std::string prevention =
+            entry("0x6ba438ad", {{"PreventionTask", "app_ctrl.prevention.PreventionTask"}});
+        const std::string behaviour = entry("0xf7c41cb3", {{"BehaviorDetection", "behavior_detection"}});
+        const std::string exploit = entry("0xae3bd2ca", {{"ExploitPrevention", "exploit_prevention"}});
+        std::vector<std::string> entries;
+        if (type == 0) {
+          entries = {file_antivirus, traffic_monitor, yelt, prevention};
+        } else if (type == 2) {
+          entries = {file_antivirus, yelt,       context_scan, amsi,        behaviour, application_control,
+                     exploit,        prevention, remediation,  objects_scan};
+        } else if (type == 6) {
+          entries = {file_antivirus,      yelt,         exploit,      traffic_monitor, behaviour, remediation,
+                     application_control, objects_scan, context_scan, amsi};
+        } else {
+          entries = {file_antivirus, context_scan, amsi, traffic_monitor, behaviour, application_control,
+                     exploit,        yelt,         prevention, remediation};
+        }
+        std::string listed;
+        for (const std::string& e : entries) listed += (listed.empty() ? "" : ",") + e;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), entries.size());
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

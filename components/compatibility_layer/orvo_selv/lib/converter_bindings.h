@@ -10,3 +10,8 @@
 #include "converters/amsi_settings_converter.h"
 #include "converters/objects_scan_settings_converter.h"
 #include "converters/enterprise_application_control_settings_converter.h"
+#include "converters/behaviour_detection_settings_converter.h"
+#include "converters/exploit_prevention_settings_converter.h"
+#include "converters/prevention_settings_converter.h"
+#include "converters/trafmon_settings_converter.h"
+#include "converters/yelt_settings_converter.h"

@@ -5,10 +5,35 @@
 // so that the task routes can hand them the task's own profile.
 #include <iterator>
 
+#include "components/compatibility_layer/policy_value_conversion.h"
 #include "components/compatibility_layer/profile_settings_access.h"
+#include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_binding.h"
 
 namespace dremo_settings_compatibility {
+
+// The entries of a converter that names its profiles itself.
+template <typename Converter, auto Get, auto ApplyTo>
+struct ProfilesBinding {
+  static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
+
+  static auto Read(Converter& converter, IProfileSettingsAccess& access) { return Get(converter, access); }
+
+  template <typename Settings>
+  static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
+    ApplyTo(converter, settings, access);
+  }
+};
+
+// The profile's enable switch, with its flags in the masks of the profile record's settings.
+inline void ReadProfileSwitch(PolicyValue<qor::bool_t>& out, cTmProfileInfo& profile) {
+  tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
+  ReadPolicyValue(out, record.Field(profile.m_settings.m_enabled));
+}
+inline void WriteProfileSwitch(cTmProfileInfo& profile, const PolicyValue<qor::bool_t>& value) {
+  tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
+  WritePolicyValue(record.Field(profile.m_settings.m_enabled), value);
+}
 
 // The one dependent profile of the converter's row.
 template <typename Converter>
@@ -34,6 +59,20 @@ struct OneProfileBinding {
   static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
     const ProfileInfo profile = OwnProfile<Converter>();
     ApplyToProfile(converter, settings, access, profile.name);
+  }
+};
+
+// The entries of a one-profile converter whose task routes hand it the task's own profile.
+template <typename Converter, auto GetWithProfile, auto ApplyToProfile>
+struct TaskProfileBinding : OneProfileBinding<Converter, GetWithProfile, ApplyToProfile> {
+  static auto ReadTask(Converter& converter, IProfileSettingsAccess& access, const ProfileInfo& task) {
+    return GetWithProfile(converter, access, task);
+  }
+
+  template <typename Settings>
+  static void ApplyTask(Converter& converter, const Settings& settings, IProfileSettingsAccess& access,
+                        const qor::string8_t& profileName) {
+    ApplyToProfile(converter, settings, access, profileName);
   }
 };
 
