@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "converter_bindings.h"
 #include "converter_test_support.h"
+#include "settings_dispatch.h"
 
 namespace {
 
@@ -127,6 +129,37 @@ TEST_F(YeltConverter, SeveritiesOutsideTheTableAreRefusedBothWays) {
                      "Unsupported value \"4\" for conversion["
                      "enum dremo_settings_compatibility::orvo::Yelt::AccessStateSeverity -> "
                      "enum enYeltAccessStateSeverity]");
+}
+
+// The traffic monitor and the Yelt converters write disjoint members of the one "Product"
+// record that a request hands out.
+TEST_F(YeltConverter, TrafficMonitorAndYeltKeepEachOthersProductMembers) {
+  using dremo_settings_compatibility::SettingsManager;
+  using TrafficMonitor = dremo_settings_compatibility::orvo::TrafficMonitorSettings::Settings;
+  SettingsManager manager(
+      host_.services(), dremo_settings_compatibility::SettingsType(1),
+      dremo_settings_compatibility::SettingsDispatch<dremo_settings_compatibility::ConverterFor>::routes);
+
+  {
+    qor::any_struct_t traffic = compatibility_layer::CreateSettingsObject(host_.services(), 0xf13ceb07);
+    auto& decoding = static_cast<TrafficMonitor*>(traffic.object())->trafficDecoding.limitTraffic;
+    decoding = {false, true, true};
+    manager.ApplySettings(traffic, store_);
+    qor::any_struct_t yelt = compatibility_layer::CreateSettingsObject(host_.services(), 0x40b61f3b);
+    auto& cloud = static_cast<Yelt::Settings*>(yelt.object())->enableCloudAVMode;
+    cloud = {true, false, true};
+    manager.ApplySettings(yelt, store_);
+
+    EXPECT_EQ(product_.m_limitTraffic, 0u);
+    EXPECT_EQ(product_.m_cloudAvMode, 1u);
+    ExpectMemberFlags(product_, product_.m_limitTraffic, {true, true});
+    ExpectMemberFlags(product_, product_.m_cloudAvMode, {false, true});
+    const qor::any_struct_t read = manager.GetSettings(0xf13ceb07, store_);
+    const auto& back = static_cast<const TrafficMonitor*>(read.object())->trafficDecoding.limitTraffic;
+    EXPECT_FALSE(back.QXPOLV_Val);
+    ExpectFlags(back, {true, true});
+  }
+  EXPECT_EQ(host_.allocator->live_blocks(), 0);
 }
 
 TEST_F(YeltConverter, SettingsMissingOrOfAnotherTypeAreRefusedInEitherProfile) {
