@@ -23,12 +23,6 @@ T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check)
 inline constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace detail
 
-// The settings structure of a profile record the caller holds, checked as T at `check`.
-template <typename T>
-T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check) {
-  return static_cast<T&>(detail::CheckedSettings(profile, T::ser_id, check));
-}
-
 // The profile's settings structure, checked as T at the caller's own source and line.
 template <typename T>
 T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,

@@ -3,7 +3,8 @@
 // What converters share of the converter table: the profile of a converter with one dependent
 // profile, the binding of such a converter, whose routines take the profile they work on so
 // that the task routes can hand them the task's own profile, and the binding of a converter
-// whose routines name their profiles themselves.
+// whose routines name their profiles themselves; and the profile enable switch that many
+// converters carry.
 #include <iterator>
 #include <type_traits>
 
@@ -13,19 +14,6 @@
 #include "converter_binding.h"
 
 namespace dremo_settings_compatibility {
-
-// The entries of a converter that names its profiles itself.
-template <typename Converter, auto Get, auto ApplyTo>
-struct ProfilesBinding {
-  static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
-
-  static auto Read(Converter& converter, IProfileSettingsAccess& access) { return Get(converter, access); }
-
-  template <typename Settings>
-  static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
-    ApplyTo(converter, settings, access);
-  }
-};
 
 // The profile's enable switch, with its flags in the masks of the profile record's settings.
 inline void ReadProfileSwitch(PolicyValue<qor::bool_t>& out, cTmProfileInfo& profile) {
@@ -98,20 +86,6 @@ struct FixedProfilesBinding {
   template <typename Settings>
   static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
     ApplyTo(converter, settings, access);
-  }
-};
-
-// The entries of a one-profile converter whose task routes hand it the task's own profile.
-template <typename Converter, auto GetWithProfile, auto ApplyToProfile>
-struct TaskProfileBinding : OneProfileBinding<Converter, GetWithProfile, ApplyToProfile> {
-  static auto ReadTask(Converter& converter, IProfileSettingsAccess& access, const ProfileInfo& task) {
-    return GetWithProfile(converter, access, task);
-  }
-
-  template <typename Settings>
-  static void ApplyTask(Converter& converter, const Settings& settings, IProfileSettingsAccess& access,
-                        const qor::string8_t& profileName) {
-    ApplyToProfile(converter, settings, access, profileName);
   }
 };
 

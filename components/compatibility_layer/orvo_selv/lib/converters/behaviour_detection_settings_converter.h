@@ -25,8 +25,8 @@ struct BehaviourDetectionSettingsConverter : LocatorTracerPair {
 namespace dremo_settings_compatibility {
 
 template <>
-struct ConverterFor<0xf7c41cb3> : TaskProfileBinding<orvo::BehaviourDetectionSettingsConverter,
-                                                     &orvo::BehaviourDetectionSettingsConverter::GetSettings,
-                                                     &orvo::BehaviourDetectionSettingsConverter::ApplySettings> {};
+struct ConverterFor<0xf7c41cb3> : OneProfileBinding<orvo::BehaviourDetectionSettingsConverter,
+                                                    &orvo::BehaviourDetectionSettingsConverter::GetSettings,
+                                                    &orvo::BehaviourDetectionSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility

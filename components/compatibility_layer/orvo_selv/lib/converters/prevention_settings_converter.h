@@ -26,7 +26,7 @@ namespace dremo_settings_compatibility {
 
 template <>
 struct ConverterFor<0x6ba438ad>
-    : ProfilesBinding<orvo::PreventionSettingsConverter, &orvo::PreventionSettingsConverter::GetSettings,
-                      &orvo::PreventionSettingsConverter::ApplySettings> {};
+    : FixedProfilesBinding<orvo::PreventionSettingsConverter, &orvo::PreventionSettingsConverter::GetSettings,
+                           &orvo::PreventionSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility

@@ -27,7 +27,7 @@ namespace dremo_settings_compatibility {
 
 template <>
 struct ConverterFor<0xf13ceb07>
-    : ProfilesBinding<orvo::TrafficMonitorSettingsConverter, &orvo::TrafficMonitorSettingsConverter::GetSettings,
-                      &orvo::TrafficMonitorSettingsConverter::ApplySettings> {};
+    : FixedProfilesBinding<orvo::TrafficMonitorSettingsConverter, &orvo::TrafficMonitorSettingsConverter::GetSettings,
+                           &orvo::TrafficMonitorSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility

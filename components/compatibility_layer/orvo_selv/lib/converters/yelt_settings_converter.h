@@ -26,7 +26,7 @@ namespace dremo_settings_compatibility {
 
 template <>
 struct ConverterFor<0x40b61f3b>
-    : ProfilesBinding<orvo::YeltSettingsConverter, &orvo::YeltSettingsConverter::GetSettings,
-                      &orvo::YeltSettingsConverter::ApplySettings> {};
+    : FixedProfilesBinding<orvo::YeltSettingsConverter, &orvo::YeltSettingsConverter::GetSettings,
+                           &orvo::YeltSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility
