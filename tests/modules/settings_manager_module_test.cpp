@@ -50,15 +50,20 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x1c4d38bb", {{"AmbrikConnector", "xdr_ambrik_connector"}, {"EdrTelemetry", "edr_telemetry"}}, {11, 16, 19, 0, 9}},
     {"0x1f411a9c", {{"AntiAPT", "antiapt"}}, {12, 15, 12, 0, 10}},
     {"0x3fbbaaad", {{"DiskEncryption", "fde"}}, {0, 10, 0, 0, 0}},
+    {"0x40b61f3b", {{"Product", "Product"}, {"YeltInfoProvider", "yelt_info_provider"}}, {6, 21, 2, 0, 2}},
     {"0x5fcb0180", {{"OrvoConnector", "xdr_orvo_connector"}, {"MqttSubscriber", "mqtt_subscriber"}}, {13, 18, 22, 0, 12}},
     {"0x609e877e", {{"RemediationEngine", "remediation_engine"}}, {0, 24, 15, 0, 8}},
+    {"0x6ba438ad", {{"PreventionTask", "app_ctrl.prevention.PreventionTask"}}, {9, 23, 14, 0, 0}},
     {"0x81021fe5", {{"BitlockerProtection", "bitlocker_protection"}}, {0, 0, 47, 20, 0}},
     {"0xa33d34e0", {{"File_Monitoring", "oas"}, {"TrustedZoneTask", "trusted_zone_task"}}, {1, 1, 1, 0, 1}},
     {"0xaaab1714", {{"EntAppControl", "appctl"}}, {0, 12, 9, 0, 19}},
     {"0xab8d0fc7", {{"Encryption", "encryption"}, {"DiskEncryption", "fde"}}, {0, 0, 26, 0, 0}},
+    {"0xae3bd2ca", {{"ExploitPrevention", "exploit_prevention"}}, {0, 13, 10, 0, 3}},
     {"0xd09fd7b4", {{"Wipe", "wipe"}}, {0, 0, 43, 16, 0}},
     {"0xdc1586f2", {{"MDR", "mdr"}}, {10, 22, 13, 0, 17}},
     {"0xe6a864e0", {{"SiemTelemetry", "siem_edr_telemetry"}}, {14, 19, 23, 0, 16}},
+    {"0xf13ceb07", {{"Product", "Product"}, {"TrafficMonitor", "mc_tm"}}, {4, 7, 0, 0, 5}},
+    {"0xf7c41cb3", {{"BehaviorDetection", "behavior_detection"}}, {0, 8, 6, 0, 6}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

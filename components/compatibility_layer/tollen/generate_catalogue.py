@@ -8,6 +8,7 @@ serializable descriptors and the list of all descriptors. The data format is des
 the top of the catalogue file.
 """
 
+import copy
 import re
 import sys
 
@@ -65,6 +66,7 @@ class Struct:
         self.plain = plain  # no class head, no id, no descriptor: a record held inside others
         self.stand_in = stand_in  # the product's own id is not known
         self.wrapping = False  # field numbers from 128 on share the bits of the first ones
+        self.like = None  # the class whose members this one repeats under its own id
         self.name = name
         self.ser_id = ser_id
         self.size32 = size32
@@ -107,7 +109,7 @@ def parse(path):
                 stand_in = "stand-in" in words[3:]
                 wrapping = "wrapping" in words[3:]
                 options = dict(w.split("=", 1) for w in words[3:] if "=" in w)
-                unknown = set(options) - {"size32", "based", "alias"}
+                unknown = set(options) - {"size32", "based", "alias", "like"}
                 if unknown or len(options) != len(words) - 3 - stand_in - wrapping:
                     raise CatalogueError(f"line {number}: unknown struct options {sorted(unknown)}")
                 if "size32" not in options:
@@ -116,6 +118,7 @@ def parse(path):
                 current = Struct(words[1], parse_int(words[2], number), parse_int(options["size32"], number), based,
                                  options.get("alias"), number, stand_in=stand_in)
                 current.wrapping = wrapping
+                current.like = options.get("like")
                 structs.append(current)
                 continue
             if current is None:
@@ -179,6 +182,11 @@ class Catalogue:
         self.by_name = {}
         self.by_id = {}
         for s in structs:
+            self.by_name.setdefault(s.name, s)
+        for s in structs:
+            self.take_shape(s)
+        self.by_name = {}
+        for s in structs:
             if s.name in self.by_name:
                 raise CatalogueError(f"line {s.line}: class {s.name} defined twice")
             self.by_name[s.name] = s
@@ -198,6 +206,18 @@ class Catalogue:
             if count > MAX_NUMBERED_FIELDS and not s.wrapping:
                 raise CatalogueError(f"line {s.line}: {s.name} has {count} numbered fields; "
                                      f"policy bits number at most {MAX_NUMBERED_FIELDS}")
+
+    def take_shape(self, s):
+        """A struct with like=<class> has the members of that class under its own id."""
+        like = s.like
+        if like is None:
+            return
+        shape = self.by_name.get(like)
+        if shape is None or shape.plain or shape.like is not None:
+            raise CatalogueError(f"line {s.line}: like={like} names no struct that has members of its own")
+        if s.members or s.custom or s.declarations:
+            raise CatalogueError(f"line {s.line}: a struct with like= has no members, parts or declarations of its own")
+        s.members = [copy.copy(m) for m in shape.members]
 
     def resolve_base(self, s):
         for i, ser_id in enumerate(s.based):

@@ -34,6 +34,10 @@ inline constexpr bool is_const_word = is_word<std::remove_const_t<M>>;
 void StoreText(const qor::string16_t& text, cStringObj& target);
 void StoreText(const qor::string8_t& text, cStringObj& target);
 void LoadText(const cStringObj& source, qor::string16_t& text);
+// The texts of a product string list, in order, appended to `texts`.
+void LoadTexts(const cVector<cStringObj>& source, qor::types::vector_t<qor::string16_t>& texts);
+// The product list holds exactly the texts, in order; it keeps its texts when this throws.
+void StoreTexts(const qor::types::vector_t<qor::string16_t>& texts, cVector<cStringObj>& target);
 }  // namespace detail
 
 // Sets or clears the bits of every field inside the member.
@@ -74,7 +78,8 @@ namespace detail {
 template <typename M>
 inline constexpr bool is_copied_as_is = std::is_same_v<M, uint64_t> || std::is_same_v<M, int32_t> ||
                                         std::is_same_v<M, int64_t> || std::is_same_v<M, qor::string16_t> ||
-                                        std::is_same_v<M, qor::string8_t> || std::is_same_v<M, qor::blob_t>;
+                                        std::is_same_v<M, qor::string8_t> || std::is_same_v<M, qor::blob_t> ||
+                                        std::is_same_v<M, qor::types::vector_t<qor::string16_t>>;
 }  // namespace detail
 
 // A 64-bit or signed member, or one of the framework's own string or byte-vector type: the
@@ -151,6 +156,22 @@ void ReadPolicyValue(PolicyValue<qor::string16_t>& out, const tq_qor::FieldRef<S
 template <typename S>
 void WritePolicyValue(const tq_qor::FieldRef<S, cStringObj>& field, const PolicyValue<qor::string16_t>& value) {
   detail::StoreText(value.QXPOLV_Val, field.value());
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A product string list as a list of UTF-16 texts, in order.
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, cVector<cStringObj>>
+void ReadPolicyValue(PolicyValue<qor::types::vector_t<qor::string16_t>>& out, const tq_qor::FieldRef<S, M>& field) {
+  qor::types::vector_t<qor::string16_t> texts(out.QXPOLV_Val.get_allocator());
+  detail::LoadTexts(field.value(), texts);
+  out.QXPOLV_Val.swap(texts);
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, cVector<cStringObj>>& field,
+                      const PolicyValue<qor::types::vector_t<qor::string16_t>>& value) {
+  detail::StoreTexts(value.QXPOLV_Val, field.value());
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 

@@ -21,3 +21,8 @@
 #include "converters/ambrik_settings_converter.h"
 #include "converters/mdr_settings_converter.h"
 #include "converters/edr_settings_converter.h"
+#include "converters/behaviour_detection_settings_converter.h"
+#include "converters/exploit_prevention_settings_converter.h"
+#include "converters/prevention_settings_converter.h"
+#include "converters/trafmon_settings_converter.h"
+#include "converters/yelt_settings_converter.h"

@@ -3,14 +3,27 @@
 // What converters share of the converter table: the profile of a converter with one dependent
 // profile, the binding of such a converter, whose routines take the profile they work on so
 // that the task routes can hand them the task's own profile, and the binding of a converter
-// whose routines name their profiles themselves.
+// whose routines name their profiles themselves; and the profile enable switch that many
+// converters carry.
 #include <iterator>
 #include <type_traits>
 
+#include "components/compatibility_layer/policy_value_conversion.h"
 #include "components/compatibility_layer/profile_settings_access.h"
+#include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_binding.h"
 
 namespace dremo_settings_compatibility {
+
+// The profile's enable switch, with its flags in the masks of the profile record's settings.
+inline void ReadProfileSwitch(PolicyValue<qor::bool_t>& out, cTmProfileInfo& profile) {
+  tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
+  ReadPolicyValue(out, record.Field(profile.m_settings.m_enabled));
+}
+inline void WriteProfileSwitch(cTmProfileInfo& profile, const PolicyValue<qor::bool_t>& value) {
+  tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
+  WritePolicyValue(record.Field(profile.m_settings.m_enabled), value);
+}
 
 // The one dependent profile of the converter's row.
 template <typename Converter>

@@ -51,7 +51,11 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The integrity monitor's rules, scopes and settings.
                                        0x4094E312, 0x40356899, 0x8E59E8B2, 0x2FD263B2, 0xD2C17777,
                                        0xD08AF81A, 0x36323056, 0x4AB2C3E6, 0x7CB91FA3, 0x2FCBF43E,
-                                       0xF11493};
+                                       0xF11493,
+                                       // Behaviour detection, exploit prevention, prevention task and
+                                       // traffic monitor settings.
+                                       0x165E7685, 0x20B403A2, 0x7CFF3122, 0xF85F4BD5, 0xE81A0780,
+                                       0x9C4C0000, 0x9C4C0200, 0x9C4C5000};
   EXPECT_EQ(ids, expected);
 }
 

@@ -173,6 +173,24 @@ class Catalogue(unittest.TestCase):
         self.assertRejected("struct cA 0x100 size32=8\nstruct cB 0x100 size32=8\n", "structure id 0x100 used twice")
         self.assertRejected("struct cA 0x100 size32=8\nstruct cA 0x200 size32=8\n", "class cA defined twice")
 
+    def test_one_shape_under_two_ids(self):
+        outputs = []
+        shape = "struct cFolder 0x100 size32=24\n  u32 m_enabled @8\n  string m_text @12\n"
+        result = self.generate(shape + "struct cProcess 0x200 size32=24 like=cFolder\n", outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        header = outputs[0]
+        process = header[header.index("class cProcess : public cSerStruct"):]
+        process = process[:process.index("\n};")]
+        self.assertIn("ser_id = 0x200u", process)
+        self.assertIn("uint32_t m_enabled{};", process)
+        self.assertIn("cStringObj m_text;", process)
+        self.assertRejected(shape + "struct cProcess 0x200 size32=28 like=cFolder\n", "cProcess has 24 bytes")
+        self.assertRejected(shape + "struct cProcess 0x200 size32=24 like=cNone\n", "like=cNone names no struct")
+        self.assertRejected(shape + "struct cProcess 0x200 size32=28 like=cFolder\n  u32 m_more\n",
+                            "a struct with like= has no members")
+        self.assertRejected(shape + "struct cP 0x200 size32=24 like=cFolder\nstruct cQ 0x300 size32=24 like=cP\n",
+                            "like=cP names no struct that has members of its own")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -90,14 +90,6 @@ void WriteScanAction(uint32_t action, cScanSettings& settings) {
   settings.m_secondAction = action == 0 || action == 3 ? 1 : 0;
 }
 
-void ReadTexts(const cVector<cStringObj>& texts, qor::types::vector_t<qor::string16_t>& out) {
-  for (const cStringObj& text : texts) {
-    qor::string16_t value;
-    detail::LoadText(text, value);
-    out.push_back(value);
-  }
-}
-
 void TraceDroppedScanObjects(qor::ITracer* tracer) {
   qor::trace_record_t record;
   if (!record.open(tracer, trace_level)) return;
@@ -138,7 +130,7 @@ ObjectsScan::ScanObject ObjectsScanSettingsConverter::ReadScanObject(const cScan
     detail::LoadText(file.m_path, path);
     out.excludeFilesList.push_back(path);
   }
-  ReadTexts(settings.m_excludeThreats, out.excludeThreatsList);
+  detail::LoadTexts(settings.m_excludeThreats, out.excludeThreatsList);
   scan::ReadDetectedObjectTypes(out.detectedObjectTypes, options, settings.m_packedFiles,
                                 {source_file, unknown_detect_type_line});
   out.useLocalDetectedObjectTypes = settings.m_useLocalDetectedTypes != 0;
