@@ -36,7 +36,7 @@ BehaviourDetection::Settings BehaviourDetectionSettingsConverter::GetSettings(Be
                                                                               const ProfileInfo& profile) {
   cTmProfileInfo& info = access[profile.name];
   auto& detection =
-      compatibility_layer::detail::CheckedSettings<cBehaviorDetectionSettings>(info, {source_file, read_settings_line});
+      compatibility_layer::CheckedSettings<cBehaviorDetectionSettings>(info, {source_file, read_settings_line});
 
   BehaviourDetection::Settings settings;
   ReadProfileSwitch(settings.enabled, info);
@@ -62,7 +62,7 @@ void BehaviourDetectionSettingsConverter::ApplySettings(BehaviourDetectionSettin
                                                         IProfileSettingsAccess& access,
                                                         const qor::string8_t& profileName) {
   cTmProfileInfo& info = access.GetProfileForWrite(profileName);
-  auto& detection = compatibility_layer::detail::CheckedSettings<cBehaviorDetectionSettings>(
+  auto& detection = compatibility_layer::CheckedSettings<cBehaviorDetectionSettings>(
       info, {source_file, write_settings_line});
 
   WriteProfileSwitch(info, settings.enabled);
