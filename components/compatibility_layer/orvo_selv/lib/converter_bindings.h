@@ -10,3 +10,6 @@
 #include "converters/amsi_settings_converter.h"
 #include "converters/objects_scan_settings_converter.h"
 #include "converters/enterprise_application_control_settings_converter.h"
+#include "converters/firewall_settings_manager_settings_converter.h"
+#include "converters/network_isolation_settings_converter.h"
+#include "converters/network_threat_prevention_converter.h"
