@@ -65,26 +65,40 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
       } else {
-        // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0; the objects scan for types 2 and 6.
+        // The converters bound so far, in the order of each type's list.
+        const auto entry = [](const char* id, const std::string& profiles) {
+          return std::string("{ \"id\": ") + id + ", \"dependentProfiles\": [ " + profiles + " ] }";
+        };
+        const auto profile = [](const char* name, const char* kind) {
+          return std::string("{ \"name\": \"") + name + "\", \"type\": \"" + kind + "\" }";
+        };
         const std::string file_antivirus =
-            "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
-            "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
-        const std::string scans =
-            ",{ \"id\": 0x05260a14, \"dependentProfiles\": [ { \"name\": \"Scan_ContextScan\", \"type\": "
-            "\"context_scan\" } ] },{ \"id\": 0x1af8644c, \"dependentProfiles\": [ { \"name\": \"AMSI\", "
-            "\"type\": \"amsi\" } ] }";
-        const std::string remediation =
-            ",{ \"id\": 0x609e877e, \"dependentProfiles\": [ { \"name\": \"RemediationEngine\", \"type\": "
-            "\"remediation_engine\" } ] }";
-        const std::string application_control =
-            ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
-                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
-                                               : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
+            entry("0xa33d34e0", profile("File_Monitoring", "oas") + "," + profile("TrustedZoneTask", "trusted_zone_task"));
+        const std::string context_scan = entry("0x05260a14", profile("Scan_ContextScan", "context_scan"));
+        const std::string amsi = entry("0x1af8644c", profile("AMSI", "amsi"));
+        const std::string remediation = entry("0x609e877e", profile("RemediationEngine", "remediation_engine"));
+        const std::string application_control = entry("0xaaab1714", profile("EntAppControl", "appctl"));
+        const std::string threat_protection =
+            entry("0xbc643d12", profile("ids", "ids") + "," + profile("MacSpoofingProtection", "MacSpoofingProtection"));
+        const std::string firewall =
+            entry("0x08348de2", profile("FirewallSettingsManager", "firewall_settings_manager"));
+        const std::string isolation = entry("0x10be7501", profile("NetworkIsolation", "xdr_networkisolation"));
+        const std::string isolation_start =
+            entry("0xe391bc03", profile("NetworkIsolationStart", "xdr_networkisolation_start"));
+        const std::string isolation_stop =
+            entry("0x1a60f361", profile("NetworkIsolationStop", "xdr_networkisolation_stop"));
+        const std::vector<std::string> entries =
+            type == 0   ? std::vector<std::string>{file_antivirus, isolation}
+            : type == 6 ? std::vector<std::string>{file_antivirus, threat_protection, remediation, application_control,
+                                                   firewall, objects_scan, context_scan, amsi}
+            : type == 2 ? std::vector<std::string>{file_antivirus, context_scan, threat_protection, amsi,
+                                                   application_control, firewall, remediation, isolation_start,
+                                                   isolation_stop, objects_scan}
+                        : std::vector<std::string>{file_antivirus, context_scan, threat_protection, amsi,
+                                                   application_control, firewall, remediation, isolation};
+        std::string listed;
+        for (const std::string& e : entries) listed += (listed.empty() ? "" : ",") + e;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), entries.size());
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);
