@@ -571,3 +571,28 @@ TEST_F(FirewallConverter, ProductSettingsSurviveTheTripThroughTheCompatibilityFo
 }
 
 }  // namespace
+
+namespace {
+
+// The task routes hand the converter the task's own profile; the plain ones its own.
+TEST_F(FirewallConverter, TheTaskRoutesWorkOnTheTasksOwnProfile) {
+  using Binding = dremo_settings_compatibility::ConverterFor<0x08348de2>;
+  AddProfile().m_mode = 1;
+  cTmProfileSettings& task = store_.profiles["Firewall_Task"].m_settings;
+  ASSERT_EQ(task.m_settingsObject.create(cFirewallSettingsManagerPolicySettings::ser_id), 0);
+  auto& taskSettings = *static_cast<cFirewallSettingsManagerPolicySettings*>(task.m_settingsObject.get());
+  taskSettings.m_mode = 2;
+  const ProfileInfo taskProfile(qor::string8_t("Firewall_Task"), qor::string8_t("firewall_settings_manager"), true, false);
+
+  EXPECT_EQ(static_cast<uint32_t>(Binding::ReadTask(converter_, store_, taskProfile).mode.QXPOLV_Val), 2u);
+  EXPECT_EQ(static_cast<uint32_t>(Binding::Read(converter_, store_).mode.QXPOLV_Val), 1u);
+  fsm::Settings settings;
+  settings.mode.QXPOLV_Val = 0;
+  Binding::ApplyTask(converter_, settings, store_, taskProfile.name);
+  EXPECT_EQ(taskSettings.m_mode, 0u);
+  EXPECT_EQ(store_.written, std::vector<std::string>{"Firewall_Task"});
+  Binding::Apply(converter_, settings, store_);
+  EXPECT_EQ(store_.written, (std::vector<std::string>{"Firewall_Task", profile_name}));
+}
+
+}  // namespace
