@@ -16,6 +16,10 @@ inline constexpr int32_t settings_for_reading_line = 97;
 // The settings structure that the profile record holds; qor::CheckFailedException (at
 // `check`) when it holds none or one not based on `serId`.
 cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check);
+template <typename T>
+T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check) {
+  return static_cast<T&>(CheckedSettings(profile, T::ser_id, check));
+}
 inline constexpr const char* settings_helper_file = "settings_helper";
 }  // namespace detail
 
@@ -23,12 +27,12 @@ inline constexpr const char* settings_helper_file = "settings_helper";
 template <typename T>
 T& GetSettings(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
                const qor::source_location_t& check) {
-  return static_cast<T&>(detail::CheckedSettings(access[profileName], T::ser_id, check));
+  return detail::CheckedSettings<T>(access[profileName], check);
 }
 template <typename T>
 T& GetSettingsForWrite(dremo_settings_compatibility::IProfileSettingsAccess& access, const qor::string8_t& profileName,
                        const qor::source_location_t& check) {
-  return static_cast<T&>(detail::CheckedSettings(access.GetProfileForWrite(profileName), T::ser_id, check));
+  return detail::CheckedSettings<T>(access.GetProfileForWrite(profileName), check);
 }
 
 // The profile's settings structure for reading; failures of the access pass unchanged.

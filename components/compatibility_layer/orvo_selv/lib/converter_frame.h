@@ -1,9 +1,11 @@
 #pragma once
 
 // What converters share of the converter table: the profile of a converter with one dependent
-// profile, and the binding of such a converter, whose routines take the profile they work on
-// so that the task routes can hand them the task's own profile.
+// profile, the binding of such a converter, whose routines take the profile they work on so
+// that the task routes can hand them the task's own profile, and the binding of a converter
+// whose routines name their profiles themselves.
 #include <iterator>
+#include <type_traits>
 
 #include "components/compatibility_layer/profile_settings_access.h"
 #include "converter_binding.h"
@@ -19,8 +21,10 @@ ProfileInfo OwnProfile() {
                      qor::string8_t(Traits::dependent_profiles[0].type), true, false);
 }
 
-// The plain entries of a one-profile converter: each builds the converter's own profile, calls
-// the routine with it and drops it.
+// The entries of a one-profile converter. The plain entries build the converter's own profile,
+// call the routine with it and drop it; the task entries hand the routine the task's profile.
+// The apply routine takes either the whole profile or its name; a task's profile is of the
+// converter's own profile type.
 template <typename Converter, auto GetWithProfile, auto ApplyToProfile>
 struct OneProfileBinding {
   static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
@@ -32,8 +36,43 @@ struct OneProfileBinding {
 
   template <typename Settings>
   static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
-    const ProfileInfo profile = OwnProfile<Converter>();
-    ApplyToProfile(converter, settings, access, profile.name);
+    ApplyTo(converter, settings, access, OwnProfile<Converter>());
+  }
+
+  static auto ReadTask(Converter& converter, IProfileSettingsAccess& access, const ProfileInfo& task) {
+    return GetWithProfile(converter, access, task);
+  }
+
+  template <typename Settings>
+  static void ApplyTask(Converter& converter, const Settings& settings, IProfileSettingsAccess& access,
+                        const qor::string8_t& profileName) {
+    ProfileInfo task = OwnProfile<Converter>();
+    task.name = profileName;
+    ApplyTo(converter, settings, access, task);
+  }
+
+ private:
+  template <typename Settings>
+  static void ApplyTo(Converter& converter, const Settings& settings, IProfileSettingsAccess& access,
+                      const ProfileInfo& profile) {
+    if constexpr (std::is_invocable_v<decltype(ApplyToProfile), Converter&, const Settings&, IProfileSettingsAccess&,
+                                      const ProfileInfo&>)
+      ApplyToProfile(converter, settings, access, profile);
+    else
+      ApplyToProfile(converter, settings, access, profile.name);
+  }
+};
+
+// The entries of a converter whose routines fetch fixed profiles by their own names.
+template <typename Converter, auto Get, auto ApplyTo>
+struct FixedProfilesBinding {
+  static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
+
+  static auto Read(Converter& converter, IProfileSettingsAccess& access) { return Get(converter, access); }
+
+  template <typename Settings>
+  static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
+    ApplyTo(converter, settings, access);
   }
 };
 

@@ -4,12 +4,15 @@
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
+#include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converters/scan_settings_conversion.h"
 
 namespace dremo_settings_compatibility::orvo {
 
 namespace {
+
+using compatibility_layer::detail::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/amsi_settings_converter";
 constexpr int32_t settings_type_line = 30;
@@ -48,18 +51,12 @@ struct AmsiProfile {
 
 AmsiProfile FindProfile(IProfileSettingsAccess& access, const qor::string8_t& name, bool forWriting) {
   if (!access.IsProfileExist(name)) return {};
-  cTmProfileSettings& record = (forWriting ? access.GetProfileForWrite(name) : access[name]).m_settings;
-  cSerStruct* const settings = record.m_settingsObject.get();
-  if (settings == nullptr) return {};
-  if (!settings->IsBasedOn(cAmsiSettings::ser_id)) throw qor::CheckFailedException(source_file, settings_type_line);
-  return {&record, static_cast<cAmsiSettings*>(settings)};
+  cTmProfileInfo& profile = forWriting ? access.GetProfileForWrite(name) : access[name];
+  if (!profile.m_settings.m_settingsObject) return {};
+  return {&profile.m_settings, &CheckedSettings<cAmsiSettings>(profile, {source_file, settings_type_line})};
 }
 
 }  // namespace
-
-ProfileInfo AmsiSettingsConverter::GetProfileInfo() {
-  return ProfileInfo(qor::string8_t("AMSI"), qor::string8_t("amsi"), true, false);
-}
 
 AMSI::Settings AmsiSettingsConverter::GetSettings(AmsiSettingsConverter&, IProfileSettingsAccess& access,
                                                   const ProfileInfo& profile) {
@@ -78,15 +75,15 @@ AMSI::Settings AmsiSettingsConverter::GetSettings(AmsiSettingsConverter&, IProfi
   ReadPolicyValue(settings.scanInstallPackages, structure.Field(amsi.m_scanInstallPackages));
   ReadPolicyValue(settings.scanOfficeFiles, structure.Field(amsi.m_scanOfficeFormats));
   ReadPolicyValue(settings.doNotUnpackArchivesWhenBig, structure.Field(amsi.m_sizeLimitOn));
-  settings.doNotUnpackArchivesWhenBiggerThanMb = {amsi.m_sizeLimit, settings.doNotUnpackArchivesWhenBig.QXPOLV_Mnd,
-                                                  settings.doNotUnpackArchivesWhenBig.QXPOLV_ValLck};
+  settings.doNotUnpackArchivesWhenBiggerThanMb =
+      scan::ValueWithFlags(amsi.m_sizeLimit, settings.doNotUnpackArchivesWhenBig);
   ReadPolicyValue(settings.useDastrel, structure.Field(amsi.m_useSteadmark));
   return settings;
 }
 
 void AmsiSettingsConverter::ApplySettings(AmsiSettingsConverter&, const AMSI::Settings& settings,
-                                          IProfileSettingsAccess& access, const qor::string8_t& profileName) {
-  const AmsiProfile found = FindProfile(access, profileName, true);
+                                          IProfileSettingsAccess& access, const ProfileInfo& profile) {
+  const AmsiProfile found = FindProfile(access, profile.name, true);
   if (found.settings == nullptr) return;
 
   tq_qor::StructContext<cTmProfileSettings> record(*found.record);
@@ -98,8 +95,7 @@ void AmsiSettingsConverter::ApplySettings(AmsiSettingsConverter&, const AMSI::Se
                               settings.doNotUnpackArchivesWhenBiggerThanMb.QXPOLV_Val,
                               settings.useDastrel.QXPOLV_Val};
   WritePolicyValue(record.Field(found.record->m_level),
-                   PolicyValue<uint32_t>{scan::MatchLevel(values, level_presets), settings.scanArchives.QXPOLV_Mnd,
-                                         settings.scanArchives.QXPOLV_ValLck});
+                   scan::ValueWithFlags(scan::MatchLevel(values, level_presets), settings.scanArchives));
 
   cAmsiSettings& amsi = *found.settings;
   tq_qor::StructContext<cAmsiSettings> structure(amsi);

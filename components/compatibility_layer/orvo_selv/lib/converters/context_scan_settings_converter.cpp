@@ -1,15 +1,19 @@
 #include "converters/context_scan_settings_converter.h"
 
 #include <cstdint>
+#include <new>
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
+#include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converters/scan_settings_conversion.h"
 
 namespace dremo_settings_compatibility::orvo {
 
 namespace {
+
+using compatibility_layer::detail::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/context_scan_settings_converter";
 constexpr int32_t archive_options_line = 125;
@@ -71,28 +75,19 @@ LevelValues LevelValuesOf(const ContextScan::Settings& s) {
           s.useDastrel.QXPOLV_Val};
 }
 
+// A value derived from the member, with the member's flags.
 template <typename T, typename S, typename M>
 void WithFlagsOf(PolicyValue<T>& out, decltype(out.QXPOLV_Val) value, const tq_qor::FieldRef<S, M>& field) {
   out.QXPOLV_Val = value;
-  out.QXPOLV_Mnd = field.mandatory();
-  out.QXPOLV_ValLck = field.locked();
-}
-
-template <typename T>
-PolicyValue<T> ValueWithFlags(T value, const auto& flags) {
-  return PolicyValue<T>{value, flags.QXPOLV_Mnd, flags.QXPOLV_ValLck};
+  detail::ReadPolicyFlags(out, field);
 }
 
 }  // namespace
 
-ProfileInfo ContextScanSettingsConverter::GetProfileInfo() {
-  return ProfileInfo(qor::string8_t("Scan_ContextScan"), qor::string8_t("context_scan"), true, false);
-}
-
 ContextScan::Settings ContextScanSettingsConverter::GetSettings(ContextScanSettingsConverter&,
                                                                 IProfileSettingsAccess& access,
                                                                 const ProfileInfo& profile) {
-  cODSSettings& ods = scan::CheckedSettings<cODSSettings>(access[profile.name], {source_file, read_settings_line});
+  cODSSettings& ods = CheckedSettings<cODSSettings>(access[profile.name], {source_file, read_settings_line});
   tq_qor::StructContext<cODSSettings> structure(ods);
   ContextScan::Settings settings;
 
@@ -113,9 +108,9 @@ ContextScan::Settings ContextScanSettingsConverter::GetSettings(ContextScanSetti
   ReadPolicyValue(compound.scanEmailFormats, structure.Field(ods.m_scanEmailFormats));
   ReadPolicyValue(compound.scanPasswordProtectedFiles, structure.Field(ods.m_scanPasswordProtected));
   ReadPolicyValue(compound.sizeLimits.enabled, structure.Field(ods.m_sizeLimitOn));
-  WithFlagsOf(compound.sizeLimits.maxFileSize, ods.m_sizeLimit, structure.Field(ods.m_sizeLimit));
+  ReadPolicyValue(compound.sizeLimits.maxFileSize, structure.Field(ods.m_sizeLimit));
   ReadPolicyValue(settings.timeLimits.enabled, structure.Field(ods.m_timeLimitOn));
-  WithFlagsOf(settings.timeLimits.maxTime, ods.m_timeLimit, structure.Field(ods.m_timeLimit));
+  ReadPolicyValue(settings.timeLimits.maxTime, structure.Field(ods.m_timeLimit));
 
   // The level reads through the table even with the analysis off, so an unknown level fails.
   ReadPolicyEnum(settings.heuristicOnlyLevel, structure.Field(ods.m_heuristicLevel), heuristic_level_table);
@@ -128,30 +123,32 @@ ContextScan::Settings ContextScanSettingsConverter::GetSettings(ContextScanSetti
 }
 
 void ContextScanSettingsConverter::ApplySettings(ContextScanSettingsConverter&, const ContextScan::Settings& settings,
-                                                 IProfileSettingsAccess& access, const qor::string8_t& profileName) {
-  cTmProfileInfo& profile = access.GetProfileForWrite(profileName);
-  cODSSettings& ods = scan::CheckedSettings<cODSSettings>(profile, {source_file, write_settings_line});
-  cTmProfileSettings& record = profile.m_settings;
+                                                 IProfileSettingsAccess& access, const ProfileInfo& profile) {
+  cTmProfileInfo& info = access.GetProfileForWrite(profile.name);
+  cODSSettings& ods = CheckedSettings<cODSSettings>(info, {source_file, write_settings_line});
+  cTmProfileSettings& record = info.m_settings;
   {
     tq_qor::StructContext<cTmProfileSettings> recordStructure(record);
     WritePolicyValue(recordStructure.Field(record.m_level),
-                     ValueWithFlags(scan::MatchLevel(LevelValuesOf(settings), level_presets), settings.scanFilter));
+                     scan::ValueWithFlags(scan::MatchLevel(LevelValuesOf(settings), level_presets), settings.scanFilter));
   }
 
   tq_qor::StructContext<cODSSettings> structure(ods);
   WritePolicyValue(structure.Field(ods.m_forceAdvancedDisinfection), settings.forceAdvancedDisinfection);
   // Values of 3 and more leave both action flags off, which reads back as 2.
   const uint32_t action = static_cast<uint32_t>(settings.scanAction.QXPOLV_Val);
-  WritePolicyValue(structure.Field(ods.m_firstAction), ValueWithFlags<qor::bool_t>(action <= 1, settings.scanAction));
-  WritePolicyValue(structure.Field(ods.m_secondAction), ValueWithFlags<qor::bool_t>(action == 0, settings.scanAction));
+  WritePolicyValue(structure.Field(ods.m_firstAction),
+                   scan::ValueWithFlags<qor::bool_t>(action <= 1, settings.scanAction));
+  WritePolicyValue(structure.Field(ods.m_secondAction),
+                   scan::ValueWithFlags<qor::bool_t>(action == 0, settings.scanAction));
   WritePolicyValue(structure.Field(ods.m_deleteCompoundFiles),
-                   ValueWithFlags<qor::bool_t>(action == 0, settings.scanAction));
+                   scan::ValueWithFlags<qor::bool_t>(action == 0, settings.scanAction));
   WritePolicyEnum(structure.Field(ods.m_scanFilter), settings.scanFilter, scan_filter_table);
   WritePolicyValue(structure.Field(ods.m_scanUnchangedObjects), settings.scanUnchangedObjects);
 
   const ContextScan::CompoundFilesSettings& compound = settings.compoundFilesSettings;
   const auto scanned = [](const auto& mode) {
-    return ValueWithFlags<qor::bool_t>(static_cast<uint32_t>(mode.QXPOLV_Val) != 0, mode);
+    return scan::ValueWithFlags<qor::bool_t>(static_cast<uint32_t>(mode.QXPOLV_Val) != 0, mode);
   };
   WritePolicyValue(structure.Field(ods.m_scanInstallPackages), scanned(compound.installationPackagesScanMode));
   WritePolicyValue(structure.Field(ods.m_scanOfficeFormats), scanned(compound.officeArchivesScanMode));
@@ -185,7 +182,7 @@ void ContextScanSettingsConverter::ApplySettings(ContextScanSettingsConverter&, 
   structure.Field(ods.m_timeLimitOn)
       .SetPolicyFlags(time.enabled.QXPOLV_Mnd, time.enabled.QXPOLV_ValLck, sizeof(ods.m_timeLimitOn) + sizeof(ods.m_timeLimit));
 
-  const auto analysis = ValueWithFlags<qor::bool_t>(static_cast<uint32_t>(settings.heuristicLevel.QXPOLV_Val) != 0,
+  const auto analysis = scan::ValueWithFlags<qor::bool_t>(static_cast<uint32_t>(settings.heuristicLevel.QXPOLV_Val) != 0,
                                                     settings.heuristicLevel);
   WritePolicyValue(structure.Field(ods.m_heuristicOn), analysis);
   WritePolicyEnum(structure.Field(ods.m_heuristicLevel), settings.heuristicOnlyLevel, heuristic_level_table);

@@ -1,10 +1,10 @@
 #include "converters/file_antivirus_settings_converter.h"
 
 #include <cstdint>
-#include <new>
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
+#include "components/compatibility_layer/product_list.h"
 #include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converters/scan_settings_conversion.h"
@@ -13,6 +13,8 @@
 namespace dremo_settings_compatibility::orvo {
 
 namespace {
+
+using compatibility_layer::detail::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/file_antivirus_settings_converter";
 constexpr int32_t scan_action_override_line = 92;
@@ -145,17 +147,6 @@ void TraceDroppedScanObjects(qor::ITracer* tracer) {
   stream.submit();
 }
 
-void WriteScanScope(cVector<cScanObjectEntry>& member, const qor::types::vector_t<FileAv::ScanObject>& scope) {
-  cVector<cScanObjectEntry> built;
-  if (qor::failed(built.reserve(static_cast<uint32_t>(scope.size())))) throw std::bad_alloc();
-  for (const FileAv::ScanObject& object : scope) {
-    cScanObjectEntry* const entry = built.append();
-    if (entry == nullptr) throw std::bad_alloc();
-    FileAntivirusSettingsConverter::WriteScanObject(object, *entry);
-  }
-  if (qor::failed(member.assign(built))) throw std::bad_alloc();
-}
-
 }  // namespace
 
 FileAv::ScanObject FileAntivirusSettingsConverter::ReadScanObject(const cScanObjectEntry& entry) {
@@ -241,7 +232,7 @@ void FileAntivirusSettingsConverter::WriteScanObject(const FileAv::ScanObject& o
 FileAv::Settings FileAntivirusSettingsConverter::GetSettings(FileAntivirusSettingsConverter&,
                                                              IProfileSettingsAccess& access) {
   cTmProfileInfo& profile = access[qor::string8_t(file_monitoring_profile)];
-  cOASSettings& oas = scan::CheckedSettings<cOASSettings>(profile, {source_file, read_settings_line});
+  cOASSettings& oas = CheckedSettings<cOASSettings>(profile, {source_file, read_settings_line});
   FileAv::Settings settings;
 
   tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
@@ -251,9 +242,8 @@ FileAv::Settings FileAntivirusSettingsConverter::GetSettings(FileAntivirusSettin
   tq_qor::StructContext<cOASSettings> structure(oas);
   ReadPolicyEnum(settings.scanMode, structure.Field(oas.m_scanMode), scan_mode_table);
   ReadPolicyValue(settings.blockNetworkAccess, structure.Field(oas.m_blockNetworkAccess));
-  settings.blockNetworkAccessPeriod = {oas.m_blockNetworkAccessPeriod / seconds_per_minute,
-                                       settings.blockNetworkAccess.QXPOLV_Mnd,
-                                       settings.blockNetworkAccess.QXPOLV_ValLck};
+  settings.blockNetworkAccessPeriod =
+      scan::ValueWithFlags(oas.m_blockNetworkAccessPeriod / seconds_per_minute, settings.blockNetworkAccess);
   ReadPolicyValue(settings.heuristicEnabled, structure.Field(oas.m_heuristicOn));
   ReadPolicyEnum(settings.heuristicLevel, structure.Field(oas.m_heuristicLevel), heuristic_level_table);
   ReadPolicyValue(settings.excludeOpenForBackup, structure.Field(oas.m_excludeOpenedForBackup));
@@ -280,7 +270,7 @@ FileAv::Settings FileAntivirusSettingsConverter::GetSettings(FileAntivirusSettin
 void FileAntivirusSettingsConverter::ApplySettings(FileAntivirusSettingsConverter& converter,
                                                    const FileAv::Settings& settings, IProfileSettingsAccess& access) {
   cTmProfileInfo& profile = access.GetProfileForWrite(qor::string8_t(file_monitoring_profile));
-  cOASSettings& oas = scan::CheckedSettings<cOASSettings>(profile, {source_file, write_settings_line});
+  cOASSettings& oas = CheckedSettings<cOASSettings>(profile, {source_file, write_settings_line});
 
   tq_qor::StructContext<cTmProfileSettings> record(profile.m_settings);
   WritePolicyValue(record.Field(profile.m_settings.m_enabled), settings.enabled);
@@ -311,7 +301,8 @@ void FileAntivirusSettingsConverter::ApplySettings(FileAntivirusSettingsConverte
   WritePolicyFlag(structure.Field(oas.m_containerFlags), settings.excludeOpenFromContainerTrustedLayer,
                   exclude_container_layer_flag);
 
-  WriteScanScope(oas.m_scanObjects, settings.scanScope.QXPOLV_Val);
+  BuildProductList(oas.m_scanObjects, settings.scanScope.QXPOLV_Val, &FileAntivirusSettingsConverter::WriteScanObject,
+                   {source_file, write_settings_line});
   SetPolicyFlags(structure.Field(oas.m_scanObjects), settings.scanScope.QXPOLV_Mnd, settings.scanScope.QXPOLV_ValLck);
   if (!oas.m_aScanObjects.empty()) {
     TraceDroppedScanObjects(converter.tracer.get());

@@ -5,7 +5,7 @@
 // profile "TrustedZoneTask" when that profile exists.
 #include "components/compatibility_layer/profile_settings_access.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
-#include "converter_binding.h"
+#include "converter_frame.h"
 #include "qor/locator_tracer_pair.h"
 #include "schema/structures.h"
 
@@ -32,17 +32,8 @@ struct FileAntivirusSettingsConverter : LocatorTracerPair {
 namespace dremo_settings_compatibility {
 
 template <>
-struct ConverterFor<0xa33d34e0> {
-  static orvo::FileAntivirusSettingsConverter Make(qor::IServiceLocator* locator) {
-    return orvo::FileAntivirusSettingsConverter(locator);
-  }
-  static orvo::FileAv::Settings Read(orvo::FileAntivirusSettingsConverter& converter, IProfileSettingsAccess& access) {
-    return orvo::FileAntivirusSettingsConverter::GetSettings(converter, access);
-  }
-  static void Apply(orvo::FileAntivirusSettingsConverter& converter, const orvo::FileAv::Settings& settings,
-                    IProfileSettingsAccess& access) {
-    orvo::FileAntivirusSettingsConverter::ApplySettings(converter, settings, access);
-  }
-};
+struct ConverterFor<0xa33d34e0>
+    : FixedProfilesBinding<orvo::FileAntivirusSettingsConverter, &orvo::FileAntivirusSettingsConverter::GetSettings,
+                           &orvo::FileAntivirusSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility

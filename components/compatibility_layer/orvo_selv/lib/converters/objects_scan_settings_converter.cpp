@@ -5,6 +5,8 @@
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
+#include "components/compatibility_layer/product_list.h"
+#include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converters/ods_settings_conversion.h"
 #include "converters/scan_settings_conversion.h"
@@ -13,6 +15,8 @@
 namespace dremo_settings_compatibility::orvo {
 
 namespace {
+
+using compatibility_layer::detail::CheckedSettings;
 
 constexpr const char* source_file = "components/compatibility_layer/orvo_selv/lib/converters/objects_scan_settings_converter";
 constexpr int32_t read_scan_action_line = 44;
@@ -103,29 +107,7 @@ void TraceDroppedScanObjects(qor::ITracer* tracer) {
   stream.submit();
 }
 
-// Builds the whole list aside so that a failure leaves the member as it was.
-template <typename Element, typename Write>
-void WriteList(cVector<Element>& member, const qor::types::vector_t<ObjectsScan::ScanObject>& scope, Write write) {
-  cVector<Element> built;
-  if (qor::failed(built.reserve(static_cast<uint32_t>(scope.size())))) throw std::bad_alloc();
-  for (const ObjectsScan::ScanObject& object : scope) {
-    Element* const element = built.append();
-    if (element == nullptr) throw std::bad_alloc();
-    write(object, *element);
-  }
-  if (qor::failed(member.assign(built))) throw std::bad_alloc();
-}
-
-template <typename T>
-PolicyValue<T> ValueWithFlags(T value, const auto& flags) {
-  return PolicyValue<T>{value, flags.QXPOLV_Mnd, flags.QXPOLV_ValLck};
-}
-
 }  // namespace
-
-ProfileInfo ObjectsScanSettingsConverter::GetProfileInfo() {
-  return ProfileInfo(qor::string8_t("Scan_Objects"), qor::string8_t("ods"), true, false);
-}
 
 ObjectsScan::ScanObject ObjectsScanSettingsConverter::ReadScanObject(const cScanObjectEntry& entry) {
   const cScanSettings& settings = entry.m_settings;
@@ -209,7 +191,7 @@ ObjectsScan::Settings ObjectsScanSettingsConverter::GetSettings(ObjectsScanSetti
                                                                 IProfileSettingsAccess& access,
                                                                 const ProfileInfo& profile) {
   cTmProfileInfo& info = access[profile.name];
-  cODSSettings& ods = scan::CheckedSettings<cODSSettings>(info, {source_file, read_settings_line});
+  cODSSettings& ods = CheckedSettings<cODSSettings>(info, {source_file, read_settings_line});
   tq_qor::StructContext<cODSSettings> structure(ods);
   ObjectsScan::Settings settings;
   settings.enabled = {};
@@ -245,9 +227,9 @@ ObjectsScan::Settings ObjectsScanSettingsConverter::GetSettings(ObjectsScanSetti
 
 void ObjectsScanSettingsConverter::ApplySettings(ObjectsScanSettingsConverter& converter,
                                                  const ObjectsScan::Settings& settings, IProfileSettingsAccess& access,
-                                                 const qor::string8_t& profileName) {
-  cTmProfileInfo& info = access.GetProfileForWrite(profileName);
-  cODSSettings& ods = scan::CheckedSettings<cODSSettings>(info, {source_file, write_settings_line});
+                                                 const ProfileInfo& profile) {
+  cTmProfileInfo& info = access.GetProfileForWrite(profile.name);
+  cODSSettings& ods = CheckedSettings<cODSSettings>(info, {source_file, write_settings_line});
   tq_qor::StructContext<cODSSettings> structure(ods);
 
   WritePolicyValue(structure.Field(ods.m_heuristicOn), settings.heuristicEnabled);
@@ -256,22 +238,23 @@ void ObjectsScanSettingsConverter::ApplySettings(ObjectsScanSettingsConverter& c
   WritePolicyEnum(structure.Field(ods.m_secondHeuristicLevel), settings.heuristicLevel, second_heuristic_level_table);
   const bool background = settings.backgroundMode.QXPOLV_Val;
   WritePolicyValue(structure.Field(ods.m_backgroundModeLevel),
-                   ValueWithFlags<uint32_t>(background ? background_level : 0, settings.backgroundMode));
+                   scan::ValueWithFlags<uint32_t>(background ? background_level : 0, settings.backgroundMode));
   WritePolicyValue(structure.Field(ods.m_backgroundModeOn),
-                   ValueWithFlags<uint32_t>(background ? 1 : 0, settings.backgroundMode));
+                   scan::ValueWithFlags<uint32_t>(background ? 1 : 0, settings.backgroundMode));
   const qor::result_t written = product::antimalware::SetOdsUserData(
       converter.locator.get(), ods, {false, settings.isCriticalAreaScan.QXPOLV_Val});
   if (qor::failed(written)) throw qor::CheckResultFailedException(source_file, user_data_line, written);
 
   const auto& scope = settings.scanScope;
-  if (profileName == qor::string8_t(removable_drive_profile)) {
+  if (profile.name == qor::string8_t(removable_drive_profile)) {
     tq_qor::StructContext<cTmProfileSettings> record(info.m_settings);
     WritePolicyValue(record.Field(info.m_settings.m_enabled), settings.enabled);
-    WriteList(ods.m_aScanObjects, scope.QXPOLV_Val, WriteObject);
+    BuildProductList(ods.m_aScanObjects, scope.QXPOLV_Val, WriteObject, {source_file, write_settings_line});
     SetPolicyFlags(structure.Field(ods.m_aScanObjects), scope.QXPOLV_Mnd, scope.QXPOLV_ValLck);
     return;
   }
-  WriteList(ods.m_scanObjects, scope.QXPOLV_Val, &ObjectsScanSettingsConverter::WriteScanObject);
+  BuildProductList(ods.m_scanObjects, scope.QXPOLV_Val, &ObjectsScanSettingsConverter::WriteScanObject,
+                   {source_file, write_settings_line});
   SetPolicyFlags(structure.Field(ods.m_scanObjects), scope.QXPOLV_Mnd, scope.QXPOLV_ValLck);
   if (!ods.m_aScanObjects.empty()) {
     TraceDroppedScanObjects(converter.tracer.get());

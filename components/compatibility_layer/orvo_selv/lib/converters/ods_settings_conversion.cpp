@@ -25,7 +25,10 @@ qor::antimalware::OdsUserData GetOdsUserData(qor::IServiceLocator* locator, cons
     meta::helpers::FromJson(locator, text, qor::antimalware::ods_user_data_id, &data);
   } catch (const std::bad_alloc&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // A step that answers lack of memory as its result ran out of memory all the same.
+    const auto* const failure = dynamic_cast<const qor::exception*>(&e);
+    if (failure != nullptr && failure->result() == qor::results::out_of_memory) throw std::bad_alloc();
     qor::HandleCurrentException(locator, reader_prefix);
     return {};
   }

@@ -18,7 +18,8 @@ inline constexpr qor::source_location_t no_archive_options = {
 namespace product::antimalware {
 
 // Empty bytes and a text that cannot be read (traced) give {false, false}; only lack of
-// memory leaves by exception, since it must not read as the scan being switched off.
+// memory, thrown or answered as a result by a step of the read, leaves by exception
+// (std::bad_alloc), since it must not read as the scan being switched off.
 qor::antimalware::OdsUserData GetOdsUserData(qor::IServiceLocator* locator, const cODSSettings& settings);
 // Replaces the bytes by the structure's text; a failure is traced and answered, the bytes
 // unchanged.

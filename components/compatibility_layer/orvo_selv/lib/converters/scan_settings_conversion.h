@@ -8,6 +8,7 @@
 
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/exception/exception.h"
+#include "schema/policy_value.h"
 
 namespace dremo_settings_compatibility::orvo::scan {
 
@@ -89,13 +90,10 @@ uint32_t MatchLevel(const Values& values, const LevelPreset<Values> (&presets)[N
 
 namespace dremo_settings_compatibility::orvo::scan {
 
-// The profile's settings as T; qor::CheckFailedException at the converter's own `check` when
-// the profile holds none or settings of another type.
-template <typename T>
-T& CheckedSettings(cTmProfileInfo& profile, const qor::source_location_t& check) {
-  cSerStruct* const settings = profile.m_settings.m_settingsObject.get();
-  if (settings == nullptr || !settings->IsBasedOn(T::ser_id)) throw qor::CheckFailedException(check.file, check.line);
-  return static_cast<T&>(*settings);
+// A value written or read with the flags of another compatibility field.
+template <typename T, typename Flags>
+PolicyValue<T> ValueWithFlags(T value, const PolicyValue<Flags>& flags) {
+  return PolicyValue<T>{value, flags.QXPOLV_Mnd, flags.QXPOLV_ValLck};
 }
 
 }  // namespace dremo_settings_compatibility::orvo::scan

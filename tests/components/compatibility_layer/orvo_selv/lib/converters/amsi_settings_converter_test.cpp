@@ -52,7 +52,7 @@ class AmsiConverter : public ProductStructuresTest {
   cTmProfileSettings& Record() { return store_.profiles[profile_name].m_settings; }
 
   AMSI::Settings Get() { return AmsiSettingsConverter::GetSettings(converter_, store_, profile_); }
-  void Apply(const AMSI::Settings& s) { AmsiSettingsConverter::ApplySettings(converter_, s, store_, profile_.name); }
+  void Apply(const AMSI::Settings& s) { AmsiSettingsConverter::ApplySettings(converter_, s, store_, profile_); }
 
   CatalogueHost host_{locator_, provider_};
   AmsiSettingsConverter converter_{host_.services()};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue_host.h"
+#include "enum_table_check.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -48,7 +49,7 @@ class ContextScanConverter : public ProductStructuresTest {
 
   ContextScan::Settings Get() { return ContextScanSettingsConverter::GetSettings(converter_, store_, profile_); }
   void Apply(const ContextScan::Settings& s) {
-    ContextScanSettingsConverter::ApplySettings(converter_, s, store_, profile_.name);
+    ContextScanSettingsConverter::ApplySettings(converter_, s, store_, profile_);
   }
   bool Mandatory(const void* member) const { return ods_->TestPolicyBit(ods_->m_mandatoryMask, member); }
   bool Locked(const void* member) const { return ods_->TestPolicyBit(ods_->m_lockedMask, member); }
@@ -191,6 +192,44 @@ TEST_F(ContextScanConverter, HeuristicPairsTakeTheSwitchesAndBothTables) {
   ods_->m_heuristicOn = 0;
   ods_->m_heuristicLevel = 4;
   EXPECT_THROW(Get(), qor::CheckFailedException) << "the level is read even with the analysis off";
+}
+
+TEST_F(ContextScanConverter, EnumTablesHoldTheirRowsBothWaysAndNameTheirTypesOnFailure) {
+  const auto applied = [&](void (*set)(ContextScan::Settings&, uint32_t), uint32_t value) -> cODSSettings& {
+    ContextScan::Settings settings;
+    set(settings, value);
+    Apply(settings);
+    return *ods_;
+  };
+  const auto onlyLevel = [](ContextScan::Settings& s, uint32_t v) { s.heuristicOnlyLevel.QXPOLV_Val = v; };
+  const EnumTableCase cases[] = {
+      {"scan filter",
+       {{1, 0}, {0, 1}, {2, 2}},
+       [&](uint32_t p) {
+         return ReadHolding(ods_->m_scanFilter, p, [&] { return static_cast<uint32_t>(Get().scanFilter.QXPOLV_Val); });
+       },
+       [&](uint32_t c) {
+         return static_cast<uint32_t>(
+             applied([](ContextScan::Settings& s, uint32_t v) { s.scanFilter.QXPOLV_Val = v; }, c).m_scanFilter);
+       },
+       3, "enum enScanFilter -> enum dremo_settings_compatibility::orvo::ContextScan::ScanFilter", 3,
+       "enum dremo_settings_compatibility::orvo::ContextScan::ScanFilter -> enum enScanFilter"},
+      {"heuristic level",
+       {{10, 3}, {3, 2}, {1, 1}},
+       [&](uint32_t p) {
+         return ReadHolding(ods_->m_heuristicLevel, p,
+                            [&] { return static_cast<uint32_t>(Get().heuristicOnlyLevel.QXPOLV_Val); });
+       },
+       [&](uint32_t c) { return applied(onlyLevel, c).m_heuristicLevel; },
+       5, "unsigned int -> enum dremo_settings_compatibility::orvo::ContextScan::HeuristicLevel", 0,
+       "enum dremo_settings_compatibility::orvo::ContextScan::HeuristicLevel -> unsigned int"},
+      {"second heuristic level",
+       {{5, 3}, {3, 2}, {1, 1}},
+       nullptr,
+       [&](uint32_t c) { return applied(onlyLevel, c).m_secondHeuristicLevel; },
+       0, nullptr, 0, nullptr},
+  };
+  for (const EnumTableCase& table : cases) ExpectEnumTable(table);
 }
 
 TEST_F(ContextScanConverter, WithoutArchiveOptionsTheApplyFailsAfterTheSwitches) {

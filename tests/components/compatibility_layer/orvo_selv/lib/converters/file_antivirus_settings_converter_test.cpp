@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "catalogue_host.h"
+#include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
+#include "scan_entry_enums.h"
 
 namespace {
 
@@ -449,6 +451,61 @@ TEST_F(FileAntivirusConverter, AnUnknownHeuristicLevelFailsTheReadNamingItsTypes
               "Unsupported value \"5\" for conversion[unsigned int -> enum "
               "dremo_settings_compatibility::orvo::FileAv::HeuristicLevel]");
   }
+}
+
+TEST_F(FileAntivirusConverter, EnumTablesHoldTheirRowsBothWaysAndNameTheirTypesOnFailure) {
+  using Entry = ScanEntryEnums<FileAntivirusSettingsConverter, FileAv::ScanObject>;
+  const auto applied = [&](void (*set)(FileAv::Settings&, uint32_t), uint32_t value) -> cOASSettings& {
+    FileAv::Settings settings;
+    set(settings, value);
+    Apply(settings);
+    return *oas_;
+  };
+  const EnumTableCase cases[] = {
+      {"scan mode",
+       {{6, 0}, {0, 1}, {2, 3}, {3, 2}},
+       [&](uint32_t p) {
+         return ReadHolding(oas_->m_scanMode, p, [&] { return static_cast<uint32_t>(Get().scanMode.QXPOLV_Val); });
+       },
+       [&](uint32_t c) {
+         return static_cast<uint32_t>(
+             applied([](FileAv::Settings& s, uint32_t v) { s.scanMode.QXPOLV_Val = v; }, c).m_scanMode);
+       },
+       1, "enum enWorkingMode -> enum dremo_settings_compatibility::orvo::FileAv::ScanMode", 4,
+       "enum dremo_settings_compatibility::orvo::FileAv::ScanMode -> enum enWorkingMode"},
+      {"scan object type",
+       {{0, 0}, {1, 7}, {2, 3}, {3, 2}, {7, 8}, {8, 4}, {9, 6}, {10, 5}, {12, 1}, {18, 11}, {33, 9}, {34, 10}},
+       Entry::ReadType,
+       Entry::WriteType,
+       4, "unsigned int -> enum dremo_settings_compatibility::orvo::FileAv::ScanObjectType", 12,
+       "enum dremo_settings_compatibility::orvo::FileAv::ScanObjectType -> unsigned int"},
+      {"scan filter",
+       {{0, 1}, {1, 0}, {2, 2}},
+       Entry::ReadFilter,
+       Entry::WriteFilter,
+       3, "enum enScanFilter -> enum dremo_settings_compatibility::orvo::FileAv::ScanFilter", 3,
+       "enum dremo_settings_compatibility::orvo::FileAv::ScanFilter -> enum enScanFilter"},
+      {"heuristic level",
+       {{10, 2}, {3, 1}, {1, 0}},
+       [&](uint32_t p) {
+         return ReadHolding(oas_->m_heuristicLevel, p,
+                            [&] { return static_cast<uint32_t>(Get().heuristicLevel.QXPOLV_Val); });
+       },
+       [&](uint32_t c) {
+         return applied([](FileAv::Settings& s, uint32_t v) { s.heuristicLevel.QXPOLV_Val = v; }, c).m_heuristicLevel;
+       },
+       0, "unsigned int -> enum dremo_settings_compatibility::orvo::FileAv::HeuristicLevel", 3,
+       "enum dremo_settings_compatibility::orvo::FileAv::HeuristicLevel -> unsigned int"},
+      {"second heuristic level",
+       {{5, 2}, {3, 1}, {1, 0}},
+       nullptr,
+       [&](uint32_t c) {
+         return applied([](FileAv::Settings& s, uint32_t v) { s.heuristicLevel.QXPOLV_Val = v; }, c)
+             .m_secondHeuristicLevel;
+       },
+       0, nullptr, 0, nullptr},
+  };
+  for (const EnumTableCase& table : cases) ExpectEnumTable(table);
 }
 
 }  // namespace

@@ -2,18 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 #include "catalogue_host.h"
 #include "converters/ods_settings_conversion.h"
+#include "enum_table_check.h"
+#include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
+#include "scan_entry_enums.h"
 
 namespace {
 
 using dremo_settings_compatibility::ProfileInfo;
 using dremo_settings_compatibility::orvo::ObjectsScanSettingsConverter;
 namespace ObjectsScan = dremo_settings_compatibility::orvo::ObjectsScan;
+
+std::string Narrow(const qor::string16_t& text) {
+  std::string out;
+  for (const char16_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+void SetBytes(cODSSettings& ods, const std::string& bytes) {
+  ASSERT_EQ(ods.m_userData.resize(static_cast<uint32_t>(bytes.size())), 0);
+  std::copy(bytes.begin(), bytes.end(), ods.m_userData.begin());
+}
+
+std::string Bytes(const cODSSettings& ods) { return std::string(ods.m_userData.begin(), ods.m_userData.end()); }
 
 class ObjectsScanConverter : public ProductStructuresTest {
  protected:
@@ -34,7 +52,7 @@ class ObjectsScanConverter : public ProductStructuresTest {
     return ObjectsScanSettingsConverter::GetSettings(converter_, store_, Profile(name));
   }
   void Apply(const ObjectsScan::Settings& s, const char* name) {
-    ObjectsScanSettingsConverter::ApplySettings(converter_, s, store_, qor::string8_t(name));
+    ObjectsScanSettingsConverter::ApplySettings(converter_, s, store_, Profile(name));
   }
 
   static ObjectsScan::Settings Sample() {
@@ -100,6 +118,22 @@ TEST_F(ObjectsScanConverter, TheRemovableDriveUsesTheSwitchAndDropsObjectSetting
   EXPECT_TRUE(object.settings.detectedObjectTypes.trojans);
 }
 
+TEST_F(ObjectsScanConverter, TheTaskEntriesWorkOnTheTasksProfileAndThePlainOnesOnScanObjects) {
+  using Binding = dremo_settings_compatibility::ConverterFor<0x09cd4838>;
+  Binding::ApplyTask(converter_, Sample(), store_, qor::string8_t("Scan_Removable_Drive"));
+  EXPECT_EQ(store_.written, std::vector<std::string>{"Scan_Removable_Drive"});
+  EXPECT_EQ(Ods("Scan_Removable_Drive").m_aScanObjects.count(), 1u);
+  EXPECT_TRUE(Binding::ReadTask(converter_, store_, Profile("Scan_Removable_Drive")).enabled.QXPOLV_Val);
+
+  Binding::Apply(converter_, Sample(), store_);
+  EXPECT_EQ(store_.written, (std::vector<std::string>{"Scan_Removable_Drive", "Scan_Objects"}));
+  EXPECT_EQ(Ods("Scan_Objects").m_scanObjects.count(), 1u);
+  const ObjectsScan::Settings read = Binding::Read(converter_, store_);
+  EXPECT_FALSE(read.enabled.QXPOLV_Val);
+  ASSERT_EQ(read.scanScope.QXPOLV_Val.size(), 1u);
+  EXPECT_EQ(read.scanScope.QXPOLV_Val[0].settings.scanAction, 3u);
+}
+
 TEST_F(ObjectsScanConverter, ScanActionFiveIsRefusedAndOldObjectsAreTracedAndCleared) {
   ObjectsScan::Settings s = Sample();
   s.scanScope.QXPOLV_Val[0].settings.scanAction = 5;
@@ -108,9 +142,7 @@ TEST_F(ObjectsScanConverter, ScanActionFiveIsRefusedAndOldObjectsAreTracedAndCle
     FAIL() << "no failure";
   } catch (const qor::CheckFailedException& e) {
     EXPECT_EQ(e.line(), 84);
-    std::string message;
-    for (const char16_t c : e.message()) message.push_back(static_cast<char>(c));
-    EXPECT_EQ(message, "unexpected scan action: 5");
+    EXPECT_EQ(Narrow(e.message()), "unexpected scan action: 5");
   }
   ASSERT_NE(Ods("Scan_Objects").m_aScanObjects.append(), nullptr);
   Apply(Sample(), "Scan_Objects");
@@ -121,13 +153,101 @@ TEST_F(ObjectsScanConverter, ScanActionFiveIsRefusedAndOldObjectsAreTracedAndCle
 TEST_F(ObjectsScanConverter, UserDataReadsFalseForEmptyOrGarbageBytes) {
   cODSSettings& ods = Ods("Scan_Objects");
   EXPECT_FALSE(product::antimalware::GetOdsUserData(host_.locator.get(), ods).isCriticalAreaScan);
-  const std::string garbage = "{not json";
-  ASSERT_EQ(ods.m_userData.resize(static_cast<uint32_t>(garbage.size())), 0);
-  std::copy(garbage.begin(), garbage.end(), ods.m_userData.begin());
+  SetBytes(ods, "{not json");
   const auto data = product::antimalware::GetOdsUserData(host_.locator.get(), ods);
   EXPECT_FALSE(data.isCriticalAreaScan);
   EXPECT_FALSE(data.reserved);
   EXPECT_FALSE(host_.tracer->texts(300).empty());
+}
+
+TEST_F(ObjectsScanConverter, UserDataThatCannotBeWrittenKeepsTheBytesAndFailsTheApply) {
+  cODSSettings& ods = Ods("Scan_Objects");
+  ASSERT_EQ(product::antimalware::SetOdsUserData(host_.locator.get(), ods, {false, true}), 0);
+  const std::string before = Bytes(ods);
+  ASSERT_FALSE(before.empty());
+
+  constexpr qor::result_t refused = qor::make_result(0x80004005);
+  host_.storage->fail_writer_creation(refused);
+  EXPECT_EQ(product::antimalware::SetOdsUserData(host_.locator.get(), ods, {false, false}), refused);
+  EXPECT_EQ(Bytes(ods), before);
+  const std::vector<std::string> traces = host_.tracer->texts(300);
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_NE(traces[0].find("product::antimalware::SetOdsUserData"), std::string::npos) << traces[0];
+
+  try {
+    Apply(ObjectsScan::Settings(), "Scan_Objects");
+    FAIL() << "no failure";
+  } catch (const qor::CheckResultFailedException& e) {
+    EXPECT_EQ(e.line(), 327);
+    EXPECT_EQ(e.result(), refused);
+  }
+  EXPECT_EQ(Bytes(ods), before);
+  host_.storage->fail_writer_creation(0);
+  EXPECT_TRUE(Get("Scan_Objects").isCriticalAreaScan.QXPOLV_Val);
+}
+
+TEST_F(ObjectsScanConverter, LackOfMemoryWhileReadingUserDataIsNeverReadAsSwitchedOff) {
+  cODSSettings& ods = Ods("Scan_Objects");
+  // Long enough that every copy of the text takes a block of its own.
+  SetBytes(ods, "{\"isCriticalAreaScan\": true, \"reserved\": false}" + std::string(200, ' '));
+  bool refused = false;
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    hostenv::win32::heap_fail_nth_allocation(n);
+    try {
+      const bool scan = product::antimalware::GetOdsUserData(host_.locator.get(), ods).isCriticalAreaScan;
+      hostenv::win32::heap_fail_nth_allocation(0);
+      EXPECT_TRUE(scan);
+      if (scan) break;
+    } catch (const std::bad_alloc&) {
+      refused = true;
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+    ASSERT_LT(n, 1000u);
+  }
+  EXPECT_TRUE(refused);
+}
+
+TEST_F(ObjectsScanConverter, EnumTablesHoldTheirRowsBothWaysAndNameTheirTypesOnFailure) {
+  using Entry = ScanEntryEnums<ObjectsScanSettingsConverter, ObjectsScan::ScanObject>;
+  const auto readLevel = [&](uint32_t product) {
+    return ReadHolding(Ods("Scan_Objects").m_heuristicLevel, product,
+                       [&] { return static_cast<uint32_t>(Get("Scan_Objects").heuristicLevel.QXPOLV_Val); });
+  };
+  const auto writeLevel = [&](uint32_t value, uint32_t cODSSettings::*member) {
+    ObjectsScan::Settings s;
+    s.heuristicLevel.QXPOLV_Val = value;
+    Apply(s, "Scan_Objects");
+    return Ods("Scan_Objects").*member;
+  };
+  const EnumTableCase cases[] = {
+      {"scan object type",
+       {{15, 4}, {18, 6},  {19, 7},  {20, 8},  {22, 9}, {23, 10}, {32, 11}, {5, 1},  {4, 14},
+        {17, 15}, {11, 16}, {14, 17}, {6, 18},  {0, 19}, {12, 20}, {3, 21},  {2, 22}, {1, 0},
+        {7, 2},  {8, 23},  {9, 25},  {10, 24}, {33, 12}, {34, 13}, {21, 3},  {16, 5}, {35, 26}},
+       Entry::ReadType,
+       Entry::WriteType,
+       13, "unsigned int -> enum dremo_settings_compatibility::orvo::ObjectsScan::ScanObjectType", 27,
+       "enum dremo_settings_compatibility::orvo::ObjectsScan::ScanObjectType -> unsigned int"},
+      {"scan filter",
+       {{1, 0}, {0, 1}, {2, 2}},
+       Entry::ReadFilter,
+       Entry::WriteFilter,
+       3, "enum enScanFilter -> enum dremo_settings_compatibility::orvo::ObjectsScan::ScanFilter", 3,
+       "enum dremo_settings_compatibility::orvo::ObjectsScan::ScanFilter -> enum enScanFilter"},
+      {"heuristic level",
+       {{10, 2}, {3, 1}, {1, 0}},
+       readLevel,
+       [&](uint32_t c) { return writeLevel(c, &cODSSettings::m_heuristicLevel); },
+       5, "unsigned int -> enum dremo_settings_compatibility::orvo::ObjectsScan::HeuristicLevel", 3,
+       "enum dremo_settings_compatibility::orvo::ObjectsScan::HeuristicLevel -> unsigned int"},
+      {"second heuristic level",
+       {{5, 2}, {3, 1}, {1, 0}},
+       nullptr,
+       [&](uint32_t c) { return writeLevel(c, &cODSSettings::m_secondHeuristicLevel); },
+       0, nullptr, 0, nullptr},
+  };
+  for (const EnumTableCase& table : cases) ExpectEnumTable(table);
 }
 
 }  // namespace
