@@ -76,18 +76,4 @@ struct FixedProfilesBinding {
   }
 };
 
-// A one-profile converter whose task routes hand it the task's own profile.
-template <typename Converter, auto GetWithProfile, auto ApplyToProfile>
-struct TaskProfileBinding : OneProfileBinding<Converter, GetWithProfile, ApplyToProfile> {
-  static auto ReadTask(Converter& converter, IProfileSettingsAccess& access, const ProfileInfo& task) {
-    return GetWithProfile(converter, access, task);
-  }
-
-  template <typename Settings>
-  static void ApplyTask(Converter& converter, const Settings& settings, IProfileSettingsAccess& access,
-                        const qor::string8_t& profileName) {
-    ApplyToProfile(converter, settings, access, profileName);
-  }
-};
-
 }  // namespace dremo_settings_compatibility

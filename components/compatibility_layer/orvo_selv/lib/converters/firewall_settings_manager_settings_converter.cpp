@@ -7,6 +7,7 @@
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
 #include "components/compatibility_layer/product_list.h"
+#include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
@@ -311,21 +312,14 @@ void WriteConnections(tq_qor::StructContext<cFirewallSettingsManagerPolicySettin
   context.Field(connections).SetPolicyFlags(in.defaultAction.QXPOLV_Mnd, in.defaultAction.QXPOLV_ValLck);
 }
 
-cTmProfileSettings& ProfileSettings(cTmProfileInfo& profile, int32_t line) {
-  cTmProfileSettings& record = profile.m_settings;
-  const cSerStruct* const component = record.m_settingsObject.get();
-  if (component == nullptr || !component->IsBasedOn(cFirewallSettingsManagerPolicySettings::ser_id))
-    throw qor::CheckFailedException(source_file, line);
-  return record;
-}
-
 }  // namespace
 
 FirewallSettingsManager::Settings FirewallSettingsManagerSettingsConverter::GetSettings(
     FirewallSettingsManagerSettingsConverter& converter, IProfileSettingsAccess& access, const ProfileInfo& profile) {
-  cTmProfileSettings& record = ProfileSettings(access[profile.name], read_settings_line);
-  FirewallSettingsManager::Settings settings = ToCompatibleSettings(
-      converter, *static_cast<const cFirewallSettingsManagerPolicySettings*>(record.m_settingsObject.get()));
+  const auto& product = compatibility_layer::GetSettings<cFirewallSettingsManagerPolicySettings>(
+      access, profile.name, {source_file, read_settings_line});
+  FirewallSettingsManager::Settings settings = ToCompatibleSettings(converter, product);
+  cTmProfileSettings& record = access[profile.name].m_settings;
   tq_qor::StructContext<cTmProfileSettings> context(record);
   ReadPolicyValue(settings.enabled, context.Field(record.m_enabled));
   return settings;
@@ -335,13 +329,16 @@ void FirewallSettingsManagerSettingsConverter::ApplySettings(FirewallSettingsMan
                                                              const FirewallSettingsManager::Settings& settings,
                                                              IProfileSettingsAccess& access,
                                                              const qor::string8_t& profileName) {
-  cTmProfileSettings& record = ProfileSettings(access.GetProfileForWrite(profileName), apply_settings_line);
+  auto& component = compatibility_layer::GetSettingsForWrite<cFirewallSettingsManagerPolicySettings>(
+      access, profileName, {source_file, apply_settings_line});
+  // The record fetched for writing above.
+  cTmProfileSettings& record = access[profileName].m_settings;
   {
     tq_qor::StructContext<cTmProfileSettings> context(record);
     WritePolicyValue(context.Field(record.m_enabled), settings.enabled);
   }
   const cFirewallSettingsManagerPolicySettings built = ToProductSettings(settings);
-  const qor::result_t assigned = record.m_settingsObject.get()->AssignChecked(&built, true, false);
+  const qor::result_t assigned = component.AssignChecked(&built, true, false);
   if (qor::failed(assigned)) throw qor::CheckResultFailedException(source_file, assignment_line, assigned);
 }
 

@@ -39,8 +39,8 @@ namespace dremo_settings_compatibility {
 
 template <>
 struct ConverterFor<0x08348de2>
-    : TaskProfileBinding<orvo::FirewallSettingsManagerSettingsConverter,
-                         &orvo::FirewallSettingsManagerSettingsConverter::GetSettings,
-                         &orvo::FirewallSettingsManagerSettingsConverter::ApplySettings> {};
+    : OneProfileBinding<orvo::FirewallSettingsManagerSettingsConverter,
+                        &orvo::FirewallSettingsManagerSettingsConverter::GetSettings,
+                        &orvo::FirewallSettingsManagerSettingsConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility

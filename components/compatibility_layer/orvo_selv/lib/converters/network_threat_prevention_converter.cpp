@@ -6,6 +6,7 @@
 
 #include "components/compatibility_layer/policy_value_conversion.h"
 #include "components/compatibility_layer/product_list.h"
+#include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converters/common_conversion.h"
@@ -60,14 +61,6 @@ int32_t LevelOf(const qor::types::vector_t<ntp::AttackFilter>& filters) {
   return recommended ? recommended_level : custom_level;
 }
 
-// The component settings of a profile, which must be of the id's structure.
-template <typename Structure>
-Structure& ComponentOf(cTmProfileSettings& record, int32_t line) {
-  cSerStruct* const component = record.m_settingsObject.get();
-  if (component == nullptr || !component->IsBasedOn(Structure::ser_id)) throw qor::CheckFailedException(source_file, line);
-  return *static_cast<Structure*>(component);
-}
-
 ntp::ExcludesWithPorts ReadExclude(const cIdsExclude& exclude) {
   ntp::ExcludesWithPorts out;
   out.enableIpProto = exclude.m_enableIpProto != 0;
@@ -98,8 +91,9 @@ void WriteExclude(const ntp::ExcludesWithPorts& in, cIdsExclude& exclude) {
 NetworkThreatProtection::Settings NetworkThreatProtectionConverter::GetSettings(NetworkThreatProtectionConverter&,
                                                                                 IProfileSettingsAccess& access) {
   ntp::Settings settings;
-  cTmProfileSettings& record = access[qor::string8_t(ids_profile)].m_settings;
-  const cIdsSettings& ids = ComponentOf<cIdsSettings>(record, read_ids_line);
+  const qor::string8_t idsProfile(ids_profile);
+  const auto& ids = compatibility_layer::GetSettings<cIdsSettings>(access, idsProfile, {source_file, read_ids_line});
+  cTmProfileSettings& record = access[idsProfile].m_settings;
   tq_qor::StructContext<cTmProfileSettings> profile(record);
   ReadPolicyValue(settings.enabled, profile.Field(record.m_enabled));
 
@@ -128,8 +122,8 @@ NetworkThreatProtection::Settings NetworkThreatProtectionConverter::GetSettings(
   ReadPolicyValue(settings.enableExcludesWithPorts, context.Field(ids.m_enableExcludesWithPorts));
   ReadPolicyValue(settings.notifyOnly, context.Field(ids.m_notifyOnly));
 
-  cTmProfileSettings& macRecord = access[qor::string8_t(mac_spoofing_profile)].m_settings;
-  const auto& mac = ComponentOf<cMacSpoofingProtectionSettings>(macRecord, read_mac_spoofing_line);
+  const auto& mac = compatibility_layer::GetSettings<cMacSpoofingProtectionSettings>(
+      access, qor::string8_t(mac_spoofing_profile), {source_file, read_mac_spoofing_line});
   tq_qor::StructContext<const cMacSpoofingProtectionSettings> macContext(mac);
   const auto mode = macContext.Field(mac.m_mode);
   settings.macSpoofingProtectionMode.QXPOLV_Val =
@@ -141,8 +135,10 @@ NetworkThreatProtection::Settings NetworkThreatProtectionConverter::GetSettings(
 void NetworkThreatProtectionConverter::ApplySettings(NetworkThreatProtectionConverter&,
                                                      const NetworkThreatProtection::Settings& settings,
                                                      IProfileSettingsAccess& access) {
-  cTmProfileSettings& record = access.GetProfileForWrite(qor::string8_t(ids_profile)).m_settings;
-  cIdsSettings& ids = ComponentOf<cIdsSettings>(record, write_ids_line);
+  const qor::string8_t idsProfile(ids_profile);
+  auto& ids = compatibility_layer::GetSettingsForWrite<cIdsSettings>(access, idsProfile, {source_file, write_ids_line});
+  // The record fetched for writing above.
+  cTmProfileSettings& record = access[idsProfile].m_settings;
   {
     tq_qor::StructContext<cTmProfileSettings> profile(record);
     WritePolicyValue(profile.Field(record.m_enabled), settings.enabled);
@@ -171,8 +167,8 @@ void NetworkThreatProtectionConverter::ApplySettings(NetworkThreatProtectionConv
   WritePolicyValue(context.Field(ids.m_enableExcludesWithPorts), settings.enableExcludesWithPorts);
   WritePolicyValue(context.Field(ids.m_notifyOnly), settings.notifyOnly);
 
-  cTmProfileSettings& macRecord = access.GetProfileForWrite(qor::string8_t(mac_spoofing_profile)).m_settings;
-  auto& mac = ComponentOf<cMacSpoofingProtectionSettings>(macRecord, write_mac_spoofing_line);
+  auto& mac = compatibility_layer::GetSettingsForWrite<cMacSpoofingProtectionSettings>(
+      access, qor::string8_t(mac_spoofing_profile), {source_file, write_mac_spoofing_line});
   tq_qor::StructContext<cMacSpoofingProtectionSettings> macContext(mac);
   const auto& mode = settings.macSpoofingProtectionMode;
   mac.m_mode = CheckedMode(static_cast<uint32_t>(mode.QXPOLV_Val), write_mode_line,

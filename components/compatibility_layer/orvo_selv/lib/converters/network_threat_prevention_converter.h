@@ -3,7 +3,7 @@
 // The network threat protection settings (0xbc643d12): the network attack blocker of the
 // profile "ids" and the MAC spoofing protection of the profile "MacSpoofingProtection".
 #include "components/compatibility_layer/profile_settings_access.h"
-#include "converter_binding.h"
+#include "converter_frame.h"
 #include "qor/locator_tracer_pair.h"
 #include "schema/structures.h"
 
@@ -25,18 +25,8 @@ struct NetworkThreatProtectionConverter : LocatorTracerPair {
 namespace dremo_settings_compatibility {
 
 template <>
-struct ConverterFor<0xbc643d12> {
-  static orvo::NetworkThreatProtectionConverter Make(qor::IServiceLocator* locator) {
-    return orvo::NetworkThreatProtectionConverter(locator);
-  }
-  static orvo::NetworkThreatProtection::Settings Read(orvo::NetworkThreatProtectionConverter& converter,
-                                                      IProfileSettingsAccess& access) {
-    return orvo::NetworkThreatProtectionConverter::GetSettings(converter, access);
-  }
-  static void Apply(orvo::NetworkThreatProtectionConverter& converter,
-                    const orvo::NetworkThreatProtection::Settings& settings, IProfileSettingsAccess& access) {
-    orvo::NetworkThreatProtectionConverter::ApplySettings(converter, settings, access);
-  }
-};
+struct ConverterFor<0xbc643d12>
+    : FixedProfilesBinding<orvo::NetworkThreatProtectionConverter, &orvo::NetworkThreatProtectionConverter::GetSettings,
+                           &orvo::NetworkThreatProtectionConverter::ApplySettings> {};
 
 }  // namespace dremo_settings_compatibility
