@@ -26,3 +26,6 @@
 #include "converters/prevention_settings_converter.h"
 #include "converters/trafmon_settings_converter.h"
 #include "converters/yelt_settings_converter.h"
+#include "converters/firewall_settings_manager_settings_converter.h"
+#include "converters/network_isolation_settings_converter.h"
+#include "converters/network_threat_prevention_converter.h"

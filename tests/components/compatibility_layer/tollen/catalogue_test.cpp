@@ -55,7 +55,11 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // Behaviour detection, exploit prevention, prevention task and
                                        // traffic monitor settings.
                                        0x165E7685, 0x20B403A2, 0x7CFF3122, 0xF85F4BD5, 0xE81A0780,
-                                       0x9C4C0000, 0x9C4C0200, 0x9C4C5000};
+                                       0x9C4C0000, 0x9C4C0200, 0x9C4C5000,
+                                       // The firewall, network isolation and network threat protection.
+                                       0xF7C76FBF, 0x6580EE32, 0x08ECC837, 0xBF8D1E00, 0xBF8D2400,
+                                       0xBF8D2300, 0xBF8D1F00, 0x561173ED, 0x9DB96E58, 0xC4C693E7,
+                                       0xEE4F5000, 0xCC892D3C, 0x8B37BC0F, 0xBCB40D3E, 0x6AAAEA4E};
   EXPECT_EQ(ids, expected);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "check_failure.h"
 #include "converters/schedule_user_data.h"
 #include "qor/exception/exception.h"
 #include "task_conversion_fixture.h"
@@ -57,18 +58,6 @@ void FillProductSchedule(tq::TollenTaskSchedule& s) {
   s.m_startDelay = 5;
   s.m_needInternet = 1;
   s.m_extScheduleFlags = 1;
-}
-
-template <typename Call>
-void ExpectCheckFailure(Call call, const char* file, int32_t line, const char* message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception";
-  } catch (const qor::CheckFailedException& e) {
-    EXPECT_STREQ(e.file(), file);
-    EXPECT_EQ(e.line(), line);
-    EXPECT_EQ(Narrow(e.message()), message);
-  }
 }
 
 TEST_F(ScheduleConversion, TypesMoveByOneBetweenTheTwoSides) {
