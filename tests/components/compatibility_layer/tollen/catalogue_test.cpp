@@ -28,7 +28,12 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The application control's settings.
                                        0x0863C2A0,
                                        // The proxy settings with their secrets.
-                                       0x22BC00};
+                                       0x22BC00,
+                                       // Device control and its inventory task.
+                                       0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
+                                       0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
+                                       0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
+                                       0x86575760};
   EXPECT_EQ(ids, expected);
 }
 
