@@ -49,6 +49,9 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
 
     const std::string objects_scan =
         "{ \"id\": 0x09cd4838, \"dependentProfiles\": [ { \"name\": \"Scan_Objects\", \"type\": \"ods\" } ] }";
+    const std::string inventory =
+        ",{ \"id\": 0x02ca7e1d, \"dependentProfiles\": [ { \"name\": \"DeviceControlInventory\", \"type\": "
+        "\"devctl_inventory\" } ] }";
     for (const uint32_t type : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 9u}) {
       SCOPED_TRACE(type);
       tracer->clear();
@@ -61,13 +64,16 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
         // The module's own exception; its text is checked where the runtime is shared.
         EXPECT_THROW(manager->GetSupportedSettings(), std::exception);
       } else if (type == 3) {
-        // Of the converters bound so far only the objects scan is listed for it.
-        EXPECT_EQ(manager->GetSupportedSettings().size(), 1u);
-        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + objects_scan + " ]");
+        // Of the converters bound so far the device-control inventory and the objects scan are
+        // listed for it.
+        EXPECT_EQ(manager->GetSupportedSettings().size(), 2u);
+        expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + inventory.substr(1) + "," + objects_scan +
+                           " ]");
       } else {
         // The converters bound so far, in the order of each type's list: file anti-virus for
-        // every other type; context scan, AMSI, application control and the remediation engine
-        // for all but type 0; the objects scan for types 2 and 6.
+        // every other type; context scan, AMSI, device control, application control and the
+        // remediation engine for all but type 0; the objects scan and the device-control
+        // inventory for types 2 and 6.
         const std::string file_antivirus =
             "{ \"id\": 0xa33d34e0, \"dependentProfiles\": [ { \"name\": \"File_Monitoring\", \"type\": \"oas\" },"
             "{ \"name\": \"TrustedZoneTask\", \"type\": \"trusted_zone_task\" } ] }";
@@ -80,11 +86,16 @@ TEST(SettingsManagerModule, TheFactoryMakesManagersOfEveryTypeThatListTheirSuppo
             "\"remediation_engine\" } ] }";
         const std::string application_control =
             ",{ \"id\": 0xaaab1714, \"dependentProfiles\": [ { \"name\": \"EntAppControl\", \"type\": \"appctl\" } ] }";
-        const std::string listed = type == 0   ? file_antivirus
-                                   : type == 6 ? file_antivirus + remediation + application_control + "," + objects_scan + scans
-                                   : type == 2 ? file_antivirus + scans + application_control + remediation + "," + objects_scan
-                                               : file_antivirus + scans + application_control + remediation;
-        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 6u : 5u);
+        const std::string device_control =
+            ",{ \"id\": 0x89b34538, \"dependentProfiles\": [ { \"name\": \"DeviceControl\", \"type\": \"devctl\" } ] }";
+        const std::string listed =
+            type == 0   ? file_antivirus
+            : type == 6 ? file_antivirus + device_control + remediation + inventory + application_control + "," +
+                              objects_scan + scans
+            : type == 2 ? file_antivirus + scans + device_control + application_control + remediation + inventory +
+                              "," + objects_scan
+                        : file_antivirus + scans + device_control + application_control + remediation;
+        EXPECT_EQ(manager->GetSupportedSettings().size(), type == 0 ? 1u : type == 2 || type == 6 ? 8u : 6u);
         expected.push_back(prefix + "GetSupportedSettings] end: data = [ " + listed + " ]");
       }
       EXPECT_EQ(tracer->texts(700), expected);

@@ -10,3 +10,5 @@
 #include "converters/amsi_settings_converter.h"
 #include "converters/objects_scan_settings_converter.h"
 #include "converters/enterprise_application_control_settings_converter.h"
+#include "converters/device_control_settings_converter.h"
+#include "converters/device_control_inventory_settings_converter.h"
