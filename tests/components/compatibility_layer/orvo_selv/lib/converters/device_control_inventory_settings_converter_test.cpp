@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../manager_fixture.h"
+#include "component_settings_fixture.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
 #include "helpers/qor_struct_to_json.h"
@@ -16,32 +16,20 @@ namespace {
 namespace inventory = dremo_settings_compatibility::orvo::DeviceControlInventory;
 using dremo_settings_compatibility::ProfileInfo;
 using Converter = dremo_settings_compatibility::orvo::DeviceControlInventorySettingsConverter;
-using Flags = std::pair<bool, bool>;
 
 constexpr uint32_t settings_id = 0x02ca7e1d;
 constexpr const char converter_file[] = "device_control_inventory_settings_converter";
 const char* const profile_name = "DeviceControlInventory";
 const std::string strategy_enum = "enum dremo_settings_compatibility::orvo::DeviceControlInventory::RulesAddingStrategy";
 
+using Flags = PolicyFlags;
+
 std::string Narrow(const qor::string16_t& text) { return std::string(text.begin(), text.end()); }
 std::string Narrow(const cStringObj& text) { return std::string(text.c_str(), text.c_str() + text.length()); }
 
-class InventoryConverter : public ManagerTest {
+class InventoryConverter : public ComponentSettingsTest<cDeviceControlInventorySettings> {
  protected:
-  InventoryConverter() {
-    EXPECT_EQ(profile_.m_settings.m_settingsObject.create(cDeviceControlInventorySettings::ser_id), 0);
-  }
-
-  cDeviceControlInventorySettings& Product() {
-    return static_cast<cDeviceControlInventorySettings&>(*profile_.m_settings.m_settingsObject.get());
-  }
-
-  template <typename M>
-  Flags Bits(const M& member) {
-    const cDeviceControlInventorySettings& product = Product();
-    return {product.TestPolicyBit(product.m_mandatoryMask, &member),
-            product.TestPolicyBit(product.m_lockedMask, &member)};
-  }
+  InventoryConverter() : ComponentSettingsTest(profile_name) {}
 
   inventory::Settings Read(const char* name = profile_name) {
     const ProfileInfo profile(qor::string8_t(name), qor::string8_t("devctl_inventory"), true, false);
@@ -51,7 +39,6 @@ class InventoryConverter : public ManagerTest {
     Converter::ApplySettings(converter_, settings, store_, qor::string8_t(name));
   }
 
-  cTmProfileInfo& profile_ = store_.profiles[profile_name];
   Converter converter_{host_.services()};
 };
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../manager_fixture.h"
+#include "component_settings_fixture.h"
 #include "components/compatibility_layer/sid_conversion.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
@@ -22,7 +22,7 @@ namespace dc = dremo_settings_compatibility::orvo::DeviceControl;
 using dremo_settings_compatibility::PolicyValue;
 using dremo_settings_compatibility::ProfileInfo;
 using Converter = dremo_settings_compatibility::orvo::DeviceControlSettingsConverter;
-using Flags = std::pair<bool, bool>;
+using Flags = PolicyFlags;
 
 constexpr uint32_t settings_id = 0x89b34538;
 constexpr const char converter_file[] = "device_control_settings_converter";
@@ -92,22 +92,9 @@ std::vector<uint32_t> DeviceTypes(const qor::types::vector_t<dc::TrustedDevice>&
   return types;
 }
 
-class DeviceControlConverter : public ManagerTest {
+class DeviceControlConverter : public ComponentSettingsTest<cDeviceControlSettings> {
  protected:
-  DeviceControlConverter() {
-    EXPECT_EQ(profile_.m_settings.m_settingsObject.create(cDeviceControlSettings::ser_id), 0);
-  }
-
-  cDeviceControlSettings& Product() {
-    return static_cast<cDeviceControlSettings&>(*profile_.m_settings.m_settingsObject.get());
-  }
-
-  template <typename M>
-  Flags Bits(const M& member) {
-    const cDeviceControlSettings& product = Product();
-    return {product.TestPolicyBit(product.m_mandatoryMask, &member),
-            product.TestPolicyBit(product.m_lockedMask, &member)};
-  }
+  DeviceControlConverter() : ComponentSettingsTest(profile_name) {}
 
   template <typename M>
   void SetBits(M& member, bool mandatory, bool locked) {
@@ -142,7 +129,6 @@ class DeviceControlConverter : public ManagerTest {
 
   std::vector<std::string> Traces(int32_t level) const { return host_.tracer->texts(level); }
 
-  cTmProfileInfo& profile_ = store_.profiles[profile_name];
   Converter converter_{host_.services()};
 };
 
