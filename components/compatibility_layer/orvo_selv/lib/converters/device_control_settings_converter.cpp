@@ -342,8 +342,9 @@ cVector<cDcTrustedDevice> TryConvertTrustedDevices(const Vector<TrustedDevice>& 
         TraceRecord(tracer, qor::failure_trace_level, trusted_devices_prefix, list.unexpected, device.deviceType);
         continue;
       }
-      if (const auto element = TryConvert(tracer, device))
-        Append(converted, *element, trusted_devices_to_product_line);
+      cDcTrustedDevice element;
+      if (TryConvert(tracer, device, element))
+        Append(converted, element, trusted_devices_to_product_line);
       else
         TraceRecord(tracer, qor::failure_trace_level, trusted_devices_prefix, list.skipped);
     }

@@ -24,6 +24,9 @@ constexpr int32_t device_to_product_line = 145;
 
 constexpr char prefix[] = "dremo_settings_compatibility::orvo::TryConvert";
 
+// m_kind of a device named by its device type.
+constexpr uint32_t device_kind = 1;
+
 #define DC_ENUM(name) "enum dremo_settings_compatibility::orvo::DeviceControl::" name
 constexpr EnumTable principal_type_table{same_values<0, 1, 2>, "enum tDcPrincipalType", DC_ENUM("PrincipalType")};
 constexpr EnumTable access_rights_table{same_values<0, 1>, "enum tDcAccessRightsMode", DC_ENUM("AccessRightsMode")};
@@ -102,20 +105,19 @@ std::optional<Principal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const cD
   return converted;
 }
 
-std::optional<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const Principal& principal) {
+bool TryConvert(qor::objptr_t<qor::ITracer> tracer, const Principal& principal, cDcPrincipal& target) {
   CheckTracer(tracer, principal_to_product_line);
   const auto type = TryConvertValue(tracer, principal_type_table, ConversionDirection::CompatibilityToProduct,
                                     principal.type, unknown_principal_type);
-  if (!type) return std::nullopt;
+  if (!type) return false;
   const auto rights = TryConvertValue(tracer, access_rights_table, ConversionDirection::CompatibilityToProduct,
                                       principal.accessRights, unknown_access_rights);
-  if (!rights) return std::nullopt;
-  std::optional<cDcPrincipal> converted(std::in_place);
-  if (!principal.sid.empty()) converted->m_sid = SidToString(principal.sid);
-  converted->m_type = *type;
-  StoreText(principal.login, converted->m_login);
-  converted->m_accessMode = *rights;
-  return converted;
+  if (!rights) return false;
+  if (!principal.sid.empty()) target.m_sid = SidToString(principal.sid);
+  target.m_type = *type;
+  StoreText(principal.login, target.m_login);
+  target.m_accessMode = *rights;
+  return true;
 }
 
 Principals TryConvert(qor::objptr_t<qor::ITracer> tracer, const cVector<cDcPrincipal>& principals) {
@@ -129,8 +131,9 @@ cVector<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const Princ
   CheckTracer(tracer, principals_to_product_line);
   cVector<cDcPrincipal> converted;
   for (const Principal& principal : principals) {
-    if (const auto element = TryConvert(tracer, principal))
-      AppendProductElement(converted, *element, {trusted_devices_file, principals_to_product_line});
+    cDcPrincipal element;
+    if (TryConvert(tracer, principal, element))
+      AppendProductElement(converted, element, {trusted_devices_file, principals_to_product_line});
     else
       detail::TraceRecord(tracer, qor::failure_trace_level, prefix, skipped_principal);
   }
@@ -159,29 +162,28 @@ std::optional<TrustedDevice> TryConvert(qor::objptr_t<qor::ITracer> tracer, cons
   return converted;
 }
 
-std::optional<cDcTrustedDevice> TryConvert(qor::objptr_t<qor::ITracer> tracer, const TrustedDevice& device) {
+bool TryConvert(qor::objptr_t<qor::ITracer> tracer, const TrustedDevice& device, cDcTrustedDevice& target) {
   CheckTracer(tracer, device_to_product_line);
   const auto type = TryConvertValue(tracer, device_type_table, ConversionDirection::CompatibilityToProduct,
                                     device.deviceType, unknown_device_type);
-  if (!type) return std::nullopt;
-  std::optional<cDcTrustedDevice> converted(std::in_place);
-  converted->m_kind = 1;
-  converted->m_type = *type;
-  StoreText(device.friendlyName, converted->m_friendlyName);
-  StoreText(device.hardwareId, converted->m_hardwareId);
-  StoreText(device.parentHardwareId, converted->m_parentHardwareId);
-  StoreText(device.comment, converted->m_comment);
-  StoreText(device.instanceId, converted->m_instanceId);
-  StoreText(device.instanceIdMask, converted->m_instanceIdMask);
-  converted->m_principals = TryConvert(tracer, device.principals);
-  converted->m_enabled = device.enabled ? 1 : 0;
-  converted->m_useVidMask = device.useVidMask ? 1 : 0;
-  converted->m_usePidMask = device.usePidMask ? 1 : 0;
-  converted->m_useInstanceIdMask = device.useInstanceIdMask ? 1 : 0;
+  if (!type) return false;
+  target.m_kind = device_kind;
+  target.m_type = *type;
+  StoreText(device.friendlyName, target.m_friendlyName);
+  StoreText(device.hardwareId, target.m_hardwareId);
+  StoreText(device.parentHardwareId, target.m_parentHardwareId);
+  StoreText(device.comment, target.m_comment);
+  StoreText(device.instanceId, target.m_instanceId);
+  StoreText(device.instanceIdMask, target.m_instanceIdMask);
+  target.m_principals = TryConvert(tracer, device.principals);
+  target.m_enabled = device.enabled ? 1 : 0;
+  target.m_useVidMask = device.useVidMask ? 1 : 0;
+  target.m_usePidMask = device.usePidMask ? 1 : 0;
+  target.m_useInstanceIdMask = device.useInstanceIdMask ? 1 : 0;
   qor::string16_t vidPid;
   JoinVidPid(device.vid, device.pid, vidPid);
-  StoreText(vidPid, converted->m_vidPid);
-  return converted;
+  StoreText(vidPid, target.m_vidPid);
+  return true;
 }
 
 bool SplitVidPid(const qor::string16_t& text, qor::string16_t& vid, qor::string16_t& pid) {

@@ -22,7 +22,9 @@ namespace dremo_settings_compatibility::orvo {
 using Principals = qor::types::vector_t<DeviceControl::Principal>;
 
 std::optional<DeviceControl::Principal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const cDcPrincipal& principal);
-std::optional<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const DeviceControl::Principal& principal);
+// The product records are filled in place: `target` is a newly constructed record. False when
+// the record does not convert.
+bool TryConvert(qor::objptr_t<qor::ITracer> tracer, const DeviceControl::Principal& principal, cDcPrincipal& target);
 // Principals that do not convert are left out.
 Principals TryConvert(qor::objptr_t<qor::ITracer> tracer, const cVector<cDcPrincipal>& principals);
 cVector<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const Principals& principals);
@@ -31,8 +33,8 @@ cVector<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const Princ
 std::optional<DeviceControl::TrustedDevice> TryConvert(qor::objptr_t<qor::ITracer> tracer,
                                                        const cDcTrustedDevice& device);
 // A device named by its device type (kind 1).
-std::optional<cDcTrustedDevice> TryConvert(qor::objptr_t<qor::ITracer> tracer,
-                                           const DeviceControl::TrustedDevice& device);
+bool TryConvert(qor::objptr_t<qor::ITracer> tracer, const DeviceControl::TrustedDevice& device,
+                cDcTrustedDevice& target);
 
 // The product keeps vendor and product id as one text, "vid&pid", or "vid" without a product
 // id. Everything behind the first "&" is the product id.
