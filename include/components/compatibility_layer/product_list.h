@@ -21,12 +21,6 @@ inline void CheckListResult(qor::result_t result, const qor::source_location_t& 
 }
 }  // namespace detail
 
-// A list built aside put in place of the member; the member keeps its elements on failure.
-template <typename T>
-void AssignProductList(cVector<T>& member, const cVector<T>& built, const qor::source_location_t& check) {
-  detail::CheckListResult(member.assign(built), check);
-}
-
 // A copy of a converted element at the end of a list being built, for lists that pass over
 // the elements that do not convert.
 template <typename T>
@@ -45,7 +39,7 @@ void BuildProductList(cVector<Target>& member, const qor::types::vector_t<Source
     if (target == nullptr) throw std::bad_alloc();
     convert(element, *target);
   }
-  AssignProductList(member, built, check);
+  detail::CheckListResult(member.assign(built), check);
 }
 
 template <typename Target, typename Source, typename Convert>

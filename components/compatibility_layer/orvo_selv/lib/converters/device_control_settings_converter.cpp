@@ -586,14 +586,14 @@ void DeviceControlSettingsConverter::ApplySettings(DeviceControlSettingsConverte
   cVector<cDcAccessRule> rules = TryConvertBusRules(settings.busAccessRules.QXPOLV_Val, tracer);
   TryConvertDeviceAccessRules(settings.deviceAccessRules.QXPOLV_Val, settings.hidSettings.hidAccessRules.QXPOLV_Val,
                               settings.mtdSettings.mtdAccessRules.QXPOLV_Val, rules, tracer);
-  AssignProductList(product.m_rules, rules, {converter_file, device_rules_to_product_line});
+  // Taking the built storage cannot fail half-way, as a copy could when the heap runs out.
+  product.m_rules = std::move(rules);
   SetPolicyFlags(structure.Field(product.m_rules), settings.busAccessRules.QXPOLV_Mnd,
                  settings.busAccessRules.QXPOLV_ValLck);
 
-  const cVector<cDcTrustedDevice> devices =
+  product.m_trustedDevices =
       TryConvertTrustedDevices(settings.trustedDevices.QXPOLV_Val, settings.hidSettings.trustedHids.QXPOLV_Val,
                                settings.mtdSettings.trustedMtd.QXPOLV_Val, tracer);
-  AssignProductList(product.m_trustedDevices, devices, {converter_file, trusted_devices_to_product_line});
   SetPolicyFlags(structure.Field(product.m_trustedDevices), settings.trustedDevices.QXPOLV_Mnd,
                  settings.trustedDevices.QXPOLV_ValLck);
 
@@ -602,8 +602,7 @@ void DeviceControlSettingsConverter::ApplySettings(DeviceControlSettingsConverte
   SetPolicyFlags(structure.Field(product.m_schedules), settings.schedules.QXPOLV_Mnd, settings.schedules.QXPOLV_ValLck);
 
   const PolicyValue<Vector<TrustedWirelessNetwork>>& networks = settings.wirelessSettings.trustedNetworks;
-  const cDcWifiSettings wifi = TryConvertWirelessSettings(networks.QXPOLV_Val, tracer);
-  AssignProductList(product.m_wifi.m_networks, wifi.m_networks, {converter_file, wireless_to_product_line});
+  product.m_wifi.m_networks = std::move(TryConvertWirelessSettings(networks.QXPOLV_Val, tracer).m_networks);
   SetPolicyFlags(structure.Field(product.m_wifi), networks.QXPOLV_Mnd, networks.QXPOLV_ValLck);
 
   const FileOperationsMonitoringSettings& monitoring = settings.fileOperationsMonitoringSettings;
