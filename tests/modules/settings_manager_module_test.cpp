@@ -64,6 +64,8 @@ const std::vector<BoundConverter> bound_converters = {
     {"0xe6a864e0", {{"SiemTelemetry", "siem_edr_telemetry"}}, {14, 19, 23, 0, 16}},
     {"0xf13ceb07", {{"Product", "Product"}, {"TrafficMonitor", "mc_tm"}}, {4, 7, 0, 0, 5}},
     {"0xf7c41cb3", {{"BehaviorDetection", "behavior_detection"}}, {0, 8, 6, 0, 6}},
+    {"0x02ca7e1d", {{"DeviceControlInventory", "devctl_inventory"}}, {0, 0, 36, 9, 15}},
+    {"0x89b34538", {{"DeviceControl", "devctl"}}, {0, 9, 7, 0, 7}},
     {"0x08348de2", {{"FirewallSettingsManager", "firewall_settings_manager"}}, {0, 14, 11, 0, 20}},
     {"0x10be7501", {{"NetworkIsolation", "xdr_networkisolation"}}, {8, 25, 0, 0, 0}},
     {"0x1a60f361", {{"NetworkIsolationStop", "xdr_networkisolation_stop"}}, {0, 0, 17, 0, 0}},

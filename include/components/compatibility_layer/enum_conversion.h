@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "qor/interfaces/tracer.h"
 #include "qor/objptr.h"
@@ -24,6 +25,22 @@ struct EnumTable {
   const char* productType;
   const char* compatibilityType;
 };
+
+// Rows that map each listed value to itself.
+template <uint32_t... Values>
+inline constexpr EnumRow same_values[] = {{Values, Values}...};
+
+namespace detail {
+template <uint32_t... Values>
+constexpr std::span<const EnumRow> SameValueRows(std::integer_sequence<uint32_t, Values...>) noexcept {
+  return same_values<Values...>;
+}
+}  // namespace detail
+
+// Rows that map each value from 0 to Count - 1 to itself.
+template <uint32_t Count>
+inline constexpr std::span<const EnumRow> values_below =
+    detail::SameValueRows(std::make_integer_sequence<uint32_t, Count>());
 
 enum class ConversionDirection { ProductToCompatibility, CompatibilityToProduct };
 

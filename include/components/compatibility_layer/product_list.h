@@ -22,6 +22,13 @@ inline void CheckListResult(qor::result_t result, const qor::source_location_t& 
 }
 }  // namespace detail
 
+// A copy of a converted element at the end of a list being built, for lists that pass over
+// the elements that do not convert.
+template <typename T>
+void AppendProductElement(cVector<T>& list, const T& element, const qor::source_location_t& check) {
+  detail::CheckListResult(list.push_back(element), check);
+}
+
 // `convert(element, target)` fills one default product element from one compatibility element.
 template <typename Target, typename Source, typename Convert>
 void BuildProductList(cVector<Target>& member, const qor::types::vector_t<Source>& source, Convert&& convert,

@@ -29,3 +29,5 @@
 #include "converters/firewall_settings_manager_settings_converter.h"
 #include "converters/network_isolation_settings_converter.h"
 #include "converters/network_threat_prevention_converter.h"
+#include "converters/device_control_settings_converter.h"
+#include "converters/device_control_inventory_settings_converter.h"

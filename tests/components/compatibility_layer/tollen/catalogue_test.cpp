@@ -59,7 +59,12 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The firewall, network isolation and network threat protection.
                                        0xF7C76FBF, 0x6580EE32, 0x08ECC837, 0xBF8D1E00, 0xBF8D2400,
                                        0xBF8D2300, 0xBF8D1F00, 0x561173ED, 0x9DB96E58, 0xC4C693E7,
-                                       0xEE4F5000, 0xCC892D3C, 0x8B37BC0F, 0xBCB40D3E, 0x6AAAEA4E};
+                                       0xEE4F5000, 0xCC892D3C, 0x8B37BC0F, 0xBCB40D3E, 0x6AAAEA4E,
+                                       // Device control and its inventory task.
+                                       0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
+                                       0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
+                                       0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
+                                       0x86575760};
   EXPECT_EQ(ids, expected);
 }
 

@@ -40,9 +40,6 @@ constexpr uint32_t executable_files = 1;
 constexpr uint32_t scripts_and_msi_packages = 2;
 
 // Every table maps each value to itself.
-template <uint32_t... Values>
-inline constexpr EnumRow same_values[] = {{Values, Values}...};
-
 #define EAC_ENUM(name) "enum dremo_settings_compatibility::orvo::EnterpriseApplicationControl::" name
 constexpr EnumTable test_mode_table{same_values<0, 1>, "int", EAC_ENUM("TestMode")};
 constexpr EnumTable module_control_table{same_values<0, 1>, "int", EAC_ENUM("ModuleControlMode")};
