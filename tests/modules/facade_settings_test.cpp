@@ -39,6 +39,20 @@ const std::map<uint32_t, const char*> round_trip_fixtures = {
     {0x05260a14,
      R"({"compoundFilesSettings":{"installationPackagesScanMode":{"QXPOLV_Val":1},)"
      R"("officeArchivesScanMode":{"QXPOLV_Val":1},"ordinaryArchivesScanMode":{"QXPOLV_Val":1}}})"},
+    // The connector always reads one on-premises entry and one exclusion record, from the
+    // switches and rule texts its profiles keep.
+    {0x1c4d38bb,
+     R"({"edrOnPremSettings":{"QXPOLV_Val":[{"ambrikServers":[],"clientPKSPassword":"","clientPinnedCertificate":"",)"
+     R"("edrTelemetrySettings":{"clientPKSPassword":"","clientPinnedCertificate":"","collectTelemetry":true,)"
+     R"("edrTelemetryServers":[],"enabled":true,"eventLimitExceededPercentage":0,)"
+     R"("maxPacketsInFallbackSendIteration":0,"maximumDataTransferTime":0,"maximumNumberOfEventsInHour":0,)"
+     R"("maximumNumberOfEventsInPackage":0,"minPacketsInFallbackSendIteration":0,"onlyTaggedEvents":false,)"
+     R"("persistentDataPath":"","serverCertificate":"","timeout":0,"useClientPinnedCertificate":false,)"
+     R"("useProxy":false,"useRequestCountLimits":false},"enabled":false,"serverCertificate":"",)"
+     R"("synchonizationPeriod":300,"timeout":10000,"useClientPinnedCertificate":false}]},)"
+     R"("edrTelemetryExclusions":{"QXPOLV_Val":[{"excludeRules":"","includeRules":""}]}})"},
+    // An agent address without a port reads back with the default port.
+    {0x1f411a9c, R"({"ServerPort":{"QXPOLV_Val":443}})"},
 };
 
 bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
