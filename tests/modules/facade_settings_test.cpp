@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <json/json.h>
 
 #include "components/compatibility_layer/error_codes.h"
 #include "facade_host.h"
@@ -24,6 +27,7 @@ constexpr uint32_t unsupported = 0x0a318de1;
 constexpr qor::result_t access_denied = qor::make_result(0x80000045);
 constexpr SettingsType local{0};
 constexpr SettingsType policy{1};
+constexpr SettingsType local_as_is{4};
 const std::string facade_prefix = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::";
 
 std::vector<uint32_t> Ids(const qor::types::vector_t<SettingsInfo>& list) {
@@ -55,6 +59,23 @@ const std::map<uint32_t, const char*> round_trip_fixtures = {
     {0x1f411a9c, R"({"ServerPort":{"QXPOLV_Val":443}})"},
 };
 
+// Under a policy with every top-level value mandatory and locked, the flags that the product
+// keeps elsewhere: nested values that take their top-level value's flags, and lists whose flags
+// the product does not keep.
+const std::map<uint32_t, const char*> policy_flag_fixtures = {
+    {0x89b34538,
+     R"({"extendedBluetoothSettings":{"allowHid":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}},)"
+     R"("hidSettings":{"hidAccessRules":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true},)"
+     R"("trustedHids":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}},)"
+     R"("mtdSettings":{"mtdAccessRules":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true},)"
+     R"("trustedMtd":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}}})"},
+    {0xaaab1714,
+     R"({"localRules":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false},)"
+     R"("trustedPackagesRules":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false},)"
+     R"("whiteListRules":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false}})"},
+    {0x5fcb0180, R"({"dataDiodeSettings":{"mqttServers":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}}})"},
+};
+
 bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
   return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
 }
@@ -62,6 +83,21 @@ bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& sta
 std::string Json(const Host& host, const qor::any_struct_t& settings) {
   return meta::helpers::ToJson(host.locator.get(), qor::struct_view_t{settings.object(), settings.descriptor(), nullptr})
       .c_str();
+}
+
+// The structure with every top-level value mandatory and locked: what a policy of the
+// management server sets, so that the flags' way through the product is seen as well.
+void SetEveryTopLevelFlag(const Host& host, qor::any_struct_t& settings) {
+  Json::Value document;
+  std::istringstream(Json(host, settings)) >> document;
+  for (const std::string& name : document.getMemberNames()) {
+    Json::Value& value = document[name];
+    if (!value.isObject() || !value.isMember("QXPOLV_Mnd")) continue;
+    value["QXPOLV_Mnd"] = true;
+    value["QXPOLV_ValLck"] = true;
+  }
+  meta::helpers::FromJson(host.locator.get(), qor::string8_t(Json::FastWriter().write(document).c_str()),
+                          settings.descriptor()->serId, settings.object());
 }
 
 class FacadeSettings : public testing::Test {
@@ -82,11 +118,13 @@ class FacadeSettings : public testing::Test {
   std::optional<Host> host_;
 };
 
-// Each listed id of the local and the policy type, as the schema constructs it, is applied
-// and read back unchanged (type 6 saves into the host's aggregated store, not the profiles): a converter bound later is covered by the same table as long as
-// its profiles are in the product (facade_host.h names the settings objects they need).
+// Each listed id of the local, the policy and the local-as-stored types, as the schema
+// constructs it (under the policy type with every top-level value mandatory and locked), is
+// applied and read back unchanged (type 6 saves into the host's aggregated store, not the
+// profiles). A converter bound later is covered by the same table as long as its profiles are
+// in the product (facade_host.h names the settings objects they need).
 TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
-  for (const SettingsType type : {local, policy}) {
+  for (const SettingsType type : {local, policy, local_as_is}) {
     SCOPED_TRACE(static_cast<uint32_t>(type));
     Host& host = Start();
     ISettingsCompatibilityFacade* facade = host.Facade();
@@ -98,6 +136,11 @@ TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
       qor::any_struct_t applied = host.DefaultSettings(entry.id);
       if (const auto fixture = round_trip_fixtures.find(entry.id); fixture != round_trip_fixtures.end())
         meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), entry.id, applied.object());
+      if (type == policy) {
+        SetEveryTopLevelFlag(host, applied);
+        if (const auto fixture = policy_flag_fixtures.find(entry.id); fixture != policy_flag_fixtures.end())
+          meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), entry.id, applied.object());
+      }
       ASSERT_EQ(facade->ApplySettings(applied, type), 0) << testing::PrintToString(host.tracer->texts(300));
       qor::any_struct_t read;
       ASSERT_EQ(facade->GetSettings(entry.id, &read, type), 0) << testing::PrintToString(host.tracer->texts(300));
@@ -168,6 +211,26 @@ TEST_F(FacadeSettings, AnAggregatedApplyIsAppliedWholeOrNotAtAll) {
   host.customizer->throw_in("CheckApplySettings");
   EXPECT_TRUE(qor::failed(facade->ApplyAggregatedSettings(both, policy))) << "the customizer's exception stays inside";
   EXPECT_TRUE(host.SetProfileCalls().empty());
+}
+
+// Both write their own members of the one "Product" record: the second keeps the first's.
+TEST_F(FacadeSettings, TrafficMonitorAndCloudReputationAppliedTogetherKeepEachOthersMembers) {
+  constexpr uint32_t traffic_monitor = 0xf13ceb07;
+  constexpr uint32_t cloud_reputation = 0x40b61f3b;
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::types::vector_t<qor::any_struct_t> both;
+  for (const uint32_t id : {traffic_monitor, cloud_reputation}) {
+    both.push_back(host.DefaultSettings(id));
+    SetEveryTopLevelFlag(host, both.back());
+  }
+  ASSERT_EQ(facade->ApplyAggregatedSettings(both, policy), 0) << testing::PrintToString(host.tracer->texts(300));
+  for (const qor::any_struct_t& applied : both) {
+    SCOPED_TRACE(applied.descriptor()->serId);
+    qor::any_struct_t read;
+    ASSERT_EQ(facade->GetSettings(applied.descriptor()->serId, &read, policy), 0);
+    EXPECT_EQ(Json(host, read), Json(host, applied));
+  }
 }
 
 TEST_F(FacadeSettings, AnAggregatedListIsSavedOnceAfterEveryElement) {
