@@ -19,7 +19,6 @@ namespace {
 
 using namespace DeviceControl;
 using Tracer = qor::objptr_t<qor::ITracer>;
-using detail::TraceRecord;
 
 constexpr const char* converter_file = "device_control_settings_converter";
 constexpr int32_t bus_rules_to_compatibility_line = 76;
@@ -271,7 +270,7 @@ void TryConvertDeviceAccessRules(const Vector<DeviceAccessRule>& deviceRules, co
       if (TryConvertDeviceAccessRule(rule, element, tracer))
         Append(target, element, device_rules_to_product_line);
       else
-        TraceRecord(tracer, qor::failure_trace_level, device_access_rules_prefix, skipped);
+        qor::trace_parts(tracer.get(), qor::failure_trace_level, device_access_rules_prefix, skipped);
     }
   };
   append(deviceRules, [](uint32_t) { return true; }, skipped_device_rule);
@@ -339,14 +338,14 @@ cVector<cDcTrustedDevice> TryConvertTrustedDevices(const Vector<TrustedDevice>& 
   for (const TrustedDeviceList& list : lists) {
     for (const TrustedDevice& device : list.devices) {
       if (!list.select(device.deviceType)) {
-        TraceRecord(tracer, qor::failure_trace_level, trusted_devices_prefix, list.unexpected, device.deviceType);
+        qor::trace_parts(tracer.get(), qor::failure_trace_level, trusted_devices_prefix, list.unexpected, device.deviceType);
         continue;
       }
       cDcTrustedDevice element;
       if (TryConvert(tracer, device, element))
         Append(converted, element, trusted_devices_to_product_line);
       else
-        TraceRecord(tracer, qor::failure_trace_level, trusted_devices_prefix, list.skipped);
+        qor::trace_parts(tracer.get(), qor::failure_trace_level, trusted_devices_prefix, list.skipped);
     }
   }
   return converted;
@@ -378,7 +377,7 @@ void ToProductSchedule(const Schedule& schedule, cDcSchedule& target) {
 
 Vector<TrustedWirelessNetwork> TryConvertWirelessSettings(const cDcWifiSettings& wifi, Tracer tracer) {
   CheckTracer(tracer, wireless_to_compatibility_line);
-  TraceRecord(tracer, progress_trace_level, wireless_prefix,
+  qor::trace_parts(tracer.get(), progress_trace_level, wireless_prefix,
               "Conversion of DeviceControl wireless authentication mode (Task -> CompLayer): source.size = ",
               wifi.m_networks.count());
   Vector<TrustedWirelessNetwork> converted;
@@ -396,14 +395,14 @@ Vector<TrustedWirelessNetwork> TryConvertWirelessSettings(const cDcWifiSettings&
     element.authenticationMode = *authentication;
     element.comment = Text(network.m_comment);
   }
-  TraceRecord(tracer, progress_trace_level, wireless_prefix, "Conversion finished: result.size = ",
+  qor::trace_parts(tracer.get(), progress_trace_level, wireless_prefix, "Conversion finished: result.size = ",
               static_cast<uint32_t>(converted.size()));
   return converted;
 }
 
 cDcWifiSettings TryConvertWirelessSettings(const Vector<TrustedWirelessNetwork>& networks, Tracer tracer) {
   CheckTracer(tracer, wireless_to_product_line);
-  TraceRecord(tracer, progress_trace_level, wireless_prefix,
+  qor::trace_parts(tracer.get(), progress_trace_level, wireless_prefix,
               "Conversion of DeviceControl wireless authentication mode (CompLayer -> Task): "
               "actualTrustedNetworks.size = ",
               static_cast<uint32_t>(networks.size()));
@@ -423,7 +422,7 @@ cDcWifiSettings TryConvertWirelessSettings(const Vector<TrustedWirelessNetwork>&
     StoreText(network.comment, element.m_comment);
     Append(converted.m_networks, element, wireless_to_product_line);
   }
-  TraceRecord(tracer, progress_trace_level, wireless_prefix, "Conversion finished: result.size = ",
+  qor::trace_parts(tracer.get(), progress_trace_level, wireless_prefix, "Conversion finished: result.size = ",
               converted.m_networks.count());
   return converted;
 }

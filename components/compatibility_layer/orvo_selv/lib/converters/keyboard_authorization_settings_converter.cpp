@@ -40,8 +40,8 @@ void WriteByte(const ByteField& field, const PolicyValue<qor::bool_t>& in) {
 KeyboardAuthorization::Settings KeyboardAuthorizationSettingsConverter::GetSettings(
     KeyboardAuthorizationSettingsConverter&, IProfileSettingsAccess& access, const ProfileInfo& profile) {
   cTmProfileInfo& info = access[profile.name];
-  auto& product = static_cast<cKeyboardAuthorizationSettings&>(compatibility_layer::detail::CheckedSettings(
-      info, cKeyboardAuthorizationSettings::ser_id, {source_file, read_settings_line}));
+  auto& product =
+      compatibility_layer::CheckedSettings<cKeyboardAuthorizationSettings>(info, {source_file, read_settings_line});
   cTmProfileSettings& record = info.m_settings;
   KeyboardAuthorization::Settings settings;
   tq_qor::StructContext<cTmProfileSettings> recordStructure(record);
@@ -59,8 +59,8 @@ void KeyboardAuthorizationSettingsConverter::ApplySettings(KeyboardAuthorization
                                                            IProfileSettingsAccess& access,
                                                            const qor::string8_t& profileName) {
   cTmProfileInfo& info = access.GetProfileForWrite(profileName);
-  auto& product = static_cast<cKeyboardAuthorizationSettings&>(compatibility_layer::detail::CheckedSettings(
-      info, cKeyboardAuthorizationSettings::ser_id, {source_file, write_settings_line}));
+  auto& product =
+      compatibility_layer::CheckedSettings<cKeyboardAuthorizationSettings>(info, {source_file, write_settings_line});
   cTmProfileSettings& record = info.m_settings;
   tq_qor::StructContext<cTmProfileSettings> recordStructure(record);
   WritePolicyValue(recordStructure.Field(record.m_enabled), settings.enabled);

@@ -91,12 +91,8 @@ void WriteScanAction(uint32_t action, cScanSettings& settings) {
 }
 
 void TraceDroppedScanObjects(qor::ITracer* tracer) {
-  qor::trace_record_t record;
-  if (!record.open(tracer, trace_level)) return;
-  qor::trace_stream_t stream(record);
-  stream << "[dremo_settings_compatibility::orvo::ObjectsScanSettingsConverter::ApplySettings] "
-         << "cODSSettings::m_aScanObjects is not empty";
-  stream.submit();
+  qor::trace_parts(tracer, trace_level, "[dremo_settings_compatibility::orvo::ObjectsScanSettingsConverter::ApplySettings] ",
+                   "cODSSettings::m_aScanObjects is not empty");
 }
 
 }  // namespace

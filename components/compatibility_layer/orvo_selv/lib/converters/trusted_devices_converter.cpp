@@ -56,28 +56,11 @@ const EnumTable device_type_table{values_below<23>, "unsigned int",
 
 namespace detail {
 
-void TraceRecord(const qor::objptr_t<qor::ITracer>& tracer, int32_t level, const char* prefix, const char* text) {
-  qor::trace_record_t record;
-  if (!record.open(tracer.get(), level)) return;
-  qor::trace_stream_t stream(record);
-  stream << prefix << text;
-  stream.submit();
-}
-
-void TraceRecord(const qor::objptr_t<qor::ITracer>& tracer, int32_t level, const char* prefix, const char* text,
-                 uint32_t value) {
-  qor::trace_record_t record;
-  if (!record.open(tracer.get(), level)) return;
-  qor::trace_stream_t stream(record);
-  stream << prefix << text << value;
-  stream.submit();
-}
-
 std::optional<uint32_t> TryConvertValue(const qor::objptr_t<qor::ITracer>& tracer, const EnumTable& table,
                                         ConversionDirection direction, uint32_t value, const char* prefix,
                                         const char* text) {
   const std::optional<uint32_t> converted = TryConvertEnum(table, direction, value, tracer);
-  if (!converted) TraceRecord(tracer, qor::failure_trace_level, prefix, text, value);
+  if (!converted) qor::trace_parts(tracer.get(), qor::failure_trace_level, prefix, text, value);
   return converted;
 }
 
@@ -135,7 +118,7 @@ cVector<cDcPrincipal> TryConvert(qor::objptr_t<qor::ITracer> tracer, const Princ
     if (TryConvert(tracer, principal, element))
       AppendProductElement(converted, element, {trusted_devices_file, principals_to_product_line});
     else
-      detail::TraceRecord(tracer, qor::failure_trace_level, prefix, skipped_principal);
+      qor::trace_parts(tracer.get(), qor::failure_trace_level, prefix, skipped_principal);
   }
   return converted;
 }

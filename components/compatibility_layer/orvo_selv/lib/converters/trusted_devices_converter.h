@@ -10,6 +10,7 @@
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/trace/trace_stream.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/tracer.h"
 #include "qor/objptr.h"
@@ -47,12 +48,6 @@ inline constexpr uint32_t mtd_device_type = 7;
 inline constexpr bool IsHidDeviceType(uint32_t type) noexcept { return type == 21 || type == 22; }
 
 namespace detail {
-// A device-control trace record: the function's prefix immediately followed by the text and,
-// when given, the value in decimal; written only when the tracer takes the level.
-void TraceRecord(const qor::objptr_t<qor::ITracer>& tracer, int32_t level, const char* prefix, const char* text);
-void TraceRecord(const qor::objptr_t<qor::ITracer>& tracer, int32_t level, const char* prefix, const char* text,
-                 uint32_t value);
-
 // The enumeration's other side, or nothing after the table's record and, at level 300,
 // "<prefix><text><value>".
 std::optional<uint32_t> TryConvertValue(const qor::objptr_t<qor::ITracer>& tracer, const EnumTable& table,
@@ -74,7 +69,7 @@ auto ConvertSelected(const List& list, const qor::objptr_t<qor::ITracer>& tracer
     if (auto element = convert(record))
       converted.push_back(std::move(*element));
     else
-      TraceRecord(tracer, qor::failure_trace_level, prefix, skipped);
+      qor::trace_parts(tracer.get(), qor::failure_trace_level, prefix, skipped);
   }
   return converted;
 }
