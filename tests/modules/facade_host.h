@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"SiemTelemetry", &Plain<cEdrTelemetrySettings>},
       {"OrvoConnector", &Plain<cOrvoConnectorSettings>},
       {"MqttSubscriber", &Plain<cMqttSubscriberSettings>},
+      {"Updater", &Plain<cGroupUpdateTaskSettings>},
+      {"Rollback", &Plain<cStruct173B4BA1>},
+      {"DremoServerBinding", &Plain<cStruct581DEA24>},
   };
   return setups;
 }
@@ -163,6 +167,20 @@ class Host {
     return settings;
   }
 
+  // A settings manager of the type, from the module's factory.
+  std::unique_ptr<dremo_settings_compatibility::SettingsManager> SettingsManager(uint32_t type) {
+    qor::IObjectFactory* factory = nullptr;
+    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
+    void* out = nullptr;
+    EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
+              0);
+    factory->Release();
+    auto* managers = static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+    auto manager = managers->CreateSettingsManager(dremo_settings_compatibility::SettingsType(type));
+    managers->Release();
+    return manager;
+  }
+
   std::vector<std::string> SetProfileCalls() const {
     std::vector<std::string> written;
     for (const auto& call : task_manager.calls())
@@ -217,20 +235,11 @@ class Host {
   // Every dependent profile of every type's supported settings, by name.
   std::map<std::string, std::string> ListedProfiles() {
     std::map<std::string, std::string> profiles;
-    qor::IObjectFactory* factory = nullptr;
-    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
-    void* out = nullptr;
-    EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
-              0);
-    factory->Release();
-    auto* managers = static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
     for (uint32_t type = 0; type <= 6; ++type) {
-      const auto manager = managers->CreateSettingsManager(dremo_settings_compatibility::SettingsType(type));
-      for (const auto& entry : manager->GetSupportedSettings())
+      for (const auto& entry : SettingsManager(type)->GetSupportedSettings())
         for (const auto& profile : entry.dependentProfiles)
           profiles.emplace(profile.name.c_str(), profile.type.c_str());
     }
-    managers->Release();
     return profiles;
   }
 

@@ -71,6 +71,10 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x1a60f361", {{"NetworkIsolationStop", "xdr_networkisolation_stop"}}, {0, 0, 17, 0, 0}},
     {"0xbc643d12", {{"ids", "ids"}, {"MacSpoofingProtection", "MacSpoofingProtection"}}, {0, 4, 4, 0, 4}},
     {"0xe391bc03", {{"NetworkIsolationStart", "xdr_networkisolation_start"}}, {0, 0, 16, 0, 0}},
+    {"0x0a318de1", {{"Updater", "updater"}}, {0, 0, 42, 15, 28}},
+    {"0xa00fd8b5", {{"IntegrityCheck", "integrity_check"}}, {0, 0, 29, 2, 25}},
+    {"0xecd2a91b", {{"Rollback", "rollback"}}, {0, 0, 40, 13, 29}},
+    {"0xf3975576", {{"DremoServerBinding", "dremo_server_binding"}}, {0, 0, 45, 18, 0}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

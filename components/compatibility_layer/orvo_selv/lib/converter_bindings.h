@@ -31,3 +31,7 @@
 #include "converters/network_threat_prevention_converter.h"
 #include "converters/device_control_settings_converter.h"
 #include "converters/device_control_inventory_settings_converter.h"
+#include "converters/updater_settings_converter.h"
+#include "converters/dremo_server_binding_settings_converter.h"
+#include "converters/rollback_update_settings_converter.h"
+#include "converters/integrity_check_settings_converter.h"

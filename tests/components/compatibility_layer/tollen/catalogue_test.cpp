@@ -64,7 +64,9 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
                                        0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
-                                       0x86575760};
+                                       0x86575760,
+                                       // The update sources, the rollback and the server binding tasks.
+                                       0x3C8A8EAD, 0x173B4BA1, 0x581DEA24};
   EXPECT_EQ(ids, expected);
 }
 

@@ -1,0 +1,131 @@
+// The task routes of the loaded setmorph: a settings manager from the module's factory applies
+// a task envelope to the test's profile store and reads it back, under every task type whose
+// dispatch list holds the id.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "facade_host.h"
+#include "helpers/qor_struct_from_json.h"
+#include "helpers/qor_struct_to_json.h"
+#include "profile_store.h"
+
+namespace {
+
+namespace dsc = dremo_settings_compatibility;
+using facade_host::Host;
+
+// A bound task converter: its own profile, the settings object the product keeps there, the
+// task types whose lists hold it, and a change of its default structure that a round trip has
+// to carry. `takesTaskProfile`: the with-name routes (types 2 and 6) convert the task's own
+// profile instead of the converter's.
+struct TaskConverter {
+  uint32_t id;
+  const char* profile;
+  const char* profileType;
+  facade_host::SettingsSetup setup;
+  std::vector<uint32_t> types;
+  const char* change;
+  bool takesTaskProfile;
+};
+
+const std::vector<TaskConverter> task_converters = {
+    {0x0a318de1, "Updater", "updater", &facade_host::Plain<cGroupUpdateTaskSettings>, {3, 2, 6},
+     R"({"mobile":{"region":{"QXPOLV_Val":"EU","QXPOLV_Mnd":true},)"
+     R"("sources":{"QXPOLV_Val":[{"enabled":true,"path":"https://updates","type":5}],"QXPOLV_ValLck":true}}})",
+     true},
+    {0xa00fd8b5, "IntegrityCheck", "integrity_check", nullptr, {3, 2, 6}, nullptr, false},
+    {0xecd2a91b, "Rollback", "rollback", &facade_host::Plain<cStruct173B4BA1>, {3, 2, 6}, nullptr, true},
+    {0xf3975576, "DremoServerBinding", "dremo_server_binding", &facade_host::Plain<cStruct581DEA24>, {3, 2},
+     R"({"type":{"QXPOLV_Val":2},"passwordSalt":{"QXPOLV_Val":"AAECAw==","QXPOLV_Mnd":true},)"
+     R"("iterations":{"QXPOLV_Val":1000,"QXPOLV_ValLck":true}})",
+     false},
+};
+
+std::string Json(const Host& host, const qor::any_struct_t& settings) {
+  return meta::helpers::ToJson(host.locator.get(), qor::struct_view_t{settings.object(), settings.descriptor(), nullptr})
+      .c_str();
+}
+
+class TaskSettingsModule : public testing::Test {
+ protected:
+  void TearDown() override {
+    store_.reset();
+    host_.reset();
+    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before_);
+  }
+
+  // The converter's own profile and a task profile of its kind, each with its settings object.
+  void Start(const TaskConverter& converter) {
+    store_.reset();
+    host_.emplace();
+    store_.emplace();
+    for (const std::string& name : {std::string(converter.profile), TaskName(converter)}) {
+      cTmProfileInfo& profile = store_->profiles[name];
+      profile.m_profileName.assign(name.c_str(), tollen::code_pages::narrow_text);
+      profile.m_typeName.assign(converter.profileType, tollen::code_pages::narrow_text);
+      if (converter.setup != nullptr) converter.setup(profile.m_settings);
+    }
+  }
+
+  static std::string TaskName(const TaskConverter& converter) { return std::string(converter.profile) + "Task"; }
+
+  // The converter's default structure with its change laid over.
+  qor::any_struct_t Changed(const TaskConverter& converter) {
+    qor::any_struct_t settings = host_->DefaultSettings(converter.id);
+    if (converter.change != nullptr)
+      meta::helpers::FromJson(host_->locator.get(), qor::string8_t(converter.change), converter.id, settings.object());
+    return settings;
+  }
+
+  qor::any_struct_t Envelope(const TaskConverter& converter, const qor::any_struct_t& settings) {
+    qor::any_struct_t envelope = host_->DefaultSettings(schema::ser_id_v<dsc::Task::Settings>);
+    auto& task = *static_cast<dsc::Task::Settings*>(envelope.object());
+    task.header.name = TaskName(converter).c_str();
+    task.header.type = converter.profileType;
+    task.header.schedule.mode = 1;
+    task.header.schedule.type = 3;
+    task.header.schedule.days = 1;
+    task.settings = settings;
+    return envelope;
+  }
+
+  // The component settings of the task as the manager of the type reads them.
+  qor::any_struct_t ReadTask(const TaskConverter& converter, uint32_t type) {
+    const dsc::ProfileInfo task(qor::string8_t(TaskName(converter).c_str()), qor::string8_t(converter.profileType),
+                                true, false);
+    const qor::any_struct_t read = host_->SettingsManager(type)->GetTaskSettings(
+        converter.id, *store_, task, [](const cTmProfileInfo&) { return qor::string16_t(u"Task"); });
+    return static_cast<const dsc::Task::Settings*>(read.object())->settings;
+  }
+
+  int64_t heap_before_ = hostenv::win32::heap_live_blocks();
+  std::optional<Host> host_;
+  std::optional<ProfileStore> store_;
+};
+
+TEST_F(TaskSettingsModule, EveryTaskTypeOfAConverterAppliesAndReadsBackItsComponentSettings) {
+  for (const TaskConverter& converter : task_converters) {
+    SCOPED_TRACE(converter.id);
+    for (const uint32_t type : converter.types) {
+      SCOPED_TRACE(type);
+      Start(converter);
+      const qor::any_struct_t applied = Changed(converter);
+      host_->SettingsManager(type)->ApplyTaskSettings(Envelope(converter, applied), *store_);
+      EXPECT_EQ(Json(*host_, ReadTask(converter, type)), Json(*host_, applied))
+          << testing::PrintToString(host_->tracer->texts(300));
+      EXPECT_EQ(store_->written.front(), TaskName(converter)) << "the header goes to the task's profile first";
+
+      // The with-name types convert the task's own profile; the plain one the converter's.
+      const bool ownProfileTouched = !(converter.takesTaskProfile && type != 3);
+      const qor::any_struct_t own = host_->SettingsManager(3)->GetSettings(converter.id, *store_);
+      if (converter.change != nullptr) {
+        EXPECT_EQ(Json(*host_, own) == Json(*host_, applied), ownProfileTouched);
+      }
+    }
+  }
+}
+
+}  // namespace
