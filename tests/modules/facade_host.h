@@ -91,6 +91,9 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"SiemTelemetry", &Plain<cEdrTelemetrySettings>},
       {"OrvoConnector", &Plain<cOrvoConnectorSettings>},
       {"MqttSubscriber", &Plain<cMqttSubscriberSettings>},
+      {"NotificationSettings", &Plain<cStruct22D100>},
+      {"LogInspector", &Plain<product::log_inspector::Settings>},
+      {"SigmaEventsMonitoring", &Plain<product::sigma::Settings>},
   };
   return setups;
 }

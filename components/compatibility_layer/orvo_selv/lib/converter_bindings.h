@@ -31,3 +31,5 @@
 #include "converters/network_threat_prevention_converter.h"
 #include "converters/device_control_settings_converter.h"
 #include "converters/device_control_inventory_settings_converter.h"
+#include "converters/log_inspector_settings_converter.h"
+#include "converters/sigma_events_monitoring_settings_converter.h"
