@@ -29,6 +29,9 @@ constexpr uint32_t unnumbered = 0x800;
 constexpr uint32_t pointer = 0x4000;
 // A structure held by value, whose fields are numbered in its place.
 constexpr uint32_t embedded = 0x20010080u;
+// A structure held by value that counts as one numbered field: the walk of the policy bits
+// does not enter it, and its own fields have no bits of the holder's.
+constexpr uint32_t opaque = 0x20u;
 constexpr uint32_t terminator = 0xFFFFFFFFu;
 }  // namespace field_flags
 

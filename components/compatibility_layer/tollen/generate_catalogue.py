@@ -37,7 +37,7 @@ POLICY_BITS_SIZE32 = 16
 CLASS_HEAD_SIZE32 = 8  # class table and header word
 MAX_NUMBERED_FIELDS = 128
 CUSTOM_PARTS = {"constructor", "destructor", "assign", "reset", "notify", "record"}
-MEMBER_FLAGS = {"unnumbered", "sensitive"}
+MEMBER_FLAGS = {"unnumbered", "sensitive", "opaque"}
 
 
 class CatalogueError(Exception):
@@ -55,6 +55,7 @@ class Member:
         self.align32 = None
         self.unnumbered = False
         self.sensitive = False
+        self.opaque = False  # a record counted as one numbered field, not walked into
 
     @property
     def field_name(self):
@@ -285,6 +286,8 @@ class Catalogue:
                 raise CatalogueError(f"line {m.line}: plain records hold no secrets")
             if kind == "record" and self.by_name[arg].plain and m.init is not None:
                 raise CatalogueError(f"line {m.line}: plain records take no init")
+            if m.opaque and not (kind == "record" and not self.by_name[arg].plain):
+                raise CatalogueError(f"line {m.line}: opaque is for records of a class with an id")
             if m.init is not None and split_kind(m.kind)[0] != "record":
                 raise CatalogueError(f"line {m.line}: init is for records")
         if "destructor" in s.custom and any(m.sensitive for m in s.members):
@@ -310,11 +313,11 @@ class Catalogue:
         if base == "framework_vector":
             if arg in SCALARS:
                 return f"qor::types::vector_t<{SCALARS[arg][0]}>"
-            if arg == "framework_string16":
-                return "qor::types::vector_t<qor::string16_t>"
+            if arg in FRAMEWORK_STRINGS:
+                return f"qor::types::vector_t<{FRAMEWORK[arg][0]}>"
             if arg in self.by_name and self.by_name[arg].plain:
                 return f"qor::types::vector_t<{arg}>"
-            raise CatalogueError(f"line {line}: framework vectors hold scalars, framework_string16 or plain records")
+            raise CatalogueError(f"line {line}: framework vectors hold scalars, framework strings or plain records")
         if base == "ptr":
             return "cSerObjPtr<>" if arg == "any" else f"cSerObjPtr<{self.class_of(arg, line).name}>"
         if base == "record":
@@ -378,13 +381,14 @@ class Catalogue:
         count = self.numbered_fields(s.base) if s.base else 0
         for m in s.members:
             kind, arg = split_kind(m.kind)
-            if kind == "record" and not self.by_name[arg].plain:
+            if kind == "record" and not self.by_name[arg].plain and not m.opaque:
                 count += self.numbered_fields(self.by_name[arg])
             elif not m.unnumbered and kind != "policybits":
                 count += 1
         return count
 
 
+FRAMEWORK_STRINGS = {"framework_string8", "framework_string16"}
 SENSITIVE_KINDS = {"string", "vector<u8>", "framework_vector<u8>"}
 PLAIN_RECORD_KINDS = {"array", "framework_string8", "framework_string16", "framework_vector"}
 
@@ -667,14 +671,17 @@ def field_row(cat, s, m):
     elif kind == "framework_vector":
         if arg in SCALARS:
             code = SCALARS[arg][1]
-        elif arg == "framework_string16":
-            code = "qor::type_codes::string16"
+        elif arg in FRAMEWORK_STRINGS:
+            code = FRAMEWORK[arg][1]
         else:
             code = "type_codes::plain_record"
         flags = f"{flags} | qor::field_flags::vector"
     elif kind == "ptr":
         code = "type_codes::any_structure" if arg == "any" else f"{cat.by_name[arg].name}::ser_id"
         flags = f"{flags} | qor::field_flags::structure | field_flags::pointer"
+    elif kind == "record" and m.opaque:
+        code = f"{arg}::ser_id"
+        flags = "field_flags::opaque"
     elif kind == "record":
         code = f"{arg}::ser_id"
         flags = "field_flags::embedded"
@@ -719,7 +726,7 @@ def emit_descriptors(cat):
                        f"0, &slot_{s.base.name}, 0}};")
         for m in s.members:
             kind, arg = split_kind(m.kind)
-            if kind == "record" and not is_plain_record(cat, m.kind):
+            if kind == "record" and not is_plain_record(cat, m.kind) and not m.opaque:
                 out.append(f"const qor::NestedTypeRecord nested_{s.name}_{m.name} = {{2, 0, field_flags::embedded, 2, "
                            f"sizeof({arg}), 0, &slot_{arg}, 0}};")
         out.append(f"const qor::FieldDescriptor fields_{s.name}[] = {{")

@@ -18,13 +18,13 @@
 namespace tollenhost {
 namespace {
 
-// Rows with a code above this and the flag below are a base part or a structure held by
-// value, whose rows are walked in place.
+// Rows with a code above this and one of the flags below are a base part or a structure held
+// by value, whose rows are stored in place (an opaque one too, though its fields have no bits).
 constexpr uint32_t last_primitive_code = 0x42;
 constexpr uint32_t walked_in_place = 0x80;
 
 bool is_in_place(const qor::FieldDescriptor& row) {
-  return row.code > last_primitive_code && (row.flags & walked_in_place) != 0;
+  return row.code > last_primitive_code && (row.flags & (walked_in_place | tollen::field_flags::opaque)) != 0;
 }
 
 bool is_vector(const qor::FieldDescriptor& row) { return (row.flags & qor::field_flags::vector) != 0; }

@@ -121,7 +121,7 @@ class Catalogue(unittest.TestCase):
         self.assertRejected("plain cP size32=4\n  u32 m_a\n  custom reset\n", "plain records have no custom parts")
         self.assertRejected("struct cA 0x100 size32=20\n  vector<u32> m_a sensitive\n", "only strings and byte vectors")
         self.assertRejected(
-            "struct cA 0x100 size32=24\n  framework_vector<string> m_a\n", "framework vectors hold scalars, framework_string16"
+            "struct cA 0x100 size32=24\n  framework_vector<string> m_a\n", "framework vectors hold scalars, framework strings"
         )
 
     def test_size_that_the_members_do_not_make(self):
@@ -161,6 +161,36 @@ class Catalogue(unittest.TestCase):
             + "".join(f"  u32 m_{i}\n" for i in range(30)),
             "cOuter has 130 numbered fields",
         )
+
+    def test_opaque_records_are_one_field_that_the_walk_does_not_enter(self):
+        inner = "".join(f"  u32 m_{i}\n" for i in range(100))
+        outer = f"struct cOuter 0x200 size32={8 + 408 + 120}\n  record<cInner> m_inner opaque\n" + "".join(
+            f"  u32 m_{i}\n" for i in range(30)
+        )
+        outputs = []
+        result = self.generate(f"struct cInner 0x100 size32={8 + 400}\n{inner}" + outer, outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        source = outputs[1]
+        self.assertIn("{cInner::ser_id, \"inner\", field_flags::opaque, offsetof(cOuter, m_inner), "
+                      "sizeof(cOuter::m_inner), 0, 0, nullptr, 0},", source)
+        self.assertNotIn("nested_cOuter_m_inner", source)
+        self.assertIn("tq::KeepFirstFailure(result, m_inner.AssignMembers(source.m_inner));", source)
+        too_many = f"struct cOuter 0x200 size32={8 + 408 + 512}\n  record<cInner> m_inner opaque\n" + "".join(
+            f"  u32 m_{i}\n" for i in range(128)
+        )
+        self.assertRejected(f"struct cInner 0x100 size32={8 + 400}\n{inner}" + too_many, "cOuter has 129 numbered fields")
+        self.assertRejected("plain cP size32=4\n  u32 m_a\nstruct cA 0x100 size32=12\n  record<cP> m_p opaque\n",
+                            "opaque is for records of a class with an id")
+        self.assertRejected("struct cA 0x100 size32=12\n  u32 m_a opaque\n", "opaque is for records of a class with an id")
+
+    def test_framework_vectors_of_narrow_strings(self):
+        outputs = []
+        result = self.generate("struct cA 0x100 size32=24\n  framework_vector<framework_string8> m_names @8\n", outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        header, source = outputs
+        self.assertIn("qor::types::vector_t<qor::string8_t> m_names;", header)
+        self.assertIn("{qor::type_codes::string8, \"names\", field_flags::none | qor::field_flags::vector,", source)
+        self.assertIn("tq::KeepFirstFailure(result, tq::AssignFrameworkValue(m_names, source.m_names));", source)
 
     def test_unknown_kinds_classes_and_attributes(self):
         self.assertRejected("struct cA 0x100 size32=12\n  u24 m_a\n", "unknown kind u24")
