@@ -71,6 +71,7 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x1a60f361", {{"NetworkIsolationStop", "xdr_networkisolation_stop"}}, {0, 0, 17, 0, 0}},
     {"0xbc643d12", {{"ids", "ids"}, {"MacSpoofingProtection", "MacSpoofingProtection"}}, {0, 4, 4, 0, 4}},
     {"0xe391bc03", {{"NetworkIsolationStart", "xdr_networkisolation_start"}}, {0, 0, 16, 0, 0}},
+    {"0xc129a0d5", {{"NotificationSettings", "notification_settings"}}, {5, 17, 0, 0, 11}},
     {"0x74d21c32", {{"LogInspector", "log_inspector"}}, {0, 20, 18, 0, 21}},
     {"0x6855cf1f", {{"SigmaEventsMonitoring", "sigma_events_monitoring"}}, {15, 26, 0, 0, 34}},
 };

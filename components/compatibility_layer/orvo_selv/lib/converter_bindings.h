@@ -33,3 +33,4 @@
 #include "converters/device_control_inventory_settings_converter.h"
 #include "converters/log_inspector_settings_converter.h"
 #include "converters/sigma_events_monitoring_settings_converter.h"
+#include "converters/notification_settings_converter.h"

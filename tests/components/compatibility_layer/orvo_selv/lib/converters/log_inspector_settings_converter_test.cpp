@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "hostenv/win32_controls.h"
 
 namespace {
 
@@ -199,16 +198,7 @@ TEST_F(LogInspectorConverter, AHeapRefusalLeavesEachContainerWholeAndTheCustomRu
   ProductSettings& product = AddSettings<ProductSettings>(profile_name);
   Apply(Filled(true, {true, true}));
   const LogInspector::Settings in = Filled(false, {false, false});
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      Apply(in);
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
-    } catch (const std::bad_alloc&) {
-      hostenv::win32::heap_fail_nth_allocation(0);
-    }
+  const auto checkAfterFailure = [&] {
     // The predefined rules are written before the custom rules, each container as a whole.
     const LogInspector::Settings now = Get();
     const LogInspector::NetworkLogonRule& logon = now.predefinedRules.networkLogonSession;
@@ -221,7 +211,8 @@ TEST_F(LogInspectorConverter, AHeapRefusalLeavesEachContainerWholeAndTheCustomRu
     ASSERT_EQ(now.customRules.rules.QXPOLV_Val.size(), 3u);
     EXPECT_TRUE(now.customRules.rules.QXPOLV_Val[0].enable);
     ExpectFlags(now.customRules.rules, {true, true});
-  }
+  };
+  ForEachHeapFailure([&] { Apply(in); }, checkAfterFailure);
   EXPECT_EQ(product.m_predefinedRules.m_bruteForce.m_countFailure, 8u);
   EXPECT_FALSE(product.m_customRules.m_rules[0].m_enable);
 }

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <new>
 #include <tuple>
 #include <vector>
 
 #include "components/compatibility_layer/installation_info.h"
-#include "hostenv/win32_controls.h"
+#include "converter_test_support.h"
 #include "product_test_structures.h"
 #include "qorhost/installation_info.h"
 
@@ -165,17 +164,7 @@ TEST_F(NotificationDefaults, ModeTwoLeavesOutExactlyTheTenEvents) {
 }
 
 TEST_F(NotificationDefaults, AHeapThatRefusesAListThrowsAndLeaksNothing) {
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      const cStruct22CC00 table = DefaultEventTable();
-      hostenv::win32::heap_fail_nth_allocation(0);
-      EXPECT_EQ(Events(table).size(), 367u);
-      break;
-    } catch (const std::bad_alloc&) {
-    }
-  }
+  ForEachHeapFailure([] { EXPECT_EQ(Events(DefaultEventTable()).size(), 367u); }, [] {});
 }
 
 }  // namespace

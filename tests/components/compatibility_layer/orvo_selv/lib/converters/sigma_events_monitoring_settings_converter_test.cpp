@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "hostenv/win32_controls.h"
 
 namespace {
 
@@ -188,21 +187,13 @@ TEST_F(SigmaConverter, AHeapRefusalLeavesTheListAsItWas) {
   ProductSettings& product = AddSettings<ProductSettings>(profile_name);
   Apply(Filled(true, {false, false}));
   const Sigma::Settings in = Filled(false, {true, true});
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      Apply(in);
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
-    } catch (const std::bad_alloc&) {
-      hostenv::win32::heap_fail_nth_allocation(0);
-    }
+  const auto checkAfterFailure = [&] {
     ASSERT_EQ(product.m_ruleCollections.count(), 3u);
     EXPECT_TRUE(product.m_ruleCollections[0].m_enable);
     EXPECT_EQ(Str(product.m_ruleCollections[0].m_rules[0].m_sigmaData), LongRuleText());
     ExpectMemberFlags(product, product.m_ruleCollections, {false, false});
-  }
+  };
+  ForEachHeapFailure([&] { Apply(in); }, checkAfterFailure);
   EXPECT_FALSE(product.m_ruleCollections[0].m_enable);
 }
 
