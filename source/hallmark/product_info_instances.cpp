@@ -3,16 +3,16 @@
 #include <memory>
 #include <new>
 
-#include "lazy_instance.h"
 #include "platform/hallmark/hallmark.h"
 #include "product_version.h"
+#include "qor/lazy_instance.h"
 
 namespace hallmark {
 
 namespace {
 
-constinit LazyInstance<ProductInfo> local_instance;
-constinit LazyInstance<ProductInfo> library_instance;
+constinit qor::LazyInstance<ProductInfo> local_instance;
+constinit qor::LazyInstance<ProductInfo> library_instance;
 
 }  // namespace
 

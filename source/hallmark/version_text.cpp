@@ -8,9 +8,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "lazy_instance.h"
 #include "platform/hallmark/hallmark.h"
 #include "product_type.h"
+#include "qor/lazy_instance.h"
 #include "qor/text/conversion.h"
 #include "qor/text/format.h"
 #include "system/path_helpers.h"
@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint32_t brel_product_type = 10;
 
-constinit LazyInstance<qor::string8_t> module_version_text;
+constinit qor::LazyInstance<qor::string8_t> module_version_text;
 
 // The text in the narrow encoding of the current locale, unit by unit.
 qor::string8_t to_narrow(const char16_t* units, uint32_t n) {

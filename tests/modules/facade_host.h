@@ -95,6 +95,9 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"Updater", &Plain<cGroupUpdateTaskSettings>},
       {"Rollback", &Plain<cStruct173B4BA1>},
       {"DremoServerBinding", &Plain<cStruct581DEA24>},
+      {"NotificationSettings", &Plain<cStruct22D100>},
+      {"LogInspector", &Plain<product::log_inspector::Settings>},
+      {"SigmaEventsMonitoring", &Plain<product::sigma::Settings>},
   };
   return setups;
 }

@@ -59,10 +59,37 @@ const std::map<uint32_t, const char*> round_trip_fixtures = {
     {0x1f411a9c, R"({"ServerPort":{"QXPOLV_Val":443}})"},
 };
 
+// Members that a converter rebuilds on every read from the product's own data, whatever was
+// applied: the read's value stands for the applied one.
+const std::map<uint32_t, const char*> rebuilt_on_read = {{0xc129a0d5, "defaultPreset"}};
+
+// The notification settings keep one pair of flags for their whole event table: every list of
+// the preset that names a product component reads the preset type's.
+const std::string notification_preset_flags = [] {
+  const char* components[] = {"systemAudit", "behaviorDetection", "exploitPrevention", "fileMonitoring", "firewall",
+                              "networkThreatProtection", "enterpriseApplicationControl", "deviceControl", "updater",
+                              "scanObjects", "integrityCheck", "amsi", "edr", "edrAmbrik", "logInspector",
+                              "simOnAccess", "simOnDemand", "orvo", "plcInvestigate", "plcCheck", "siem",
+                              "dremoServerBinding", "deviceControlInventory", "entAppControlInventory",
+                              "sigmaEventsMonitoring", "keyboardAuthorization", "encryption"};
+  std::string json;
+  for (const char* component : components) {
+    json += std::string(json.empty() ? "" : ",") + "\"" + component + "\":{";
+    const char* separator = "";
+    for (const char* slot : {"critical", "functionalFailure", "important", "informational"}) {
+      json += std::string(separator) + "\"" + slot + "\":{\"QXPOLV_Mnd\":true,\"QXPOLV_ValLck\":true}";
+      separator = ",";
+    }
+    json += "}";
+  }
+  return "{\"preset\":{" + json + "}}";
+}();
+
 // Under a policy with every top-level value mandatory and locked, the flags that the product
 // keeps elsewhere: nested values that take their top-level value's flags, and lists whose flags
 // the product does not keep.
 const std::map<uint32_t, const char*> policy_flag_fixtures = {
+    {0xc129a0d5, notification_preset_flags.c_str()},
     {0x89b34538,
      R"({"extendedBluetoothSettings":{"allowHid":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}},)"
      R"("hidSettings":{"hidAccessRules":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true},)"
@@ -98,6 +125,16 @@ void SetEveryTopLevelFlag(const Host& host, qor::any_struct_t& settings) {
   }
   meta::helpers::FromJson(host.locator.get(), qor::string8_t(Json::FastWriter().write(document).c_str()),
                           settings.descriptor()->serId, settings.object());
+}
+
+// `into` takes the member's value from `from`.
+void TakeMember(const Host& host, const qor::any_struct_t& from, const char* member, qor::any_struct_t& into) {
+  Json::Value document;
+  std::istringstream(Json(host, from)) >> document;
+  Json::Value part;
+  part[member] = document[member];
+  meta::helpers::FromJson(host.locator.get(), qor::string8_t(Json::FastWriter().write(part).c_str()),
+                          into.descriptor()->serId, into.object());
 }
 
 class FacadeSettings : public testing::Test {
@@ -144,6 +181,8 @@ TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
       ASSERT_EQ(facade->ApplySettings(applied, type), 0) << testing::PrintToString(host.tracer->texts(300));
       qor::any_struct_t read;
       ASSERT_EQ(facade->GetSettings(entry.id, &read, type), 0) << testing::PrintToString(host.tracer->texts(300));
+      if (const auto rebuilt = rebuilt_on_read.find(entry.id); rebuilt != rebuilt_on_read.end())
+        TakeMember(host, read, rebuilt->second, applied);
       EXPECT_EQ(Json(host, read), Json(host, applied));
       if (type == policy) {
         const auto& required = entry.dependentProfiles[0];

@@ -26,4 +26,10 @@ qor::result_t PolicyState::GetState(uint32_t* state) {
   return answered;
 }
 
+qor::result_t ProductMode::GetMode(uint32_t* mode) {
+  const qor::result_t answered = enter("GetMode");
+  if ((qor::succeeded(answered) || write_before_failing_) && mode != nullptr) *mode = mode_;
+  return answered;
+}
+
 }  // namespace qorhost

@@ -34,3 +34,11 @@ struct IPolicyState : qor::IObject {
 
   virtual qor::result_t QOR_CALL GetState(uint32_t* state) = 0;
 };
+
+// The mode the product runs in. The call may write the mode and still fail. In mode 2 the
+// product's default notifications leave ten events out.
+struct IProductMode : qor::IObject {
+  static constexpr uint32_t iid = 0xa8d9c462u;
+
+  virtual qor::result_t QOR_CALL GetMode(uint32_t* mode) = 0;
+};

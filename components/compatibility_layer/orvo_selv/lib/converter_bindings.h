@@ -35,3 +35,6 @@
 #include "converters/dremo_server_binding_settings_converter.h"
 #include "converters/rollback_update_settings_converter.h"
 #include "converters/integrity_check_settings_converter.h"
+#include "converters/log_inspector_settings_converter.h"
+#include "converters/sigma_events_monitoring_settings_converter.h"
+#include "converters/notification_settings_converter.h"

@@ -66,4 +66,22 @@ class PolicyState final : public RefCounted<PolicyState, IPolicyState>, public R
   uint32_t state_;
 };
 
+// Writes the mode a test chooses; with a failure chosen through answer(), writes it first only
+// when told to.
+class ProductMode final : public RefCounted<ProductMode, IProductMode>, public RecordingDouble {
+ public:
+  explicit ProductMode(uint32_t mode) : mode_(mode) {}
+
+  qor::result_t QOR_CALL GetMode(uint32_t* mode) override;
+
+  void write_before_failing(bool write) { write_before_failing_ = write; }
+
+ private:
+  ~ProductMode() override = default;
+  friend class RefCounted<ProductMode, IProductMode>;
+
+  uint32_t mode_;
+  bool write_before_failing_ = false;
+};
+
 }  // namespace qorhost

@@ -66,7 +66,12 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
                                        0x86575760,
                                        // The update sources, the rollback and the server binding tasks.
-                                       0x3C8A8EAD, 0x173B4BA1, 0x581DEA24};
+                                       0x3C8A8EAD, 0x173B4BA1, 0x581DEA24,
+                                       // Notification settings, log inspector, Sigma event monitoring.
+                                       0x22D200, 0x22D300, 0x22D400, 0x22D000, 0x22CF00, 0x22CE00,
+                                       0x22CD00, 0x22CC00, 0x22D500, 0x22D600, 0x22D100,
+                                       0x9FBAA7F5, 0x3D3C0D43, 0x2701644F, 0x26E40CA1, 0x4FD44137,
+                                       0x09197089, 0xF8810D77, 0x17B85906, 0x241FE6AC, 0x4C0FDDC1};
   EXPECT_EQ(ids, expected);
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "catalogue_host.h"
+#include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 #include "qor/exception/exception.h"
@@ -53,6 +55,24 @@ void ExpectCheckFailure(Call&& call, const char* file, int32_t line, const char*
     if (message != nullptr) {
       EXPECT_EQ(Narrow(e.message()), message);
     }
+  }
+}
+
+// Runs `call` with the nth allocation of the process heap failing, for n = 1, 2, ... until a
+// call succeeds; every failure must be std::bad_alloc, after which `check` runs.
+template <typename Call, typename Check>
+void ForEachHeapFailure(Call&& call, Check&& check) {
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(testing::Message() << "failing allocation " << n);
+    hostenv::win32::heap_fail_nth_allocation(n);
+    try {
+      call();
+      hostenv::win32::heap_fail_nth_allocation(0);
+      return;
+    } catch (const std::bad_alloc&) {
+      hostenv::win32::heap_fail_nth_allocation(0);
+    }
+    check();
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Process-wide records of the library, built on first use under a spin lock: the library has
-// no thread-safe initialisation of statics of its own.
+// Process-wide records of a module, built on first use under a spin lock: the modules have no
+// thread-safe initialisation of statics of their own.
 #include <cxxabi.h>
 
 #include <atomic>
@@ -15,7 +15,7 @@
 // actions so that they run when that module is unloaded.
 extern "C" void* __dso_handle;
 
-namespace hallmark {
+namespace qor {
 
 // A record built by the first caller, again after a build that threw, and destroyed when the
 // module is unloaded (at process exit for a module that stays), as a Windows DLL's exit
@@ -61,4 +61,4 @@ class LazyInstance {
   alignas(T) unsigned char storage_[sizeof(T)] = {};
 };
 
-}  // namespace hallmark
+}  // namespace qor
