@@ -163,6 +163,17 @@ class Host {
     return settings;
   }
 
+  // A settings-manager factory of the module; the caller releases it.
+  dremo_settings_compatibility::ISettingsManagerFactory* ManagerFactory() {
+    qor::IObjectFactory* factory = nullptr;
+    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
+    void* out = nullptr;
+    EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
+              0);
+    factory->Release();
+    return static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+  }
+
   std::vector<std::string> SetProfileCalls() const {
     std::vector<std::string> written;
     for (const auto& call : task_manager.calls())
@@ -217,13 +228,7 @@ class Host {
   // Every dependent profile of every type's supported settings, by name.
   std::map<std::string, std::string> ListedProfiles() {
     std::map<std::string, std::string> profiles;
-    qor::IObjectFactory* factory = nullptr;
-    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
-    void* out = nullptr;
-    EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
-              0);
-    factory->Release();
-    auto* managers = static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+    auto* managers = ManagerFactory();
     for (uint32_t type = 0; type <= 6; ++type) {
       const auto manager = managers->CreateSettingsManager(dremo_settings_compatibility::SettingsType(type));
       for (const auto& entry : manager->GetSupportedSettings())

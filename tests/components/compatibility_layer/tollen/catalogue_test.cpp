@@ -64,7 +64,15 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
                                        0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
-                                       0x86575760};
+                                       0x86575760,
+                                       // Task statistics with their records.
+                                       0x7A5C0000, 0xBF7E6000, 0xBF7F6000, 0x145A59A6, 0xCF2623A5,
+                                       0xB8541968, 0x9FFF6000, 0x7A5C0001, 0x06627AD8, 0xA1BD6000,
+                                       0x7A5C0002, 0x321922B3, 0x71F51969, 0xAC587BCA, 0xC7752E57,
+                                       0xE9D2F812, 0xDD9E9776, 0x7CBF4770, 0xAFAA85A7, 0x0BB46000,
+                                       0xB47900FF, 0xA52837BC, 0xB4DEB355, 0xC3B5077F, 0xBF8D1600,
+                                       0xBF8D1500, 0xBF8D2200, 0x6A18B9C0, 0x8D64DCBA, 0xEC68653B,
+                                       0xBA7B3E4E, 0x07CB32A8};
   EXPECT_EQ(ids, expected);
 }
 
