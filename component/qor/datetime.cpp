@@ -17,6 +17,7 @@ using detail::ToFileTime;
 constexpr int line_system_time_to_file_time = 71;
 constexpr int line_file_time_to_system_time = 78;
 constexpr int line_from_unix_time = 391;
+constexpr int64_t longest_span_seconds = 922'337'203'685;
 
 constexpr int64_t ticks_per_millisecond = 10'000;
 
@@ -63,6 +64,13 @@ datetime_t FromUnixTime(int64_t seconds) {
     ThrowTimeSystemError(results::invalid_argument, "Invalid timestamp: epoch", "", line_from_unix_time);
   }
   return (seconds + unix_epoch_seconds) * ticks_per_second;
+}
+
+int64_t SecondsToTicks(int64_t seconds) {
+  if (seconds < -longest_span_seconds || seconds > longest_span_seconds) {
+    ThrowTimeSystemError(results::invalid_argument, "Invalid timestamp: epoch", "", line_from_unix_time);
+  }
+  return seconds * ticks_per_second;
 }
 
 datetime_t Now() {

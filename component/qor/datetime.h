@@ -39,6 +39,9 @@ void FileTimeToSystemTime(const FILETIME& file_time, SYSTEMTIME& system_time);
 // Seconds since 1970-01-01 to ticks since 1601-01-01; seconds outside
 // [-922337203685, 910692730085] throw TimeSystemError 0x80000046.
 datetime_t FromUnixTime(int64_t seconds);
+// A span of seconds in ticks; beyond +/-922337203685 seconds it throws TimeSystemError
+// 0x80000046 as FromUnixTime does.
+int64_t SecondsToTicks(int64_t seconds);
 
 // The current UTC time.
 datetime_t Now();

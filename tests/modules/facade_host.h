@@ -170,15 +170,20 @@ class Host {
     return settings;
   }
 
-  // A settings manager of the type, from the module's factory.
-  std::unique_ptr<dremo_settings_compatibility::SettingsManager> SettingsManager(uint32_t type) {
+  // A settings-manager factory of the module; the caller releases it.
+  dremo_settings_compatibility::ISettingsManagerFactory* ManagerFactory() {
     qor::IObjectFactory* factory = nullptr;
     EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
     void* out = nullptr;
     EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
               0);
     factory->Release();
-    auto* managers = static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+    return static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+  }
+
+  // A settings manager of the type, from the module's factory.
+  std::unique_ptr<dremo_settings_compatibility::SettingsManager> SettingsManager(uint32_t type) {
+    auto* managers = ManagerFactory();
     auto manager = managers->CreateSettingsManager(dremo_settings_compatibility::SettingsType(type));
     managers->Release();
     return manager;

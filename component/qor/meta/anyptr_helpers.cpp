@@ -42,10 +42,18 @@ const StructDescriptor* FindStructDescriptor(IServiceLocator* locator, uint32_t 
 
 void* Contained(const anyptr_t& view, uint32_t serId) {
   if (view.serId != serId) {
-    throw with_type_id(exception("Containted serializable doesn`t match the requested one", source_file, mismatch_line),
-                       view.serId);
+    throw detail::construct_contained_type_mismatch(view.serId, mismatch_line);
   }
   return view.object;
 }
 
 }  // namespace qor::anyptr_helpers
+
+namespace qor::detail {
+
+exception construct_contained_type_mismatch(uint32_t serId, int32_t line) {
+  return anyptr_helpers::with_type_id(
+      exception("Containted serializable doesn`t match the requested one", anyptr_helpers::source_file, line), serId);
+}
+
+}  // namespace qor::detail

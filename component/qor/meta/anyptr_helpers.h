@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qor/any_struct.h"
+#include "qor/exception/exception.h"
 #include "qor/interfaces/service_locator.h"
 #include "qor/meta/struct_descriptor.h"
 
@@ -20,3 +21,11 @@ const StructDescriptor* FindStructDescriptor(IServiceLocator* locator, uint32_t 
 void* Contained(const anyptr_t& view, uint32_t serId);
 
 }  // namespace qor::anyptr_helpers
+
+namespace qor::detail {
+
+// The qor::exception "Containted serializable doesn`t match the requested one" of the
+// caller's line, with `serId` as its type id.
+exception construct_contained_type_mismatch(uint32_t serId, int32_t line);
+
+}  // namespace qor::detail

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "converters/statistics/statistics_conversion.h"
 #include "helpers/qor_struct_to_json.h"
 #include "helpers/secret_masking.h"
 #include "helpers/settings_trace_dump.h"
@@ -143,9 +144,8 @@ SettingsDescriptions SettingsManager::GetSupportedSettingsDescriptions(const Des
   return routes_.supportedSettingsDescriptions(type_, text);
 }
 
-void SettingsManager::ConvertStatistics(const qor::any_struct_t&, cTaskStatistics&) {
-  // The statistics conversion arrives with the statistics registries.
-  throw qor::ResultCodeException(qor::results::not_implemented);
+void SettingsManager::ConvertStatistics(const qor::any_struct_t& statistics, cTaskStatistics& target) {
+  orvo::statistics::Convert(pair_.locator.get(), statistics, target);
 }
 
 void SettingsManager::TraceSettings(const char* method, const qor::any_struct_t& settings) const {

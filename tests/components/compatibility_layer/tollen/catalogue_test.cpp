@@ -71,7 +71,15 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x22D200, 0x22D300, 0x22D400, 0x22D000, 0x22CF00, 0x22CE00,
                                        0x22CD00, 0x22CC00, 0x22D500, 0x22D600, 0x22D100,
                                        0x9FBAA7F5, 0x3D3C0D43, 0x2701644F, 0x26E40CA1, 0x4FD44137,
-                                       0x09197089, 0xF8810D77, 0x17B85906, 0x241FE6AC, 0x4C0FDDC1};
+                                       0x09197089, 0xF8810D77, 0x17B85906, 0x241FE6AC, 0x4C0FDDC1,
+                                       // Task statistics with their records.
+                                       0x7A5C0000, 0xBF7E6000, 0xBF7F6000, 0x145A59A6, 0xCF2623A5,
+                                       0xB8541968, 0x9FFF6000, 0x7A5C0001, 0x06627AD8, 0xA1BD6000,
+                                       0x7A5C0002, 0x321922B3, 0x71F51969, 0xAC587BCA, 0xC7752E57,
+                                       0xE9D2F812, 0xDD9E9776, 0x7CBF4770, 0xAFAA85A7, 0x0BB46000,
+                                       0xB47900FF, 0xA52837BC, 0xB4DEB355, 0xC3B5077F, 0xBF8D1600,
+                                       0xBF8D1500, 0xBF8D2200, 0x6A18B9C0, 0x8D64DCBA, 0xEC68653B,
+                                       0xBA7B3E4E, 0x07CB32A8};
   EXPECT_EQ(ids, expected);
 }
 

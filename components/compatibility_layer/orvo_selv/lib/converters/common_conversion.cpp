@@ -15,6 +15,7 @@ namespace {
 constexpr const char* common_conversion_file = "common_conversion";
 constexpr int32_t unknown_version_line = 64;
 constexpr int32_t unexpected_octets_line = 90;
+constexpr AddressCheckSite common_conversion_site{common_conversion_file, unknown_version_line, unexpected_octets_line};
 constexpr uint32_t no_address = 0;
 constexpr uint32_t ipv4_version = 4;
 constexpr uint32_t ipv6_version = 6;
@@ -34,49 +35,58 @@ void StoreHalves(cIpV6Address& address, const IpV6Halves& halves) noexcept {
 
 }  // namespace
 
-dremo_settings_compatibility::orvo::IpAddress ToQorIpAddress(const cIpAddressStruct& address) {
-  dremo_settings_compatibility::orvo::IpAddress converted;
+void ReadIpAddress(const cIpAddressStruct& address, qor::blob_t& octets, qor::string16_t& zone,
+                   const AddressCheckSite& site) {
   switch (address.m_version) {
     case no_address:
       break;
     case ipv4_version:
-      converted.octets = IpV4ToOctets(address.m_ipv4);
+      octets = IpV4ToOctets(address.m_ipv4);
       break;
     case ipv6_version: {
       const IpV6Halves halves = HalvesOf(address.m_ipv6);
-      converted.octets = IpV6ToOctets(halves.low, halves.high);
-      ToQorString(address.m_ipv6.m_zone, converted.zoneIPv6);
+      octets = IpV6ToOctets(halves.low, halves.high);
+      ToQorString(address.m_ipv6.m_zone, zone);
       break;
     }
     default:
-      throw qor::CheckFailedException(common_conversion_file, unknown_version_line)
-          << " - " << address.m_version << "!";
+      throw qor::CheckFailedException(site.file, site.unknownVersionLine) << " - " << address.m_version << "!";
   }
+}
+
+void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpAddressStruct& target,
+                    const AddressCheckSite& site) {
+  switch (octets.size()) {
+    case 0:
+      target.m_version = no_address;
+      break;
+    case 4:
+      target.m_version = ipv4_version;
+      target.m_ipv4 = OctetsToIpV4(octets);
+      break;
+    case 16: {
+      target.m_version = ipv6_version;
+      StoreHalves(target.m_ipv6, OctetsToIpV6(octets));
+      const qor::result_t stored = ToTollenString(zone, target.m_ipv6.m_zone);
+      if (stored == qor::results::out_of_memory) throw std::bad_alloc();
+      if (qor::failed(stored)) throw qor::CheckResultFailedException(site.file, site.unexpectedOctetsLine, stored);
+      break;
+    }
+    default:
+      throw qor::CheckFailedException(site.file, site.unexpectedOctetsLine)
+          << " Unexpected number of octets : " << octets.size() << "!";
+  }
+}
+
+dremo_settings_compatibility::orvo::IpAddress ToQorIpAddress(const cIpAddressStruct& address) {
+  dremo_settings_compatibility::orvo::IpAddress converted;
+  ReadIpAddress(address, converted.octets, converted.zoneIPv6, common_conversion_site);
   return converted;
 }
 
 cIpAddressStruct ToTollenIpAddress(const dremo_settings_compatibility::orvo::IpAddress& address) {
   cIpAddressStruct converted;
-  switch (address.octets.size()) {
-    case 0:
-      converted.m_version = no_address;
-      break;
-    case 4:
-      converted.m_version = ipv4_version;
-      converted.m_ipv4 = OctetsToIpV4(address.octets);
-      break;
-    case 16: {
-      converted.m_version = ipv6_version;
-      StoreHalves(converted.m_ipv6, OctetsToIpV6(address.octets));
-      const qor::result_t stored = ToTollenString(address.zoneIPv6, converted.m_ipv6.m_zone);
-      if (stored == qor::results::out_of_memory) throw std::bad_alloc();
-      if (qor::failed(stored)) throw qor::CheckResultFailedException(common_conversion_file, unexpected_octets_line, stored);
-      break;
-    }
-    default:
-      throw qor::CheckFailedException(common_conversion_file, unexpected_octets_line)
-          << " Unexpected number of octets : " << address.octets.size() << "!";
-  }
+  WriteIpAddress(address.octets, address.zoneIPv6, converted, common_conversion_site);
   return converted;
 }
 

@@ -2,10 +2,29 @@
 
 // The product's IP address structures and the compatibility addresses. An IPv6 address keeps
 // its zone text; its numeric scope is neither read nor written.
+#include <cstdint>
+
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "schema/structures.h"
 
 namespace tq_qor {
+
+// Where an address conversion reports its failures: the source and the lines of an unknown
+// version and of an unexpected number of octets.
+struct AddressCheckSite {
+  const char* file;
+  int32_t unknownVersionLine;
+  int32_t unexpectedOctetsLine;
+};
+
+// The address's octets (none, 4 or 16) and, for IPv6, its zone. A version other than 0, 4 or
+// 6 throws qor::CheckFailedException at the site with " - " version "!".
+void ReadIpAddress(const cIpAddressStruct& address, qor::blob_t& octets, qor::string16_t& zone,
+                   const AddressCheckSite& site);
+// Version, number and zone of `target` from 0, 4 or 16 octets; any other count throws
+// qor::CheckFailedException at the site with " Unexpected number of octets : " count "!".
+void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpAddressStruct& target,
+                    const AddressCheckSite& site);
 
 // A version other than 0, 4 or 6 throws qor::CheckFailedException (common_conversion, line 64)
 // with " - " version "!".

@@ -231,11 +231,26 @@ TEST_F(ManagerOperations, TypesWithoutTaskListsRefuseTaskOperations) {
   }
 }
 
-TEST_F(ManagerOperations, StatisticsConversionIsNotImplementedYet) {
-  alignas(8) unsigned char record[64] = {};
-  const Outcome outcome = RunOperation(
-      [&] { Manager(3).ConvertStatistics(qor::any_struct_t(), *reinterpret_cast<cTaskStatistics*>(record)); });
-  EXPECT_EQ(outcome.result, qor::results::not_implemented);
+TEST_F(ManagerOperations, StatisticsConversionWritesTheProductRecordOfTheHeldKind) {
+  qor::any_struct_t statistics = Hold(0x1ccb05b2);
+  auto& check = *static_cast<dremo_settings_compatibility::orvo::Statistics::IntegrityCheck*>(statistics.object());
+  check.lastResult = 0x80000041;
+  check.percentCompleted = 40;
+  check.timeStart = 116444736000000000 + 90 * 10'000'000;
+  check.scannedFiles = 12;
+  check.invalidFiles = 3;
+  cStructB8541968 record;
+  Manager(3).ConvertStatistics(statistics, record);
+  EXPECT_EQ(record.m_lastResult, 0x80000041u);
+  EXPECT_EQ(record.m_percentCompleted, 40u);
+  EXPECT_EQ(record.m_timeStart, 90u);
+  EXPECT_EQ(record.m_scannedFiles, 12u);
+  EXPECT_EQ(record.m_invalidFiles, 3u);
+
+  // An empty holder has no common part to write.
+  cStructB8541968 untouched;
+  EXPECT_THROW(Manager(3).ConvertStatistics(qor::any_struct_t(), untouched), qor::exception);
+  EXPECT_EQ(untouched.m_lastResult, 0u);
 }
 
 TEST_F(ManagerOperations, ConstructionNeedsATracerAndReleasesThePolicyLast) {
