@@ -91,6 +91,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"SiemTelemetry", &Plain<cEdrTelemetrySettings>},
       {"OrvoConnector", &Plain<cOrvoConnectorSettings>},
       {"MqttSubscriber", &Plain<cMqttSubscriberSettings>},
+      {"ApplicationManager", &Plain<cAppManagerSettings>},
   };
   return setups;
 }

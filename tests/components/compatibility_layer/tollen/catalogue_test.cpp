@@ -64,7 +64,14 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
                                        0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
-                                       0x86575760};
+                                       0x86575760,
+                                       // The trusted zone's records and the detection-and-response
+                                       // exclusions.
+                                       0x772C8F34, 0x7B43F7E3, 0x37C220AA, 0x0C9E0E73, 0x20F75F74,
+                                       0x15154C0B, 0x253EF993, 0x4746F7DF, 0xEF8A8645, 0x1559BCB2,
+                                       0x1FE0D3B3, 0xC7C0C93A, 0x085E7BC4, 0x5E4143E7, 0x9B718061,
+                                       0x922E7FB9, 0x182500EC, 0x827D9236, 0xDE53BEC0, 0x6F8DEC0D,
+                                       0xAECC7908, 0x66FC59D0, 0x83B9EEDF, 0x4F19EAE2};
   EXPECT_EQ(ids, expected);
 }
 

@@ -162,6 +162,15 @@ class Catalogue(unittest.TestCase):
             "cOuter has 130 numbered fields",
         )
 
+    def test_a_field_named_apart_from_its_member(self):
+        outputs = []
+        result = self.generate("struct cA 0x100 size32=16\n  u32 m_groups name=exclusionGroups\n  u32 m_other\n",
+                               outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('"exclusionGroups"', outputs[1])
+        self.assertNotIn('"groups"', outputs[1])
+        self.assertIn('"other"', outputs[1])
+
     def test_unknown_kinds_classes_and_attributes(self):
         self.assertRejected("struct cA 0x100 size32=12\n  u24 m_a\n", "unknown kind u24")
         self.assertRejected("struct cA 0x100 size32=20\n  vector<cNone> m_a\n", "unknown class cNone")
