@@ -98,6 +98,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"NotificationSettings", &Plain<cStruct22D100>},
       {"LogInspector", &Plain<product::log_inspector::Settings>},
       {"SigmaEventsMonitoring", &Plain<product::sigma::Settings>},
+      {"ApplicationManager", &Plain<cAppManagerSettings>},
   };
   return setups;
 }

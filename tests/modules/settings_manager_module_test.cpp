@@ -78,6 +78,9 @@ const std::vector<BoundConverter> bound_converters = {
     {"0xc129a0d5", {{"NotificationSettings", "notification_settings"}}, {5, 17, 0, 0, 11}},
     {"0x74d21c32", {{"LogInspector", "log_inspector"}}, {0, 20, 18, 0, 21}},
     {"0x6855cf1f", {{"SigmaEventsMonitoring", "sigma_events_monitoring"}}, {15, 26, 0, 0, 34}},
+    {"0x9bcb0c27",
+     {{"Product", "Product"}, {"TrustedZoneTask", "trusted_zone_task"}, {"ApplicationManager", "appman"}},
+     {3, 6, 0, 0, 31}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

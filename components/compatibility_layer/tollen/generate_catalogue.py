@@ -56,9 +56,12 @@ class Member:
         self.unnumbered = False
         self.sensitive = False
         self.opaque = False  # a record counted as one numbered field, not walked into
+        self.descriptor_name = None
 
     @property
     def field_name(self):
+        if self.descriptor_name is not None:
+            return self.descriptor_name
         return self.name[2:] if self.name.startswith("m_") else self.name
 
 
@@ -159,6 +162,8 @@ def parse_member(body, line):
             member.init = word[len("init="):]
         elif word.startswith("align="):
             member.align32 = parse_int(word[len("align="):], line)
+        elif word.startswith("name="):
+            member.descriptor_name = word[len("name="):]
         elif word in MEMBER_FLAGS:
             setattr(member, word, True)
         else:

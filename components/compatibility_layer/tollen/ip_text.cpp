@@ -210,7 +210,7 @@ uint32_t FormatIpV4Text(uint32_t value, char* buffer, uint32_t size) noexcept {
   return Deliver(text, static_cast<uint32_t>(length), buffer, size);
 }
 
-uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t size) noexcept {
+uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t size, ZeroRun compressed) noexcept {
   uint32_t g[groups];
   for (uint32_t i = 0; i < groups; ++i) g[i] = Group(address, i);
   const uint32_t low32 = (g[6] << 16) | g[7];
@@ -220,13 +220,13 @@ uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t siz
   const bool dotted = isatap || mapped || compatible;
   const uint32_t head = dotted ? 6 : groups;
 
-  // The first longest run of two or more zero groups among the head's.
+  // The first (longest) run of two or more zero groups among the head's.
   uint32_t run_start = head;
   uint32_t run_length = 1;
   for (uint32_t i = 0; i < head;) {
     uint32_t j = i;
     while (j < head && g[j] == 0) ++j;
-    if (j - i > run_length) {
+    if (j - i > run_length && (compressed == ZeroRun::first_longest || run_start == head)) {
       run_start = i;
       run_length = j - i;
     }

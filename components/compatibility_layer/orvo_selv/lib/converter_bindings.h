@@ -38,3 +38,4 @@
 #include "converters/log_inspector_settings_converter.h"
 #include "converters/sigma_events_monitoring_settings_converter.h"
 #include "converters/notification_settings_converter.h"
+#include "converters/trusted_zone_settings_converter.h"

@@ -24,9 +24,12 @@ bool ParseIpV6Text(const char* text, uint8_t (&address)[16], char (&zone)[16]) n
 
 // Each writes at most `size` bytes, 0 included, and answers the text's length plus one.
 uint32_t FormatIpV4Text(uint32_t value, char* buffer, uint32_t size) noexcept;
-// Lower-case groups, the first longest run of two or more zero groups as "::", and a dotted
-// tail for ISATAP, IPv4-mapped and IPv4-compatible addresses.
-uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t size) noexcept;
+// Which run of two or more zero groups an IPv6 text writes as "::".
+enum class ZeroRun { first_longest, first };
+// Lower-case groups, the chosen run of zero groups as "::", and a dotted tail for ISATAP,
+// IPv4-mapped and IPv4-compatible addresses.
+uint32_t FormatIpV6Text(const uint8_t (&address)[16], char* buffer, uint32_t size,
+                        ZeroRun compressed = ZeroRun::first_longest) noexcept;
 
 // A product string's text as an address (and prefix): the target is assigned only when the
 // text is one; false otherwise, the target untouched.

@@ -79,7 +79,14 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0xE9D2F812, 0xDD9E9776, 0x7CBF4770, 0xAFAA85A7, 0x0BB46000,
                                        0xB47900FF, 0xA52837BC, 0xB4DEB355, 0xC3B5077F, 0xBF8D1600,
                                        0xBF8D1500, 0xBF8D2200, 0x6A18B9C0, 0x8D64DCBA, 0xEC68653B,
-                                       0xBA7B3E4E, 0x07CB32A8};
+                                       0xBA7B3E4E, 0x07CB32A8,
+                                       // The trusted zone's records and the detection-and-response
+                                       // exclusions.
+                                       0x772C8F34, 0x7B43F7E3, 0x37C220AA, 0x0C9E0E73, 0x20F75F74,
+                                       0x15154C0B, 0x253EF993, 0x4746F7DF, 0xEF8A8645, 0x1559BCB2,
+                                       0x1FE0D3B3, 0xC7C0C93A, 0x085E7BC4, 0x5E4143E7, 0x9B718061,
+                                       0x922E7FB9, 0x182500EC, 0x827D9236, 0xDE53BEC0, 0x6F8DEC0D,
+                                       0xAECC7908, 0x66FC59D0, 0x83B9EEDF, 0x4F19EAE2};
   EXPECT_EQ(ids, expected);
 }
 

@@ -191,6 +191,14 @@ class Catalogue(unittest.TestCase):
         self.assertIn("qor::types::vector_t<qor::string8_t> m_names;", header)
         self.assertIn("{qor::type_codes::string8, \"names\", field_flags::none | qor::field_flags::vector,", source)
         self.assertIn("tq::KeepFirstFailure(result, tq::AssignFrameworkValue(m_names, source.m_names));", source)
+    def test_a_field_named_apart_from_its_member(self):
+        outputs = []
+        result = self.generate("struct cA 0x100 size32=16\n  u32 m_groups name=exclusionGroups\n  u32 m_other\n",
+                               outputs)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('"exclusionGroups"', outputs[1])
+        self.assertNotIn('"groups"', outputs[1])
+        self.assertIn('"other"', outputs[1])
 
     def test_unknown_kinds_classes_and_attributes(self):
         self.assertRejected("struct cA 0x100 size32=12\n  u24 m_a\n", "unknown kind u24")
