@@ -77,7 +77,6 @@ constexpr uint32_t remote_admin_origin = 4;
 constexpr uint32_t excluded_origin = 5;
 constexpr uint32_t task_admin_mask = 3;
 constexpr uint32_t task_admin_flags = 1;
-constexpr uint32_t running_state = 0x300031;
 constexpr uint32_t no_progress = 0xFFFFFFFFu;
 
 // The raw answers of DeleteProfile2 that the facade judges before converting them.
@@ -455,11 +454,9 @@ TaskInfo BaseTaskInfo(const cStruct160C00& profile) {
 
 bool HasStatistics(const cTmProfileInfo& profile) noexcept { return profile.m_statistics.get() != nullptr; }
 
-// The base part, then what the detailed record adds: the progress of a running on-demand task
-// and the two times.
+// The base part, then the two times that the detailed record adds.
 TaskInfo DetailedTaskInfo(const cTmProfileInfo& profile) {
   TaskInfo info = BaseTaskInfo(profile);
-  if (info.isOnDemand && info.state == running_state && HasStatistics(profile)) info.progress = no_progress;
   info.createTime = qor::datetime::FromUnixTime(CreationSeconds(profile));
   info.lastCompletedTime = qor::datetime::FromUnixTime(LastCompletionSeconds(profile));
   return info;
