@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,18 +197,26 @@ TEST_F(FacadeTasks, ApplyOfANewTaskSurvivesEveryFailingAllocation) {
   const qor::any_struct_t envelope = Envelope("09cd4838@ods@Scan_Objects", "Scan_New");
   const qor::string8_t taskId("09cd4838@ods@Scan_New");
   ISettingsCompatibilityFacade* facade = host.Facade();
-  qor::result_t applied = not_found;
-  for (int64_t n = 1; n < 100000 && applied != 0; ++n) {
-    hostenv::win32::heap_fail_nth_allocation(n);
-    applied = facade->ApplyTaskSettings(taskId, envelope);
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (applied == 0) break;
-    SCOPED_TRACE(n);
-    EXPECT_TRUE(applied == out_of_memory || applied == conversion_failed) << std::hex << applied;
-    ASSERT_EQ(host.task_manager.profile("Scan_New"), nullptr);
+  // The process heap and the host's allocator, each failing its nth allocation from now.
+  const std::function<void(uint64_t)> injectors[] = {
+      [](uint64_t n) { hostenv::win32::heap_fail_nth_allocation(n); },
+      [&host](uint64_t n) { host.allocator->fail_nth_alloc(n); },
+  };
+  for (const auto& fail_nth : injectors) {
+    qor::result_t applied = not_found;
+    for (uint64_t n = 1; n < 100000 && applied != 0; ++n) {
+      fail_nth(n);
+      applied = facade->ApplyTaskSettings(taskId, envelope);
+      fail_nth(0);
+      if (applied == 0) break;
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(applied == out_of_memory || applied == conversion_failed) << std::hex << applied;
+      ASSERT_EQ(host.task_manager.profile("Scan_New"), nullptr);
+    }
+    EXPECT_EQ(applied, 0);
+    EXPECT_NE(host.task_manager.profile("Scan_New"), nullptr);
+    ASSERT_EQ(host.Facade()->DeleteTask(qor::string8_t("09cd4838@ods@Scan_New")), 0);
   }
-  EXPECT_EQ(applied, 0);
-  EXPECT_NE(host.task_manager.profile("Scan_New"), nullptr);
 }
 
 // The task list: the product's administered profiles, through the containers, that some
