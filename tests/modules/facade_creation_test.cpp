@@ -15,6 +15,7 @@
 #include "qorhost/settings_customizer.h"
 #include "qorhost/task_manager_provider.h"
 #include "qorhost/tracer.h"
+#include "schema/structures.h"
 
 namespace {
 
@@ -80,12 +81,14 @@ class FacadeCreation : public testing::Test {
     return static_cast<ISettingsCompatibilityFacade*>(out);
   }
 
-  // The task operations answer "Not implemented" until they arrive.
-  static void ExpectOperationsNotImplemented(ISettingsCompatibilityFacade* facade) {
-    const qor::string8_t name("TrustedZoneTask");
+  // The operations reach the facade's own work: these refuse their argument before the task
+  // manager (a bare token here) is asked anything.
+  static void ExpectArgumentsRefused(ISettingsCompatibilityFacade* facade) {
+    const qor::string8_t nameless;
     qor::bool_t supported = false;
-    EXPECT_EQ(facade->DeleteTask(name), qor::results::not_implemented);
-    EXPECT_EQ(facade->IsSupportedTaskStatistics(name, &supported), qor::results::not_implemented);
+    dremo_settings_compatibility::TaskInfo info;
+    EXPECT_EQ(facade->IsSupportedTaskStatistics(nameless, &supported), qor::results::invalid_argument);
+    EXPECT_EQ(facade->GetTaskInfoByProfileName(nameless, &info), qor::results::invalid_argument);
   }
 
   FacadeHost host_;
@@ -111,7 +114,7 @@ TEST_F(FacadeCreation, WithoutACustomizerTheFacadeItselfIsAnswered) {
   EXPECT_EQ(host_.task_managers->references(), 2u) << "the provider is released after the call";
   EXPECT_EQ(host_.texts->references(), 3u) << "the facade keeps the text provider";
   EXPECT_EQ(host_.locator->requests(ISettingsCustomizer::iid), 1u);
-  ExpectOperationsNotImplemented(facade);
+  ExpectArgumentsRefused(facade);
   EXPECT_EQ(module_.can_unload(), 1);
   EXPECT_EQ(facade->Release(), 0u);
 }
@@ -126,7 +129,7 @@ TEST_F(FacadeCreation, WithACustomizerTheDecoratorHoldsItAndReleasesTheFacadeWhe
   decorator->Release();
   EXPECT_EQ(host_.customizer->references(), 3u) << "the decorator keeps the customizer";
   EXPECT_EQ(host_.texts->references(), 3u) << "the facade inside keeps the text provider";
-  ExpectOperationsNotImplemented(decorator);
+  ExpectArgumentsRefused(decorator);
   EXPECT_EQ(decorator->Release(), 0u);
   EXPECT_EQ(module_.can_unload(), 1) << "the class factory is still alive";
 }

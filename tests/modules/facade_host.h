@@ -65,13 +65,19 @@ inline void OnDemandScan(cTmProfileSettings& settings) {
   EXPECT_EQ(scan->m_archiveOptions.create(cArchiveScanOptions::ser_id), 0);
 }
 
+// The objects scan converts a heuristic level that the structure's default (0) lacks.
+inline void ObjectsScan(cTmProfileSettings& settings) {
+  OnDemandScan(settings);
+  static_cast<cODSSettings*>(settings.m_settingsObject.get())->m_heuristicLevel = 3;
+}
+
 // The settings object that a profile of the product holds, by profile name: what its
 // converter reads. Profiles that are not named here hold none; a converter bound later adds
 // its profiles here when it needs a settings object.
 inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
   static const std::map<std::string, SettingsSetup> setups = {
       {"File_Monitoring", &Plain<cOASSettings>},  {"TrustedZoneTask", &Plain<cTrustedZoneTaskSettings>},
-      {"Scan_ContextScan", &OnDemandScan},         {"Scan_Objects", &OnDemandScan},
+      {"Scan_ContextScan", &OnDemandScan},         {"Scan_Objects", &ObjectsScan},  
       {"AMSI", &Plain<cAmsiSettings>},            {"EntAppControl", &Plain<cEntAppControlSettings>},
       {"RemediationEngine", &Plain<cTaskSettingsBase>},
       {"Product", &Plain<cProductSettings>},      {"YeltInfoProvider", &Plain<cYeltInfoProviderSettings>},
@@ -99,6 +105,8 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"LogInspector", &Plain<product::log_inspector::Settings>},
       {"SigmaEventsMonitoring", &Plain<product::sigma::Settings>},
       {"ApplicationManager", &Plain<cAppManagerSettings>},
+      {"NetworkIsolationStart", &Plain<cNetworkIsolationStartTaskSettings>},
+      {"NetworkIsolationStop", &Plain<cNetworkIsolationStopTaskSettings>},
   };
   return setups;
 }

@@ -16,8 +16,13 @@ void FillProduct(tollenhost::TaskManager& tm) {
   tm.add(zone);
   tm.add(ProfileBuilder("Controls", "controls").enabled(true));
   tm.add(ProfileBuilder("Device_Control", "dc").parent("Controls"));
-  tm.add(ProfileBuilder("Scan_My_Computer", "ods").task(1, 0));
-  tm.add(ProfileBuilder("Updater", "updater").task(2, 0));
+  // Tasks that the management side sees: administered ones.
+  ProfileBuilder scan("Scan_My_Computer", "ods");
+  scan.task(1, 0).record().m_adminFlags = 1;
+  tm.add(scan);
+  ProfileBuilder updater("Updater", "updater");
+  updater.task(2, 0).record().m_adminFlags = 1;
+  tm.add(updater);
   for (const char* type : {"ods", "updater"}) tm.add_task_type(type);
 }
 

@@ -23,6 +23,7 @@ namespace {
 using dremo_settings_compatibility::ISettingsCompatibilityFacade;
 using dremo_settings_compatibility::SettingsInfo;
 using dremo_settings_compatibility::SettingsType;
+using dremo_settings_compatibility::TaskInfo;
 
 constexpr uint32_t facade_class = 0xb2559cea;
 // The schema's main table, then the statistics and task tables.
@@ -166,6 +167,18 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   return same ? 0 : 1;
 }
 
+// The product's tasks as the management side sees them.
+int ListTasks(ISettingsCompatibilityFacade* facade) {
+  qor::types::vector_t<TaskInfo> tasks;
+  const qor::result_t listed = facade->GetCurrentTaskList(&tasks);
+  std::printf("job: GetCurrentTaskList answers 0x%08x, %u tasks\n", static_cast<unsigned>(listed),
+              static_cast<unsigned>(tasks.size()));
+  for (const TaskInfo& task : tasks)
+    std::printf("job:   task %-20s type %-12s settings 0x%08x state 0x%08x\n", task.profileName.c_str(),
+                task.profileType.c_str(), task.id, task.state);
+  return qor::failed(listed) ? 1 : 0;
+}
+
 }  // namespace
 
 int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
@@ -185,7 +198,7 @@ int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::
     if (facade != nullptr) {
       // The settings levels ask the host for the module's own facade.
       locator.provide(ISettingsCompatibilityFacade::iid, facade);
-      failures = ApplyAndReadBack(&locator, facade, policyFile, services);
+      failures = ApplyAndReadBack(&locator, facade, policyFile, services) + ListTasks(facade);
       locator.remove(ISettingsCompatibilityFacade::iid);
       facade->Release();
     }

@@ -135,6 +135,14 @@ void TaskManager::add_task_type(const char* type) {
   task_types_.emplace_back(type);
 }
 
+void TaskManager::add_task_type(const char* type, const cSerStruct& defaults) {
+  auto settings = MakeRecord<cTmProfileSettings>();
+  Check(settings->m_settingsObject.assign(&defaults));
+  std::lock_guard guard(lock_);
+  task_types_.emplace_back(type);
+  task_defaults_[type] = std::move(settings);
+}
+
 void TaskManager::add_scheduler_task(const char* name) {
   std::lock_guard guard(lock_);
   scheduler_->add(name);
@@ -276,6 +284,8 @@ tollen::error_t TaskManager::fill(cSerStruct* record, const cTmProfileInfo& stor
     settings->m_requestMask = requestMask;
     return copied;
   }
+  // The base record: the profile's name, type and flags, nothing of its settings or task.
+  if (record->GetSerId() == cStruct160C00::ser_id) return record->AssignChecked(&stored, false, false);
   return errors::invalid_argument;
 }
 
@@ -396,6 +406,11 @@ tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* r
     if (created.empty() || find(created.c_str()) != nullptr) return errors::invalid_argument;
     auto stored = MakeRecord<cTmProfileInfo>(0u);
     if (const tollen::error_t copied = stored->AssignChecked(record, false, false); copied < 0) return copied;
+    const auto defaults = task_defaults_.find(Narrow(stored->m_typeName));
+    if (!stored->m_settings.m_settingsObject && defaults != task_defaults_.end())
+      if (const tollen::error_t copied = stored->m_settings.m_settingsObject.copy_from(defaults->second->m_settingsObject);
+          copied < 0)
+        return copied;
     profiles_.push_back({std::move(stored), "", next_task_id_++, 0, {}, Deletion::allowed, nullptr});
     changed = copy_of(profiles_.back());
   }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "components/compatibility_layer/error_codes.h"
+#include "components/compatibility_layer/task_id_parser.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "helpers/qor_struct_to_json.h"
 #include "helpers/settings_trace_dump.h"
@@ -13,6 +14,7 @@
 #include "localized_text.h"
 #include "policy_section_tables.h"
 #include "qor/exception/exception.h"
+#include "qor/datetime.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/objclient.h"
 #include "qor/text/format_spec.h"
@@ -39,7 +41,50 @@ constexpr int32_t info_unsupported_line = 443;
 constexpr int32_t info_tree_line = 446;
 constexpr int32_t policy_not_found_line = 496;
 constexpr int32_t policy_write_line = 497;
+constexpr int32_t task_read_line = 514;
+constexpr int32_t no_task_settings_line = 541;
+constexpr int32_t task_tree_line = 607;
+constexpr int32_t task_info_line = 656;
+constexpr int32_t task_by_id_line = 675;
+constexpr int32_t task_by_name_line = 715;
+constexpr int32_t delete_not_found_line = 742;
+constexpr int32_t delete_not_compatible_line = 745;
+constexpr int32_t delete_failed_line = 748;
+constexpr int32_t statistics_support_line = 788;
 constexpr const char* succeeded_check = "QOR_SUCCEEDED(_result)";
+
+// The task manager's calls as the failure traces name them.
+namespace task_call {
+constexpr const char* profile_by_task_id =
+    "tq_qor::TollenErrorToQorResult(m_tm->GetProfileInfo(parser.profileName.c_str(), &profile))";
+constexpr const char* task_by_id = "tq_qor::TollenErrorToQorResult(m_tm->GetTaskInfo(taskId, &profile))";
+constexpr const char* profile_by_name =
+    "tq_qor::TollenErrorToQorResult(m_tm->GetProfileInfo(profileName.c_str(), &profile))";
+constexpr const char* raw_profile_by_task_id =
+    "(((tERROR)(m_tm->GetProfileInfo(parser.profileName.c_str(), &profile)) & 0x80000000) == 0)";
+constexpr const char* profile_info_failed = "failed to GetProfileInfo";
+constexpr const char* task_info_failed = "failed to GetTaskInfo";
+}  // namespace task_call
+
+constexpr SettingsType task_settings{2};
+constexpr SettingsType task_instance_settings{3};
+// What a profile record asks the task manager for beyond the base part: the statistics
+// object, and with it the progress.
+constexpr uint32_t with_statistics = 0x100;
+constexpr uint32_t no_details = 0;
+constexpr uint32_t group_task_flag = 0x10;
+constexpr uint32_t remote_admin_origin = 4;
+constexpr uint32_t excluded_origin = 5;
+constexpr uint32_t task_admin_mask = 3;
+constexpr uint32_t task_admin_flags = 1;
+constexpr uint32_t no_progress = 0xFFFFFFFFu;
+
+// The raw answers of DeleteProfile2 that the facade judges before converting them.
+namespace deletion {
+constexpr tollen::error_t profile_gone = static_cast<tollen::error_t>(0x80000067u);
+constexpr tollen::error_t not_found = static_cast<tollen::error_t>(0x8000004Cu);
+constexpr tollen::error_t not_compatible = static_cast<tollen::error_t>(0x800000C0u);
+}  // namespace deletion
 
 constexpr int32_t detail_level = 800;
 constexpr SettingsType level_settings{5};
@@ -65,6 +110,22 @@ constexpr char delete_policy_profile[] =
     "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::DeletePolicyProfile] ";
 constexpr char apply_aggregated_settings[] =
     "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::ApplyAggregatedSettings] ";
+constexpr char get_task_settings[] = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskSettings] ";
+constexpr char apply_task_settings[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::ApplyTaskSettings] ";
+constexpr char get_current_task_list[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetCurrentTaskList] ";
+constexpr char get_task_info[] = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskInfo] ";
+constexpr char get_task_info_by_id[] = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskInfoById] ";
+constexpr char get_task_info_by_runtime_id[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskInfoByRuntimeId] ";
+constexpr char get_task_info_by_profile_name[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskInfoByProfileName] ";
+constexpr char delete_task[] = "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::DeleteTask] ";
+constexpr char get_task_statistics[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::GetTaskStatistics] ";
+constexpr char is_supported_task_statistics[] =
+    "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::IsSupportedTaskStatistics] ";
 }  // namespace prefix
 
 using CallLine = qor::text::string_writer_t<qor::string16_t>;
@@ -348,6 +409,378 @@ qor::result_t SettingsCompatibilityFacadeImpl::ApplyAggregatedSettings(
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), prefix::apply_aggregated_settings,
+                                                   {error_codes::eCompatibilitySpecificNotFound});
+  }
+}
+
+namespace {
+
+// The task manager's answer to a read that the operation answers itself, at 300.
+void TraceTaskManagerFailure(qor::ITracer* tracer, int32_t line, const char* expression, qor::result_t result,
+                             const char* prefix, const char* closing) noexcept {
+  qor::trace_parts(tracer, qor::failure_trace_level,
+                   qor::detail::check_result_site_t{facade_file, line, expression, succeeded_check}, "result = ",
+                   qor::detail::result_text_t{result, error_codes::DescribeResult(result).text}, prefix, closing);
+}
+
+void RequireProfileName(const qor::string8_t& profileName) {
+  // The task manager would take an empty name for the whole tree or a policy.
+  if (profileName.empty()) throw qor::ResultCodeException(qor::results::invalid_argument);
+}
+
+bool IsOnDemand(const cStruct160C00& profile) noexcept { return profile.m_isPersistent == 0; }
+
+// Where the task manager keeps a task's creation time and the end of its last run, in seconds
+// since 1970-01-01.
+int32_t CreationSeconds(const cTmProfileInfo& profile) noexcept { return static_cast<int32_t>(profile.m_word624); }
+int32_t LastCompletionSeconds(const cTmProfileInfo& profile) noexcept {
+  return static_cast<int32_t>(profile.m_word628);
+}
+
+// The part that every profile record gives: no settings id, no progress, no times.
+TaskInfo BaseTaskInfo(const cStruct160C00& profile) {
+  TaskInfo info;
+  tq_qor::ToQorString8(profile.m_profileName, info.profileName);
+  tq_qor::ToQorString8(profile.m_typeName, info.profileType);
+  tq_qor::ToQorString(profile.m_displayName, info.description);
+  info.isGroup = (profile.m_adminFlags & group_task_flag) != 0;
+  info.isOnDemand = IsOnDemand(profile);
+  info.progress = no_progress;
+  info.lastError = profile.m_lastError;
+  info.state = profile.m_state;
+  info.isRemoteAdminOrigin = profile.m_origin == remote_admin_origin;
+  return info;
+}
+
+bool HasStatistics(const cTmProfileInfo& profile) noexcept { return profile.m_statistics.get() != nullptr; }
+
+// The base part, then the two times that the detailed record adds.
+TaskInfo DetailedTaskInfo(const cTmProfileInfo& profile) {
+  TaskInfo info = BaseTaskInfo(profile);
+  info.createTime = qor::datetime::FromUnixTime(CreationSeconds(profile));
+  info.lastCompletedTime = qor::datetime::FromUnixTime(LastCompletionSeconds(profile));
+  return info;
+}
+
+// A child of the tree that holds tasks rather than being one.
+bool IsTaskContainer(const qor::string8_t& name) noexcept { return name == "Protection" || name == "Controls"; }
+
+bool IsListedTask(const cTmProfileTree& profile, const qor::string8_t& name) noexcept {
+  if (name == "CloudControl") return true;
+  return profile.m_isService == 0 && name != "Product" && name != "Protection" &&
+         (profile.m_adminFlags & task_admin_mask) == task_admin_flags && profile.m_origin != excluded_origin;
+}
+
+// The tasks among the tree's children, depth first through the containers.
+void CollectTasks(const cTmProfileTree& tree, qor::types::vector_t<TaskInfo>& tasks) {
+  for (const auto& entry : tree.m_children.m_profiles) {
+    const cTmProfileTree* child = entry.get();
+    if (child == nullptr) continue;
+    qor::string8_t name;
+    tq_qor::ToQorString8(child->m_profileName, name);
+    if (IsTaskContainer(name))
+      CollectTasks(*child, tasks);
+    else if (IsListedTask(*child, name))
+      tasks.push_back(DetailedTaskInfo(*child));
+  }
+}
+
+// "[ " name(type),... " ]" at 800.
+void TraceTaskList(qor::ITracer* tracer, const char* title, const qor::types::vector_t<TaskInfo>& tasks) {
+  if (!qor::IsTraceLevelEnabled(tracer, detail_level)) return;
+  qor::string8_t listed("[ ");
+  bool first = true;
+  for (const TaskInfo& task : tasks) {
+    if (!first) listed.append(",");
+    listed.append(task.profileName);
+    listed.append("(");
+    listed.append(task.profileType);
+    listed.append(")");
+    first = false;
+  }
+  listed.append(" ]");
+  qor::trace_parts(tracer, detail_level, prefix::get_current_task_list, title, listed);
+}
+
+const SettingsInfo* FindEntryForTaskType(const qor::types::vector_t<SettingsInfo>& list,
+                                         const qor::string8_t& profileType) {
+  const auto found = std::find_if(list.begin(), list.end(), [&](const SettingsInfo& entry) {
+    return std::any_of(entry.dependentProfiles.begin(), entry.dependentProfiles.end(),
+                       [&](const ProfileInfo& profile) { return profile.type == profileType; });
+  });
+  return found == list.end() ? nullptr : &*found;
+}
+
+ProfileInfo TaskProfileOf(const compatibility_layer::TaskIdParser& parser) {
+  ProfileInfo profile;
+  profile.name = parser.profileName;
+  profile.type = parser.profileType;
+  profile.required = true;
+  profile.installed = false;
+  return profile;
+}
+
+const Task::Settings& EnvelopeOf(const qor::any_struct_t& settings) {
+  // Anything but a held task envelope would be read as one through a wrong pointer.
+  if (settings.descriptor() == nullptr || settings.object() == nullptr ||
+      SettingsIdOf(settings) != schema::ser_id_v<Task::Settings>)
+    throw qor::CheckFailedException(facade_file, no_task_settings_line);
+  return *static_cast<const Task::Settings*>(settings.object());
+}
+
+void TraceTaskInfo(qor::IServiceLocator* locator, qor::ITracer* tracer, const char* prefix, const char* title,
+                   const TaskInfo& info) {
+  if (qor::IsTraceLevelEnabled(tracer, qor::trace_scope_t::method_level))
+    qor::trace_parts(tracer, qor::trace_scope_t::method_level, prefix, title,
+                     meta::helpers::ToJsonForTrace(locator, &info));
+}
+
+}  // namespace
+
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskSettings(const qor::string8_t& taskId,
+                                                               qor::any_struct_t* settings) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_settings,
+              [&](CallLine& line) { line << "taskId: " << taskId; });
+    RequireOutput(settings);
+    const compatibility_layer::TaskIdParser parser(taskId);
+    compatibility_layer::ThrowIfSettingsNotSupported(parser.settingsId, task_settings, *this);
+    cTmProfileInfo profile(no_details);
+    const tollen::error_t read = taskManager_->GetProfileInfo(parser.profileName.c_str(), &profile);
+    if ((static_cast<uint32_t>(read) & 0x80000000u) != 0) {
+      qor::trace_parts(pair_.tracer.get(), qor::failure_trace_level,
+                       qor::detail::check_result_site_t{facade_file, task_read_line, task_call::raw_profile_by_task_id,
+                                                        "bool"},
+                       prefix::get_task_settings, "result = false");
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    const std::unique_ptr<SettingsManager> manager = CreateManager(task_settings);
+    const ProfileInfo taskProfile = TaskProfileOf(parser);
+    LegacySettingsFacade context(pair_.locator.get(), task_settings,
+                                 CollectDependentProfiles(manager->GetSupportedSettings()),
+                                 GetTaskManager(pair_.locator.get()), taskProfile, std::nullopt, false, no_level);
+    *settings = manager->GetTaskSettings(parser.settingsId, context, taskProfile, std::cref(displayNameProvider_));
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(
+        pair_.tracer.get(), prefix::get_task_settings,
+        {error_codes::eCompatibilitySpecificNotFound, error_codes::eNotSupportedOrNotInstalled});
+  }
+}
+
+void SettingsCompatibilityFacadeImpl::RemoveCreatedTask(const qor::string8_t& profileName) const noexcept {
+  try {
+    const qor::result_t removed =
+        tq_qor::TollenErrorToQorResult(GetTaskManager(pair_.locator.get())->DeleteProfile(profileName.c_str(), 0));
+    if (qor::failed(removed))
+      qor::trace_parts(pair_.tracer.get(), qor::failure_trace_level, prefix::apply_task_settings,
+                       "failed to remove the created task ", profileName, ": ",
+                       qor::detail::result_text_t{removed, error_codes::DescribeResult(removed).text});
+  } catch (...) {
+    qor::HandleCurrentException(pair_.locator.get(), prefix::apply_task_settings);
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::ApplyTaskSettings(const qor::string8_t& taskId,
+                                                                 const qor::any_struct_t& settings) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::apply_task_settings, [&](CallLine& line) {
+      line << "taskId: " << taskId << ", id:" << qor::text::hex_id_t(SettingsIdOf(settings));
+    });
+    const compatibility_layer::TaskIdParser parser(taskId);
+    compatibility_layer::ThrowIfSettingsNotSupported(parser.settingsId, task_settings, *this);
+    const Task::Settings& envelope = EnvelopeOf(settings);
+    qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::apply_task_settings,
+                     "task settings serid: ", qor::text::hex_id_t(SettingsIdOf(envelope.settings)));
+    // The task's profile is created and written under the header's name.
+    RequireProfileName(envelope.header.name);
+    const std::unique_ptr<SettingsManager> manager = CreateManager(task_settings);
+    LegacySettingsFacade context(pair_.locator.get(), task_settings,
+                                 CollectDependentProfiles(manager->GetSupportedSettings()),
+                                 GetTaskManager(pair_.locator.get()), TaskProfileOf(parser), envelope.header, true,
+                                 no_level);
+    const bool existed = context.EnsureTaskExists(Task::Header(envelope.header));
+    try {
+      try {
+        manager->ApplyTaskSettings(settings, context);
+      } catch (...) {
+        qor::HandleCurrentException(pair_.locator.get(), prefix::apply_task_settings);
+        throw;
+      }
+      context.SaveChanges();
+    } catch (...) {
+      // A task that did not exist before this call must not stay half written.
+      if (!existed) RemoveCreatedTask(envelope.header.name);
+      throw;
+    }
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), prefix::apply_task_settings,
+                                                   {error_codes::eNotSupportedOrNotInstalled});
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::GetCurrentTaskList(qor::types::vector_t<TaskInfo>* tasks) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_current_task_list, [](CallLine&) {});
+    RequireOutput(tasks);
+    cTmProfileTree tree(no_details);
+    ReadProfileTree(tree, task_tree_line);
+    qor::types::vector_t<TaskInfo> found;
+    CollectTasks(tree, found);
+    TraceTaskList(pair_.tracer.get(), "Tasks list from TM: ", found);
+    const qor::types::vector_t<SettingsInfo> supported = CreateManager(task_settings)->GetSupportedSettings();
+    for (TaskInfo& task : found) {
+      const SettingsInfo* entry = FindEntryForTaskType(supported, task.profileType);
+      if (entry == nullptr) {
+        qor::trace_parts(pair_.tracer.get(), qor::failure_trace_level, prefix::get_current_task_list,
+                         "Unsupported task: ", task.profileName, "@", task.profileType);
+        continue;
+      }
+      task.id = entry->id;
+      tasks->push_back(std::move(task));
+    }
+    TraceTaskList(pair_.tracer.get(), "Tasks list: ", *tasks);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentException(pair_.locator.get(), prefix::get_current_task_list);
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfo(const qor::string8_t& taskId, TaskInfo* info,
+                                                           qor::bool_t withProgress) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_info, [&](CallLine& line) {
+      line << "taskId: " << taskId << ", withProgress: " << static_cast<uint32_t>(withProgress ? 1 : 0);
+    });
+    RequireOutput(info);
+    const compatibility_layer::TaskIdParser parser(taskId);
+    // A numbered instance of a group task is one of the product's own tasks.
+    const SettingsType type =
+        compatibility_layer::SplitTaskProfileName(parser.profileName).second != 0 ? task_instance_settings
+                                                                                   : task_settings;
+    compatibility_layer::ThrowIfSettingsNotSupported(parser.settingsId, type, *this);
+    cTmProfileInfo profile(withProgress ? with_statistics : no_details);
+    const qor::result_t read =
+        tq_qor::TollenErrorToQorResult(taskManager_->GetProfileInfo(parser.profileName.c_str(), &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), task_info_line, task_call::profile_by_task_id, read,
+                              prefix::get_task_info, task_call::profile_info_failed);
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    TaskInfo found = DetailedTaskInfo(profile);
+    found.id = parser.settingsId;
+    *info = found;
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info, "task info ", found);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(
+        pair_.tracer.get(), prefix::get_task_info,
+        {error_codes::eCompatibilitySpecificNotFound, error_codes::eNotSupportedOrNotInstalled});
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoById(uint32_t taskId, TaskInfo* info) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_info_by_id,
+              [&](CallLine& line) { line << "taskId: " << taskId; });
+    RequireOutput(info);
+    cTmProfileInfo profile(with_statistics);
+    const qor::result_t read = tq_qor::TollenErrorToQorResult(taskManager_->GetTaskInfo(taskId, &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), task_by_id_line, task_call::task_by_id, read,
+                              prefix::get_task_info_by_id, task_call::task_info_failed);
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    *info = DetailedTaskInfo(profile);
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_id, "task info ", *info);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(
+        pair_.tracer.get(), prefix::get_task_info_by_id,
+        {error_codes::eCompatibilitySpecificNotFound, error_codes::eNotSupportedOrNotInstalled});
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByProfileName(const qor::string8_t& profileName,
+                                                                        TaskInfo* info) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_info_by_profile_name,
+              [&](CallLine& line) { line << "profileName: " << profileName; });
+    RequireOutput(info);
+    RequireProfileName(profileName);
+    cStruct160C00 profile;
+    const qor::result_t read =
+        tq_qor::TollenErrorToQorResult(taskManager_->GetProfileInfo(profileName.c_str(), &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), task_by_name_line, task_call::profile_by_name, read,
+                              prefix::get_task_info_by_profile_name, task_call::profile_info_failed);
+      return read;
+    }
+    *info = BaseTaskInfo(profile);
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_profile_name, "task info ",
+                  *info);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentException(pair_.locator.get(), prefix::get_task_info_by_profile_name);
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::DeleteTask(const qor::string8_t& taskId) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::delete_task, [&](CallLine& line) { line << "taskId: " << taskId; });
+    const compatibility_layer::TaskIdParser parser(taskId);
+    const qor::string8_t& name = parser.profileName;
+    const tollen::error_t deleted = taskManager_->DeleteProfile2(name.c_str(), 0);
+    if (deleted == 0 || deleted == deletion::profile_gone) return qor::results::ok;
+    if (deleted == deletion::not_found)
+      throw qor::CheckResultFailedException(facade_file, delete_not_found_line,
+                                            error_codes::eCompatibilitySpecificNotFound)
+          << prefix::delete_task << "not found " << name;
+    if (deleted == deletion::not_compatible)
+      throw qor::CheckResultFailedException(facade_file, delete_not_compatible_line,
+                                            error_codes::eOperationNotCompatible)
+          << prefix::delete_task << "operation not compatible for " << name;
+    const qor::result_t converted = tq_qor::TollenErrorToQorResult(deleted);
+    if (qor::failed(converted))
+      throw qor::CheckResultFailedException(facade_file, delete_failed_line, converted)
+          << prefix::delete_task << " failed DeleteProfile2(" << name << ")";
+    qor::trace_parts(pair_.tracer.get(), qor::expected_failure_trace_level, prefix::delete_task, " DeleteProfile2(",
+                     name, ") returned uncommon result ",
+                     qor::detail::result_text_t{converted, error_codes::DescribeResult(converted).text});
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentException(pair_.locator.get(), prefix::delete_task);
+  }
+}
+
+qor::result_t SettingsCompatibilityFacadeImpl::IsSupportedTaskStatistics(const qor::string8_t& profileName,
+                                                                         qor::bool_t* supported) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::is_supported_task_statistics,
+              [&](CallLine& line) { line << "profileName: " << profileName; });
+    RequireOutput(supported);
+    RequireProfileName(profileName);
+    cTmProfileInfo profile(with_statistics);
+    const qor::result_t read =
+        tq_qor::TollenErrorToQorResult(taskManager_->GetProfileInfo(profileName.c_str(), &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), statistics_support_line, task_call::profile_by_name, read,
+                              prefix::is_supported_task_statistics, task_call::profile_info_failed);
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    *supported = HasStatistics(profile);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), prefix::is_supported_task_statistics,
                                                    {error_codes::eCompatibilitySpecificNotFound});
   }
 }

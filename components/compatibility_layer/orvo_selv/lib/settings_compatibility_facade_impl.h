@@ -29,9 +29,8 @@ struct DisplayNameProvider {
   qor::objptr_t<ILocalizedTextProvider> textProvider;
 };
 
-// The facade object of class 0xb2559cea. Its task operations arrive with their own issue;
-// until then each answers 0x80000043 ("Not implemented"). Every operation answers a result
-// code: no exception leaves it.
+// The facade object of class 0xb2559cea. Every operation answers a result code: no exception
+// leaves it.
 class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilityFacade {
  public:
   using interfaces = qor::interface_map<ISettingsCompatibilityFacade>;
@@ -53,6 +52,20 @@ class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilit
   qor::result_t QOR_CALL ApplyAggregatedSettings(const qor::types::vector_t<qor::any_struct_t>& settings,
                                                  SettingsType type) override;
 
+  qor::result_t QOR_CALL GetTaskSettings(const qor::string8_t& taskId, qor::any_struct_t* settings) override;
+  // A task whose profile this call created loses it again when the apply or the save fails.
+  qor::result_t QOR_CALL ApplyTaskSettings(const qor::string8_t& taskId, const qor::any_struct_t& settings) override;
+  // Appends the product's tasks that a type-2 settings entry depends on; the list is not
+  // cleared first.
+  qor::result_t QOR_CALL GetCurrentTaskList(qor::types::vector_t<TaskInfo>* tasks) override;
+  qor::result_t QOR_CALL GetTaskInfo(const qor::string8_t& taskId, TaskInfo* info, qor::bool_t withProgress) override;
+  qor::result_t QOR_CALL GetTaskInfoById(uint32_t taskId, TaskInfo* info) override;
+  // An unknown name answers the task manager's own code.
+  qor::result_t QOR_CALL GetTaskInfoByProfileName(const qor::string8_t& profileName, TaskInfo* info) override;
+  // Runs no support check: the task manager guards which profiles may go.
+  qor::result_t QOR_CALL DeleteTask(const qor::string8_t& taskId) override;
+  qor::result_t QOR_CALL IsSupportedTaskStatistics(const qor::string8_t& profileName, qor::bool_t* supported) override;
+
  private:
   std::unique_ptr<SettingsManager> CreateManager(SettingsType type) const;
   // The task manager's whole profile tree; a failed read throws with its code at `line`.
@@ -60,6 +73,8 @@ class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilit
   // Settings of the level-preset ids applied under type 5 carry a level, derived by LevelOf.
   static bool CarriesLevel(uint32_t settingsId, SettingsType type) noexcept;
   uint32_t LevelOf(const qor::any_struct_t& settings) const;
+  // Removes the profile that a failed ApplyTaskSettings created; a failed removal is traced.
+  void RemoveCreatedTask(const qor::string8_t& profileName) const noexcept;
 
   // Declared in construction order; destruction releases the factory, then the text
   // provider, then the tracer and the locator. The task manager is borrowed.

@@ -101,6 +101,9 @@ class TaskManager final : public TollenTaskManager {
   // The policy of a profile type: a copy of the record, its typeName set to the type.
   void add_policy(const char* type, const cStruct160B00& policy);
   void add_task_type(const char* type);
+  // A task type whose new profiles start with a copy of the settings structure when the
+  // created record holds none, as the product gives a new task its type's defaults.
+  void add_task_type(const char* type, const cSerStruct& defaults);
   // A task of the framework scheduler, with a new schedule record.
   void add_scheduler_task(const char* name);
   // The scheduler task's schedule; std::out_of_range for a task it lacks.
@@ -182,6 +185,7 @@ class TaskManager final : public TollenTaskManager {
   std::vector<Profile> profiles_;
   std::map<std::string, std::shared_ptr<cStruct160B00>> policies_;
   std::vector<std::string> task_types_;
+  std::map<std::string, std::shared_ptr<cTmProfileSettings>> task_defaults_;
   std::map<std::string, tollen::error_t> failures_;
   std::vector<Call> calls_;
   std::vector<ConfigurationUpdate> updates_;
