@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,11 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"SiemTelemetry", &Plain<cEdrTelemetrySettings>},
       {"OrvoConnector", &Plain<cOrvoConnectorSettings>},
       {"MqttSubscriber", &Plain<cMqttSubscriberSettings>},
+      {"PlcInvestigateTask", &Plain<cPlcInvestigatorSettings>},
+      {"PlcCheckTask", &Plain<cPlcCheckerSettings>},
+      {"PerfAnalyzer", &Plain<cPerfAnalyzerSettings>},
+      {"SystemIntegrityMonitor", &Plain<cSimSettings>},
+      {"SystemIntegrityMonitorOnDemandTask", &Plain<cSimOnDemandTaskSettings>},
   };
   return setups;
 }
@@ -161,6 +167,20 @@ class Host {
     qor::any_struct_t settings;
     if (descriptor != nullptr) settings.emplace(descriptor, allocator.get());
     return settings;
+  }
+
+  // A settings manager of the module for the type, made through the manager factory's class.
+  std::unique_ptr<dremo_settings_compatibility::SettingsManager> CreateSettingsManager(uint32_t type) {
+    qor::IObjectFactory* factory = nullptr;
+    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), settings_manager_factory_class, &factory), 0);
+    void* out = nullptr;
+    EXPECT_EQ(factory->CreateInstance(locator.get(), dremo_settings_compatibility::ISettingsManagerFactory::iid, &out),
+              0);
+    factory->Release();
+    auto* managers = static_cast<dremo_settings_compatibility::ISettingsManagerFactory*>(out);
+    auto manager = managers->CreateSettingsManager(dremo_settings_compatibility::SettingsType(type));
+    managers->Release();
+    return manager;
   }
 
   std::vector<std::string> SetProfileCalls() const {

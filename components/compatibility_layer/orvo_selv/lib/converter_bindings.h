@@ -31,3 +31,6 @@
 #include "converters/network_threat_prevention_converter.h"
 #include "converters/device_control_settings_converter.h"
 #include "converters/device_control_inventory_settings_converter.h"
+#include "converters/plc_checker_settings_converter.h"
+#include "converters/perf_analyzer_settings_converter.h"
+#include "converters/system_integrity_monitor_settings_converter.h"

@@ -64,7 +64,10 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
                                        0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
-                                       0x86575760};
+                                       0x86575760,
+                                       // PLC investigation and check, performance analysis.
+                                       0x9A00614C, 0x77E2E7D8, 0xA81AD9BD, 0x124C1DD1, 0x15EF82DA,
+                                       0x03A4D032, 0x9A781CA9, 0x56031F35, 0x12153459};
   EXPECT_EQ(ids, expected);
 }
 
