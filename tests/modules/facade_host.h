@@ -107,6 +107,11 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"ApplicationManager", &Plain<cAppManagerSettings>},
       {"NetworkIsolationStart", &Plain<cNetworkIsolationStartTaskSettings>},
       {"NetworkIsolationStop", &Plain<cNetworkIsolationStopTaskSettings>},
+      {"PlcInvestigateTask", &Plain<cPlcInvestigatorSettings>},
+      {"PlcCheckTask", &Plain<cPlcCheckerSettings>},
+      {"PerfAnalyzer", &Plain<cPerfAnalyzerSettings>},
+      {"SystemIntegrityMonitor", &Plain<cSimSettings>},
+      {"SystemIntegrityMonitorOnDemandTask", &Plain<cSimOnDemandTaskSettings>},
   };
   return setups;
 }

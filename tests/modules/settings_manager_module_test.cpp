@@ -81,6 +81,12 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x9bcb0c27",
      {{"Product", "Product"}, {"TrustedZoneTask", "trusted_zone_task"}, {"ApplicationManager", "appman"}},
      {3, 6, 0, 0, 31}},
+    {"0x2ced1703", {{"PlcInvestigateTask", "plc_investigate"}}, {0, 0, 20, 0, 13}},
+    {"0xa32c16d0", {{"PlcCheckTask", "plc_check"}}, {0, 0, 21, 0, 14}},
+    {"0x089c84ac", {{"PerfAnalyzer", "perf_analyzer"}}, {0, 0, 46, 19, 36}},
+    {"0x18e34122", {{"SystemIntegrityMonitor", "sim"}}, {0, 27, 24, 0, 22}},
+    {"0xda246c83", {{"SystemIntegrityMonitorOnDemandTask", "sim_on_demand"}}, {0, 0, 44, 17, 23}},
+    {"0x2b28c511", {{"SystemIntegrityMonitorOnAccessTask", "sim_on_access"}}, {0, 0, 25, 0, 24}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

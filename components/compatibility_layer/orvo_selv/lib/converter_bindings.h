@@ -39,3 +39,6 @@
 #include "converters/sigma_events_monitoring_settings_converter.h"
 #include "converters/notification_settings_converter.h"
 #include "converters/trusted_zone_settings_converter.h"
+#include "converters/plc_checker_settings_converter.h"
+#include "converters/perf_analyzer_settings_converter.h"
+#include "converters/system_integrity_monitor_settings_converter.h"

@@ -86,7 +86,10 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x15154C0B, 0x253EF993, 0x4746F7DF, 0xEF8A8645, 0x1559BCB2,
                                        0x1FE0D3B3, 0xC7C0C93A, 0x085E7BC4, 0x5E4143E7, 0x9B718061,
                                        0x922E7FB9, 0x182500EC, 0x827D9236, 0xDE53BEC0, 0x6F8DEC0D,
-                                       0xAECC7908, 0x66FC59D0, 0x83B9EEDF, 0x4F19EAE2};
+                                       0xAECC7908, 0x66FC59D0, 0x83B9EEDF, 0x4F19EAE2,
+                                       // PLC investigation and check, performance analysis.
+                                       0x9A00614C, 0x77E2E7D8, 0xA81AD9BD, 0x124C1DD1, 0x15EF82DA,
+                                       0x03A4D032, 0x9A781CA9, 0x56031F35, 0x12153459};
   EXPECT_EQ(ids, expected);
 }
 
