@@ -480,6 +480,9 @@ TEST_F(FacadeTasks, TaskStatisticsAreConvertedByTheirKind) {
     EXPECT_EQ(Json(host, byRuntimeId), Json(host, byName));
     EXPECT_TRUE(AnyContains(host.tracer->texts(700), facade_prefix + "GetTaskStatistics] statistic info: {"));
     EXPECT_TRUE(AnyContains(host.tracer->texts(700), facade_prefix + "GetTaskInfoByRuntimeId] taskInfo: {"));
+    EXPECT_EQ(AnyContains(host.tracer->texts(500), "Cannot find statistics compatibility converter for tollen struct: "
+                                                    "0x7a5c0000"),
+              c.serId == schema::ser_id_v<statistics::Common>);
   }
 }
 
