@@ -408,4 +408,143 @@ TEST_F(FacadeTasks, DeleteTaskJudgesTheTaskManagersRawAnswer) {
   EXPECT_EQ(CallsOf(host, "DeleteProfile2"), 0u);
 }
 
+namespace statistics = dremo_settings_compatibility::orvo::Statistics;
+
+// The 300-level text of a failure raised at `line` of the facade, or an empty text.
+std::string FailureAt(const Host& host, int line, const std::string& part) {
+  for (const std::string& text : host.tracer->texts(300))
+    if (text.find(part) != std::string::npos && text.find(std::to_string(line)) != std::string::npos) return text;
+  return {};
+}
+
+// A task's statistics read by runtime id and by profile name: a kind with a conversion of its
+// own, a kind known only by its common part, and a task without statistics.
+TEST_F(FacadeTasks, TaskStatisticsAreConvertedByTheirKind) {
+  struct Case {
+    const char* name;
+    std::function<void(ProfileBuilder&)> attach;
+    uint32_t serId;  // 0: no statistics
+  };
+  const Case cases[] = {
+      {"own conversion",
+       [](ProfileBuilder& task) {
+         cStructBF7E6000 scan;
+         scan.m_percentCompleted = 40;
+         scan.m_numScanned = 12;
+         task.statistics(scan);
+       },
+       schema::ser_id_v<statistics::OnDemandVirusScan>},
+      {"common part only",
+       [](ProfileBuilder& task) {
+         cTaskStatistics common;
+         common.m_percentCompleted = 40;
+         task.statistics(common);
+       },
+       schema::ser_id_v<statistics::Common>},
+      {"none", [](ProfileBuilder&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host& host = StartEmpty();
+    ProfileBuilder scan = Task("Scan_Objects", "ods");
+    scan.task(7, 70);
+    c.attach(scan);
+    host.task_manager.add(scan);
+    ISettingsCompatibilityFacade* facade = host.Facade();
+    const qor::string8_t name("Scan_Objects");
+
+    qor::bool_t supported = c.serId == 0;
+    ASSERT_EQ(facade->IsSupportedTaskStatistics(name, &supported), 0);
+    EXPECT_EQ(static_cast<bool>(supported), c.serId != 0);
+
+    TaskInfo info;
+    qor::any_struct_t byRuntimeId;
+    const qor::result_t runtimeRead = facade->GetTaskInfoByRuntimeId(70, &info, &byRuntimeId);
+    qor::any_struct_t byName;
+    const qor::result_t nameRead = facade->GetTaskStatistics(name, &byName);
+    if (c.serId == 0) {
+      EXPECT_NE(runtimeRead, 0);
+      EXPECT_NE(nameRead, 0);
+      EXPECT_EQ(byRuntimeId.descriptor(), nullptr);
+      EXPECT_EQ(byName.descriptor(), nullptr);
+      EXPECT_NE(FailureAt(host, 697, facade_prefix + "GetTaskInfoByRuntimeId] statistics is not valid."), "");
+      EXPECT_NE(FailureAt(host, 769, facade_prefix + "GetTaskStatistics] statistics is not valid."), "");
+      continue;
+    }
+    ASSERT_EQ(runtimeRead, 0);
+    ASSERT_EQ(nameRead, 0);
+    EXPECT_EQ(std::string(info.profileName.c_str()), "Scan_Objects");
+    ASSERT_NE(byName.descriptor(), nullptr);
+    EXPECT_EQ(byName.get_anyptr().serId, c.serId);
+    EXPECT_EQ(static_cast<const statistics::Common*>(byName.object())->percentCompleted, 40u);
+    EXPECT_EQ(Json(host, byRuntimeId), Json(host, byName));
+    EXPECT_TRUE(AnyContains(host.tracer->texts(700), facade_prefix + "GetTaskStatistics] statistic info: {"));
+    EXPECT_TRUE(AnyContains(host.tracer->texts(700), facade_prefix + "GetTaskInfoByRuntimeId] taskInfo: {"));
+    EXPECT_EQ(AnyContains(host.tracer->texts(500), "Cannot find statistics compatibility converter for tollen struct: "
+                                                    "0x7a5c0000"),
+              c.serId == schema::ser_id_v<statistics::Common>);
+  }
+}
+
+TEST_F(FacadeTasks, StatisticsOfAnUnknownTaskAnswerNotFound) {
+  Host& host = StartEmpty();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  TaskInfo info;
+  qor::any_struct_t read;
+  EXPECT_EQ(facade->GetTaskInfoByRuntimeId(70, &info, &read), specific_not_found);
+  EXPECT_TRUE(AnyContains(host.tracer->texts(300), std::string(facade_file) +
+                                                       ":693(tq_qor::TollenErrorToQorResult(m_tm->GetTaskInfo(taskId, "
+                                                       "&profile))),(QOR_SUCCEEDED(_result)) failed: result = 0x8000004c"));
+  EXPECT_EQ(facade->GetTaskStatistics(qor::string8_t("Scan_Missing"), &read), specific_not_found);
+  EXPECT_TRUE(AnyContains(host.tracer->texts(300), std::string(facade_file) +
+                                                       ":766(tq_qor::TollenErrorToQorResult(m_tm->GetProfileInfo("
+                                                       "profileName.c_str(), &profile))),(QOR_SUCCEEDED(_result)) "
+                                                       "failed: result = 0x8000004c"));
+  EXPECT_EQ(read.descriptor(), nullptr);
+  const size_t before = host.task_manager.calls().size();
+  EXPECT_EQ(facade->GetTaskStatistics(qor::string8_t(), &read), invalid_argument);
+  EXPECT_EQ(host.task_manager.calls().size(), before) << "an empty name reaches no task manager";
+}
+
+// Only a running on-demand task with statistics reports how far it got, and only when its
+// statistics were asked for.
+TEST_F(FacadeTasks, ProgressOfARunningOnDemandTask) {
+  constexpr uint32_t running = 0x300031;
+  constexpr uint32_t none = 0xFFFFFFFFu;
+  struct Case {
+    const char* name;
+    uint32_t persistent;
+    uint32_t state;
+    bool withStatistics;
+    uint32_t progress;
+  };
+  const Case cases[] = {
+      {"running on demand", 0, running, true, 40},
+      {"persistent", 1, running, true, none},
+      {"not running", 0, 0x300030, true, none},
+      {"without statistics", 0, running, false, none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host& host = Start();
+    ProfileBuilder scan = Task("Scan_Running", "ods");
+    scan.task(7, 70);
+    scan.record().m_isPersistent = c.persistent;
+    scan.record().m_state = c.state;
+    if (c.withStatistics) {
+      cStructBF7E6000 statistics;
+      statistics.m_percentCompleted = 40;
+      scan.statistics(statistics);
+    }
+    host.task_manager.add(scan);
+    TaskInfo info;
+    ASSERT_EQ(host.Facade()->GetTaskInfoById(7, &info), 0);
+    EXPECT_EQ(info.progress, c.progress);
+    ASSERT_EQ(host.Facade()->GetTaskInfo(qor::string8_t("09cd4838@ods@Scan_Running"), &info, true), 0);
+    EXPECT_EQ(info.progress, c.progress);
+    ASSERT_EQ(host.Facade()->GetTaskInfo(qor::string8_t("09cd4838@ods@Scan_Running"), &info, false), 0);
+    EXPECT_EQ(info.progress, none) << "statistics not asked for";
+  }
+}
+
 }  // namespace

@@ -79,6 +79,11 @@ ProfileBuilder& ProfileBuilder::settings(const cSerStruct& object) {
   return *this;
 }
 
+ProfileBuilder& ProfileBuilder::statistics(const cTaskStatistics& object) {
+  Check(record_->m_statistics.assign(&object));
+  return *this;
+}
+
 ProfileBuilder& ProfileBuilder::enabled(bool on) {
   record_->m_settings.m_enabled = on ? 1 : 0;
   return *this;

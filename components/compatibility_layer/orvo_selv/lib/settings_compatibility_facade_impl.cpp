@@ -7,6 +7,7 @@
 #include "components/compatibility_layer/error_codes.h"
 #include "components/compatibility_layer/task_id_parser.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "converters/statistics/statistics_conversion.h"
 #include "helpers/qor_struct_to_json.h"
 #include "helpers/settings_trace_dump.h"
 #include "installed_components.h"
@@ -46,10 +47,14 @@ constexpr int32_t no_task_settings_line = 541;
 constexpr int32_t task_tree_line = 607;
 constexpr int32_t task_info_line = 656;
 constexpr int32_t task_by_id_line = 675;
+constexpr int32_t task_by_runtime_id_line = 693;
+constexpr int32_t runtime_statistics_line = 697;
 constexpr int32_t task_by_name_line = 715;
 constexpr int32_t delete_not_found_line = 742;
 constexpr int32_t delete_not_compatible_line = 745;
 constexpr int32_t delete_failed_line = 748;
+constexpr int32_t statistics_read_line = 766;
+constexpr int32_t missing_statistics_line = 769;
 constexpr int32_t statistics_support_line = 788;
 constexpr const char* succeeded_check = "QOR_SUCCEEDED(_result)";
 
@@ -78,6 +83,8 @@ constexpr uint32_t excluded_origin = 5;
 constexpr uint32_t task_admin_mask = 3;
 constexpr uint32_t task_admin_flags = 1;
 constexpr uint32_t no_progress = 0xFFFFFFFFu;
+// The state of a task that is running.
+constexpr uint32_t running_state = 0x300031;
 
 // The raw answers of DeleteProfile2 that the facade judges before converting them.
 namespace deletion {
@@ -452,14 +459,34 @@ TaskInfo BaseTaskInfo(const cStruct160C00& profile) {
   return info;
 }
 
-bool HasStatistics(const cTmProfileInfo& profile) noexcept { return profile.m_statistics.get() != nullptr; }
+// The task's statistics object; null when the record carries none, or carries a structure
+// without the statistics' common part, which would be read through a wrong type.
+const cTaskStatistics* StatisticsOf(const cTmProfileInfo& profile) noexcept {
+  const cSerStruct* held = profile.m_statistics.get();
+  if (held == nullptr || !held->IsBasedOn(cTaskStatistics::ser_id)) return nullptr;
+  return static_cast<const cTaskStatistics*>(held);
+}
 
-// The base part, then the two times that the detailed record adds.
+// The base part, then the progress of a running on-demand task and the two times that the
+// detailed record adds.
 TaskInfo DetailedTaskInfo(const cTmProfileInfo& profile) {
   TaskInfo info = BaseTaskInfo(profile);
+  const cTaskStatistics* statistics = StatisticsOf(profile);
+  if (info.isOnDemand && info.state == running_state && statistics != nullptr)
+    info.progress = statistics->m_percentCompleted;
   info.createTime = qor::datetime::FromUnixTime(CreationSeconds(profile));
   info.lastCompletedTime = qor::datetime::FromUnixTime(LastCompletionSeconds(profile));
   return info;
+}
+
+// The task's statistics as the compatibility structure of their kind; a task without them
+// throws at `line`.
+qor::any_struct_t ConvertStatisticsOf(qor::IServiceLocator* locator, const cTmProfileInfo& profile, int32_t line,
+                                      const char* prefix) {
+  const cTaskStatistics* statistics = StatisticsOf(profile);
+  if (statistics == nullptr)
+    throw qor::CheckFailedException(facade_file, line) << prefix << "statistics is not valid.";
+  return orvo::statistics::Convert(locator, *statistics);
 }
 
 // A child of the tree that holds tasks rather than being one.
@@ -707,6 +734,33 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoById(uint32_t taskId, 
   }
 }
 
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByRuntimeId(uint32_t runtimeId, TaskInfo* info,
+                                                                      qor::any_struct_t* statistics) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_info_by_runtime_id,
+              [&](CallLine& line) { line << "taskId: " << runtimeId; });
+    RequireOutput(info);
+    RequireOutput(statistics);
+    cTmProfileInfo profile(with_statistics);
+    const qor::result_t read = tq_qor::TollenErrorToQorResult(taskManager_->GetTaskInfo(runtimeId, &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), task_by_runtime_id_line, task_call::task_by_id, read,
+                              prefix::get_task_info_by_runtime_id, task_call::task_info_failed);
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    *info = DetailedTaskInfo(profile);
+    *statistics =
+        ConvertStatisticsOf(pair_.locator.get(), profile, runtime_statistics_line, prefix::get_task_info_by_runtime_id);
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_runtime_id, "taskInfo: ", *info);
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(
+        pair_.tracer.get(), prefix::get_task_info_by_runtime_id,
+        {error_codes::eCompatibilitySpecificNotFound, error_codes::eNotSupportedOrNotInstalled});
+  }
+}
+
 qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByProfileName(const qor::string8_t& profileName,
                                                                         TaskInfo* info) {
   try {
@@ -761,6 +815,35 @@ qor::result_t SettingsCompatibilityFacadeImpl::DeleteTask(const qor::string8_t& 
   }
 }
 
+qor::result_t SettingsCompatibilityFacadeImpl::GetTaskStatistics(const qor::string8_t& profileName,
+                                                                 qor::any_struct_t* statistics) {
+  try {
+    qor::trace_scope_t scope;
+    StartCall(scope, pair_.tracer.get(), prefix::get_task_statistics,
+              [&](CallLine& line) { line << "profileName: " << profileName; });
+    RequireOutput(statistics);
+    RequireProfileName(profileName);
+    cTmProfileInfo profile(with_statistics);
+    const qor::result_t read =
+        tq_qor::TollenErrorToQorResult(taskManager_->GetProfileInfo(profileName.c_str(), &profile));
+    if (qor::failed(read)) {
+      TraceTaskManagerFailure(pair_.tracer.get(), statistics_read_line, task_call::profile_by_name, read,
+                              prefix::get_task_statistics, task_call::profile_info_failed);
+      return error_codes::eCompatibilitySpecificNotFound;
+    }
+    *statistics =
+        ConvertStatisticsOf(pair_.locator.get(), profile, missing_statistics_line, prefix::get_task_statistics);
+    if (qor::IsTraceLevelEnabled(pair_.tracer.get(), qor::trace_scope_t::method_level))
+      qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_task_statistics,
+                       "statistic info: ",
+                       meta::helpers::ToJsonForTrace(pair_.locator.get(), meta::helpers::ViewOf(*statistics)));
+    return qor::results::ok;
+  } catch (...) {
+    return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), prefix::get_task_statistics,
+                                                   {error_codes::eCompatibilitySpecificNotFound});
+  }
+}
+
 qor::result_t SettingsCompatibilityFacadeImpl::IsSupportedTaskStatistics(const qor::string8_t& profileName,
                                                                          qor::bool_t* supported) {
   try {
@@ -777,7 +860,7 @@ qor::result_t SettingsCompatibilityFacadeImpl::IsSupportedTaskStatistics(const q
                               prefix::is_supported_task_statistics, task_call::profile_info_failed);
       return error_codes::eCompatibilitySpecificNotFound;
     }
-    *supported = HasStatistics(profile);
+    *supported = StatisticsOf(profile) != nullptr;
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), prefix::is_supported_task_statistics,

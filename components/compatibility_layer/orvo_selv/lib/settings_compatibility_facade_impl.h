@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "components/compatibility_layer/settings_compatibility_facade.h"
 #include "components/compatibility_layer/settings_manager.h"
 #include "components/compatibility_layer/settings_manager_factory.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
@@ -10,7 +11,6 @@
 #include "qor/locator_tracer_pair.h"
 #include "qor/object.h"
 #include "qor/objptr.h"
-#include "settings_compatibility_facade_unimplemented.h"
 
 namespace dremo_settings_compatibility {
 
@@ -31,7 +31,7 @@ struct DisplayNameProvider {
 
 // The facade object of class 0xb2559cea. Every operation answers a result code: no exception
 // leaves it.
-class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilityFacade {
+class SettingsCompatibilityFacadeImpl : public ISettingsCompatibilityFacade {
  public:
   using interfaces = qor::interface_map<ISettingsCompatibilityFacade>;
 
@@ -60,10 +60,15 @@ class SettingsCompatibilityFacadeImpl : public UnimplementedSettingsCompatibilit
   qor::result_t QOR_CALL GetCurrentTaskList(qor::types::vector_t<TaskInfo>* tasks) override;
   qor::result_t QOR_CALL GetTaskInfo(const qor::string8_t& taskId, TaskInfo* info, qor::bool_t withProgress) override;
   qor::result_t QOR_CALL GetTaskInfoById(uint32_t taskId, TaskInfo* info) override;
+  // A task without a statistics object is a failure.
+  qor::result_t QOR_CALL GetTaskInfoByRuntimeId(uint32_t runtimeId, TaskInfo* info,
+                                                qor::any_struct_t* statistics) override;
   // An unknown name answers the task manager's own code.
   qor::result_t QOR_CALL GetTaskInfoByProfileName(const qor::string8_t& profileName, TaskInfo* info) override;
   // Runs no support check: the task manager guards which profiles may go.
   qor::result_t QOR_CALL DeleteTask(const qor::string8_t& taskId) override;
+  // A task without a statistics object is a failure.
+  qor::result_t QOR_CALL GetTaskStatistics(const qor::string8_t& profileName, qor::any_struct_t* statistics) override;
   qor::result_t QOR_CALL IsSupportedTaskStatistics(const qor::string8_t& profileName, qor::bool_t* supported) override;
 
  private:

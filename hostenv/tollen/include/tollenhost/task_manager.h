@@ -50,6 +50,8 @@ class ProfileBuilder {
   // A copy of the settings structure.
   ProfileBuilder& settings(const cSerStruct& object);
   ProfileBuilder& enabled(bool on);
+  // A copy of the task's statistics object, answered to records that ask for statistics.
+  ProfileBuilder& statistics(const cTaskStatistics& object);
   // Found by GetTaskInfo by either id; 0 is no id.
   ProfileBuilder& task(uint32_t taskId, uint32_t runtimeId);
   // The settings that GetSettingsByLevel answers for the product level.
