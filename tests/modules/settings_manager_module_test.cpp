@@ -71,6 +71,14 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x1a60f361", {{"NetworkIsolationStop", "xdr_networkisolation_stop"}}, {0, 0, 17, 0, 0}},
     {"0xbc643d12", {{"ids", "ids"}, {"MacSpoofingProtection", "MacSpoofingProtection"}}, {0, 4, 4, 0, 4}},
     {"0xe391bc03", {{"NetworkIsolationStart", "xdr_networkisolation_start"}}, {0, 0, 16, 0, 0}},
+    {"0x98648e1f", {{"GetFile", "xdr_response_task_type_get_file"}}, {0, 0, 39, 12, 0}},
+    {"0x212f4182", {{"QuarantineFile", "xdr_response_task_type_quarantine_file"}}, {0, 0, 38, 11, 0}},
+    {"0x44dcec50", {{"DeleteFile", "xdr_response_task_type_delete_file"}}, {0, 0, 33, 6, 0}},
+    {"0xf8feb72a", {{"KillProcess", "xdr_response_task_type_kill_process"}}, {0, 0, 32, 5, 0}},
+    {"0x8070507b", {{"RunProgram", "xdr_response_task_type_run_program"}}, {0, 0, 41, 14, 0}},
+    {"0xfb5602ca", {{"IocScanTask", "iocscan"}}, {0, 0, 31, 4, 0}},
+    {"0x4e7946b1", {{"ModifyInstallationOrvo", "modifyinst_orvo"}}, {0, 0, 34, 7, 0}},
+    {"0xe585cffb", {{"ModifyInstallationSelv", "modifyinst_selv"}}, {0, 0, 35, 8, 0}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

@@ -64,7 +64,11 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0x3FD97F54, 0x809E94BD, 0xF1F128E0, 0xFC83D9C4, 0xCCC72648,
                                        0x9662F7AA, 0x2108A0DF, 0xB0B54652, 0xACEC4912, 0x3C00B7DF,
                                        0x2ABC0281, 0x5A262F1C, 0xBC34683C, 0xE0E445D0, 0x9A5F2C41,
-                                       0x86575760};
+                                       0x86575760,
+                                       // The response tasks and the IOC scan task.
+                                       0x820CC896, 0x9684DF76, 0xFB392AAD, 0x358C78C4, 0x336FEC77,
+                                       // The installation-change task.
+                                       0x9EB094B6, 0xB4F949A7};
   EXPECT_EQ(ids, expected);
 }
 
