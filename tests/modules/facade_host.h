@@ -112,6 +112,11 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"PerfAnalyzer", &Plain<cPerfAnalyzerSettings>},
       {"SystemIntegrityMonitor", &Plain<cSimSettings>},
       {"SystemIntegrityMonitorOnDemandTask", &Plain<cSimOnDemandTaskSettings>},
+      {"GetFile", &Plain<cStruct820CC896>},        {"QuarantineFile", &Plain<cStruct820CC896>},
+      {"DeleteFile", &Plain<cStruct9684DF76>},     {"KillProcess", &Plain<cStructFB392AAD>},
+      {"RunProgram", &Plain<cStruct358C78C4>},     {"IocScanTask", &Plain<cStruct336FEC77>},
+      {"ModifyInstallationOrvo", &Plain<cStruct9EB094B6>},
+      {"ModifyInstallationSelv", &Plain<cStruct9EB094B6>},
   };
   return setups;
 }
@@ -174,6 +179,9 @@ class Host {
     locator->provide(ISettingsCompatibilityFacade::iid, facade_);
     return facade_;
   }
+
+  // The loaded setmorph, for its other classes.
+  const qorhost::Module& setmorph() const { return setmorph_; }
 
   // The structure of the id as the schema constructs it by default.
   qor::any_struct_t DefaultSettings(uint32_t settingsId) const {

@@ -87,6 +87,14 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x18e34122", {{"SystemIntegrityMonitor", "sim"}}, {0, 27, 24, 0, 22}},
     {"0xda246c83", {{"SystemIntegrityMonitorOnDemandTask", "sim_on_demand"}}, {0, 0, 44, 17, 23}},
     {"0x2b28c511", {{"SystemIntegrityMonitorOnAccessTask", "sim_on_access"}}, {0, 0, 25, 0, 24}},
+    {"0x98648e1f", {{"GetFile", "xdr_response_task_type_get_file"}}, {0, 0, 39, 12, 0}},
+    {"0x212f4182", {{"QuarantineFile", "xdr_response_task_type_quarantine_file"}}, {0, 0, 38, 11, 0}},
+    {"0x44dcec50", {{"DeleteFile", "xdr_response_task_type_delete_file"}}, {0, 0, 33, 6, 0}},
+    {"0xf8feb72a", {{"KillProcess", "xdr_response_task_type_kill_process"}}, {0, 0, 32, 5, 0}},
+    {"0x8070507b", {{"RunProgram", "xdr_response_task_type_run_program"}}, {0, 0, 41, 14, 0}},
+    {"0xfb5602ca", {{"IocScanTask", "iocscan"}}, {0, 0, 31, 4, 0}},
+    {"0x4e7946b1", {{"ModifyInstallationOrvo", "modifyinst_orvo"}}, {0, 0, 34, 7, 0}},
+    {"0xe585cffb", {{"ModifyInstallationSelv", "modifyinst_selv"}}, {0, 0, 35, 8, 0}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

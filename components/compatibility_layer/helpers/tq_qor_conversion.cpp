@@ -61,16 +61,18 @@ const qor::StructDescriptor* Descriptor(MetaInfoProviderCache& providerCache, ui
 
 }  // namespace
 
-void CollectFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,
-                         uint32_t begin, uint32_t end) {
+namespace {
+
+void CollectOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId, uint32_t begin,
+                    uint32_t end, bool enterNested) {
   out.clear();
   if (serId == policy_bits_base_id || serId == unwalked_id) return;
   const qor::StructDescriptor* const descriptor = Descriptor(providerCache, serId);
   std::vector<uint32_t> nested;
   for (const qor::FieldDescriptor* row = descriptor->fields; row->flags != tollen::field_flags::terminator; ++row) {
     const uint32_t offset = row->offset;
-    if (Entered(*row)) {
-      CollectFieldOffsets(nested, providerCache, row->code, begin - offset, end - offset);
+    if (enterNested && Entered(*row)) {
+      CollectOffsets(nested, providerCache, row->code, begin - offset, end - offset, true);
       for (uint32_t inner : nested) out.push_back(inner + offset);
     } else if (offset >= begin && offset + row->size <= end) {
       out.push_back(offset);
@@ -78,16 +80,39 @@ void CollectFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& prov
   }
 }
 
-void SetPolicyFlags(cPolicyBitsStruct& structure, uint32_t serId, uint32_t offset, uint32_t width,
-                    MetaInfoProviderCache& providerCache, bool mandatory, bool locked) {
-  std::vector<uint32_t> offsets;
-  CollectFieldOffsets(offsets, providerCache, serId, offset, offset + width);
+void SetFlagsAt(cPolicyBitsStruct& structure, const std::vector<uint32_t>& offsets, bool mandatory, bool locked) {
   const char* const start = reinterpret_cast<const char*>(&structure);
   for (uint32_t field_offset : offsets) {
     const uint32_t field = structure.GetFieldIndex(start + field_offset);
     structure.m_mandatoryMask.Set(field, mandatory);
     structure.m_lockedMask.Set(field, locked);
   }
+}
+
+}  // namespace
+
+void CollectFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,
+                         uint32_t begin, uint32_t end) {
+  CollectOffsets(out, providerCache, serId, begin, end, true);
+}
+
+void CollectTopLevelFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,
+                                 uint32_t begin, uint32_t end) {
+  CollectOffsets(out, providerCache, serId, begin, end, false);
+}
+
+void SetPolicyFlags(cPolicyBitsStruct& structure, uint32_t serId, uint32_t offset, uint32_t width,
+                    MetaInfoProviderCache& providerCache, bool mandatory, bool locked) {
+  std::vector<uint32_t> offsets;
+  CollectFieldOffsets(offsets, providerCache, serId, offset, offset + width);
+  SetFlagsAt(structure, offsets, mandatory, locked);
+}
+
+void SetTopLevelPolicyFlags(cPolicyBitsStruct& structure, uint32_t serId, uint32_t offset, uint32_t width,
+                            MetaInfoProviderCache& providerCache, bool mandatory, bool locked) {
+  std::vector<uint32_t> offsets;
+  CollectTopLevelFieldOffsets(offsets, providerCache, serId, offset, offset + width);
+  SetFlagsAt(structure, offsets, mandatory, locked);
 }
 
 namespace {

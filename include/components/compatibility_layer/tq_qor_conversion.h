@@ -27,11 +27,20 @@ using MetaInfoProviderCache = qor::objptr_t<qor::IMetaInfoProvider>;
 void CollectFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,
                          uint32_t begin, uint32_t end);
 
+// The same for the fields that the descriptor of `serId` lists itself: structures held by value
+// count as one field each, wholly within the range or not at all.
+void CollectTopLevelFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,
+                                 uint32_t begin, uint32_t end);
+
 // Sets or clears the mandatory and the locked bit of every field of structure `serId` that
 // lies within `width` bytes from `offset` of `structure`; each bit by the field's number in
 // `structure`'s own descriptor. Throws as CollectFieldOffsets.
 void SetPolicyFlags(cPolicyBitsStruct& structure, uint32_t serId, uint32_t offset, uint32_t width,
                     MetaInfoProviderCache& providerCache, bool mandatory, bool locked);
+
+// The same for the fields that CollectTopLevelFieldOffsets finds.
+void SetTopLevelPolicyFlags(cPolicyBitsStruct& structure, uint32_t serId, uint32_t offset, uint32_t width,
+                            MetaInfoProviderCache& providerCache, bool mandatory, bool locked);
 
 // A member of a product structure with the provider cache of its structure's context: what
 // the policy-value readers and writers take. TollenStruct is the structure's class as the
@@ -57,6 +66,12 @@ struct FieldRef {
   // the member's own size.
   void SetPolicyFlags(bool mandatory, bool locked, uint32_t width = sizeof(Member)) const {
     tq_qor::SetPolicyFlags(*structure, structure_type::ser_id, offset, width, *providerCache, mandatory, locked);
+  }
+  // Both bits of the member itself, a structure held by value as one field, and of every other
+  // field that the structure lists inside the member's bytes.
+  void SetTopLevelPolicyFlags(bool mandatory, bool locked) const {
+    tq_qor::SetTopLevelPolicyFlags(*structure, structure_type::ser_id, offset, sizeof(Member), *providerCache,
+                                   mandatory, locked);
   }
 };
 

@@ -65,6 +65,28 @@ TEST_F(CollectFieldOffsets, TakesTheFieldsThatLieWhollyInTheRange) {
   }
 }
 
+TEST_F(CollectFieldOffsets, TheTopLevelFormTakesANestedRecordAsOneFieldOrNotAtAll) {
+  const uint32_t id = cTestSettings::ser_id;
+  const uint32_t record_end = record_ + uint32_t(sizeof(cIpV6Address));
+  const uint32_t scope = OffsetOf(s_, &s_.m_address.m_scope);
+  const struct {
+    uint32_t begin;
+    uint32_t end;
+    Offsets expected;
+  } rows[] = {
+      {record_, record_end, {record_}},
+      {scope, record_end, {}},
+      {first_, byte_ + 1, {first_, hidden_, byte_}},
+      {first_, name_ + uint32_t(sizeof(cStringObj)), {first_, hidden_, byte_, record_, list_, wide_, name_}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "[" << row.begin << ", " << row.end << ")");
+    Offsets out = {0xDEAD};
+    tq_qor::CollectTopLevelFieldOffsets(out, cache_, id, row.begin, row.end);
+    EXPECT_EQ(out, row.expected);
+  }
+}
+
 TEST_F(CollectFieldOffsets, TheRootsStructuresAreWalkedWithoutTheProvider) {
   cTmProfileSettings settings;
   const auto at = [&](const void* member) {

@@ -89,7 +89,11 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        0xAECC7908, 0x66FC59D0, 0x83B9EEDF, 0x4F19EAE2,
                                        // PLC investigation and check, performance analysis.
                                        0x9A00614C, 0x77E2E7D8, 0xA81AD9BD, 0x124C1DD1, 0x15EF82DA,
-                                       0x03A4D032, 0x9A781CA9, 0x56031F35, 0x12153459};
+                                       0x03A4D032, 0x9A781CA9, 0x56031F35, 0x12153459,
+                                       // The response tasks and the IOC scan task.
+                                       0x820CC896, 0x9684DF76, 0xFB392AAD, 0x358C78C4, 0x336FEC77,
+                                       // The installation-change task.
+                                       0x9EB094B6, 0xB4F949A7};
   EXPECT_EQ(ids, expected);
 }
 

@@ -5,6 +5,7 @@
 // profile named after the converter's own.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "../manager_fixture.h"
@@ -28,6 +29,17 @@ class SettingsRoundTripTest : public ManagerTest {
 
   dremo_settings_compatibility::SettingsManager RealManager(uint32_t type) {
     return Manager<dremo_settings_compatibility::ConverterFor>(type);
+  }
+
+  // The settings applied through the real dispatch of each type and read back from `access`.
+  void ExpectDispatchRoundTrip(const qor::any_struct_t& applied, std::initializer_list<uint32_t> types,
+                               dremo_settings_compatibility::IProfileSettingsAccess& access) {
+    for (const uint32_t type : types) {
+      SCOPED_TRACE(type);
+      dremo_settings_compatibility::SettingsManager manager = RealManager(type);
+      manager.ApplySettings(applied, access);
+      EXPECT_EQ(Json(manager.GetSettings(applied.descriptor()->serId, access)), Json(applied));
+    }
   }
 
   // Names the task profile as the task manager would.
