@@ -71,6 +71,7 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x1a60f361", {{"NetworkIsolationStop", "xdr_networkisolation_stop"}}, {0, 0, 17, 0, 0}},
     {"0xbc643d12", {{"ids", "ids"}, {"MacSpoofingProtection", "MacSpoofingProtection"}}, {0, 4, 4, 0, 4}},
     {"0xe391bc03", {{"NetworkIsolationStart", "xdr_networkisolation_start"}}, {0, 0, 16, 0, 0}},
+    {"0xcbf6705b", {{"Product", "Product"}, {"TrustedZoneTask", "trusted_zone_task"}}, {2, 3, 0, 0, 30}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

@@ -31,3 +31,4 @@
 #include "converters/network_threat_prevention_converter.h"
 #include "converters/device_control_settings_converter.h"
 #include "converters/device_control_inventory_settings_converter.h"
+#include "converters/application_settings_converter.h"
