@@ -57,6 +57,10 @@ const std::map<uint32_t, const char*> round_trip_fixtures = {
      R"("edrTelemetryExclusions":{"QXPOLV_Val":[{"excludeRules":"","includeRules":""}]}})"},
     // An agent address without a port reads back with the default port.
     {0x1f411a9c, R"({"ServerPort":{"QXPOLV_Val":443}})"},
+    // The product always grants the rights of saving settings and of exiting.
+    {0xcbf6705b,
+     R"({"passwordProtection":{"areas":{"saveSettings":{"QXPOLV_Val":true},"exitApplication":{"QXPOLV_Val":true},)"
+     R"("exitPolicy":{"QXPOLV_Val":true}}}})"},
 };
 
 // Members that a converter rebuilds on every read from the product's own data, whatever was

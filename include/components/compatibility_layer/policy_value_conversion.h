@@ -76,14 +76,15 @@ void WritePolicyValue(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor
 
 namespace detail {
 template <typename M>
-inline constexpr bool is_copied_as_is = std::is_same_v<M, uint64_t> || std::is_same_v<M, int32_t> ||
-                                        std::is_same_v<M, int64_t> || std::is_same_v<M, qor::string16_t> ||
-                                        std::is_same_v<M, qor::string8_t> || std::is_same_v<M, qor::blob_t> ||
+inline constexpr bool is_copied_as_is = std::is_same_v<M, uint16_t> || std::is_same_v<M, uint64_t> ||
+                                        std::is_same_v<M, int32_t> || std::is_same_v<M, int64_t> ||
+                                        std::is_same_v<M, qor::string16_t> || std::is_same_v<M, qor::string8_t> ||
+                                        std::is_same_v<M, qor::blob_t> ||
                                         std::is_same_v<M, qor::types::vector_t<qor::string16_t>>;
 }  // namespace detail
 
-// A 64-bit or signed member, or one of the framework's own string or byte-vector type: the
-// value as stored. A copy that throws std::bad_alloc leaves the target as it was.
+// A 16-bit, 64-bit or signed member, or one of the framework's own string or byte-vector
+// type: the value as stored. A copy that throws std::bad_alloc leaves the target as it was.
 template <typename S, typename M>
   requires detail::is_copied_as_is<std::remove_const_t<M>>
 void ReadPolicyValue(PolicyValue<std::remove_const_t<M>>& out, const tq_qor::FieldRef<S, M>& field) {
@@ -155,6 +156,19 @@ void ReadPolicyValue(PolicyValue<qor::string16_t>& out, const tq_qor::FieldRef<S
 }
 template <typename S>
 void WritePolicyValue(const tq_qor::FieldRef<S, cStringObj>& field, const PolicyValue<qor::string16_t>& value) {
+  detail::StoreText(value.QXPOLV_Val, field.value());
+  field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
+}
+
+// A product string as narrow (UTF-8) text. Throws std::bad_alloc when memory runs out.
+template <typename S, typename M>
+  requires std::is_same_v<std::remove_const_t<M>, cStringObj>
+void ReadPolicyValue(PolicyValue<qor::string8_t>& out, const tq_qor::FieldRef<S, M>& field) {
+  out.QXPOLV_Val = field.value().ToString8();
+  detail::ReadPolicyFlags(out, field);
+}
+template <typename S>
+void WritePolicyValue(const tq_qor::FieldRef<S, cStringObj>& field, const PolicyValue<qor::string8_t>& value) {
   detail::StoreText(value.QXPOLV_Val, field.value());
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }

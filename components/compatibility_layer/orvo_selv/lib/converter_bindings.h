@@ -49,3 +49,4 @@
 #include "converters/run_program_settings_converter.h"
 #include "converters/ioc_scan_settings_converter.h"
 #include "converters/modify_installation_settings_converter.h"
+#include "converters/application_settings_converter.h"

@@ -80,14 +80,19 @@ inline std::string ConvertersFile(const char* name) {
   return std::string("components/compatibility_layer/orvo_selv/lib/converters/") + name;
 }
 
+// A profile of the store whose component settings are a new structure of class T.
+template <typename T>
+T& AddComponentSettings(ProfileStore& store, const char* profile) {
+  cTmProfileSettings& record = store.profiles[profile].m_settings;
+  EXPECT_EQ(record.m_settingsObject.create(T::ser_id), 0);
+  return *static_cast<T*>(record.m_settingsObject.get());
+}
+
 class ConverterTest : public ProductStructuresTest {
  protected:
-  // A profile whose component settings are a new structure of class T.
   template <typename T>
   T& AddSettings(const char* profile) {
-    cTmProfileSettings& record = store_.profiles[profile].m_settings;
-    EXPECT_EQ(record.m_settingsObject.create(T::ser_id), 0);
-    return *static_cast<T*>(record.m_settingsObject.get());
+    return AddComponentSettings<T>(store_, profile);
   }
   cTmProfileSettings& Record(const char* profile) { return store_.profiles[profile].m_settings; }
 
