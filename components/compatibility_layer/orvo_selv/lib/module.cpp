@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "compatible_format_converter_impl.h"
 #include "eac_rules_converter.h"
 #include "qor/class_factory.h"
 #include "qor/interfaces/object_factory.h"
@@ -16,11 +17,11 @@ constexpr uint32_t settings_manager_factory_class = 0xc4039a24;
 constexpr uint32_t rules_converter_class = 0x91d90686;
 constexpr uint32_t settings_exporter_class = 0x1688ad63;
 constexpr uint32_t settings_importer_class = 0x74c10b45;
+constexpr uint32_t format_converter_class = 0x61a46b6c;
 // Served class ids whose objects arrive with the service objects; until then each factory
 // answers "Not implemented".
 constexpr uint32_t unavailable_classes[] = {
     0xa3061b82,  // compatible-settings adapter
-    0x61a46b6c,  // compatible-format converter
 };
 constexpr uint32_t terminate_class = 0xbad1bad1;
 
@@ -44,6 +45,8 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::SettingsExporter>>(out);
   if (clsid == settings_importer_class)
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::SettingsImporter>>(out);
+  if (clsid == format_converter_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::CompatibleFormatConverterImpl>>(out);
   for (uint32_t served : unavailable_classes)
     if (clsid == served) return qor::ClassFactory<>::Create<qor::UnavailableClassFactory<>>(out);
   if (clsid == terminate_class) std::terminate();
