@@ -211,6 +211,17 @@ class Host {
     return manager;
   }
 
+  // A new object of the module's class with the interface asked for; the factory is let go.
+  void* CreateObject(uint32_t clsid, uint32_t iid) {
+    qor::IObjectFactory* factory = nullptr;
+    EXPECT_EQ(setmorph_.get_object_factory(locator.get(), clsid, &factory), 0);
+    if (factory == nullptr) return nullptr;
+    void* out = nullptr;
+    EXPECT_EQ(factory->CreateInstance(locator.get(), iid, &out), 0);
+    factory->Release();
+    return out;
+  }
+
   std::vector<std::string> SetProfileCalls() const {
     std::vector<std::string> written;
     for (const auto& call : task_manager.calls())

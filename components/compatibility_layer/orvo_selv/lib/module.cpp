@@ -1,9 +1,12 @@
 #include <exception>
 
+#include "compatible_format_converter_impl.h"
 #include "eac_rules_converter.h"
 #include "qor/class_factory.h"
 #include "qor/interfaces/object_factory.h"
 #include "settings_compatibility_facade_factory.h"
+#include "settings_exporter_impl.h"
+#include "settings_importer_impl.h"
 #include "settings_manager_factory.h"
 #include "tollen_root.h"
 
@@ -12,13 +15,13 @@ namespace {
 constexpr uint32_t facade_class = 0xb2559cea;
 constexpr uint32_t settings_manager_factory_class = 0xc4039a24;
 constexpr uint32_t rules_converter_class = 0x91d90686;
+constexpr uint32_t settings_exporter_class = 0x1688ad63;
+constexpr uint32_t settings_importer_class = 0x74c10b45;
+constexpr uint32_t format_converter_class = 0x61a46b6c;
 // Served class ids whose objects arrive with the service objects; until then each factory
 // answers "Not implemented".
 constexpr uint32_t unavailable_classes[] = {
     0xa3061b82,  // compatible-settings adapter
-    0x1688ad63,  // settings exporter
-    0x74c10b45,  // settings importer
-    0x61a46b6c,  // compatible-format converter
 };
 constexpr uint32_t terminate_class = 0xbad1bad1;
 
@@ -38,6 +41,12 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
     return qor::ClassFactory<>::Create<qor::Object2Factory<dremo_settings_compatibility::SettingsManagerFactory>>(out);
   if (clsid == rules_converter_class)
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::EacRulesConverter>>(out);
+  if (clsid == settings_exporter_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::SettingsExporter>>(out);
+  if (clsid == settings_importer_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::SettingsImporter>>(out);
+  if (clsid == format_converter_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::CompatibleFormatConverterImpl>>(out);
   for (uint32_t served : unavailable_classes)
     if (clsid == served) return qor::ClassFactory<>::Create<qor::UnavailableClassFactory<>>(out);
   if (clsid == terminate_class) std::terminate();
