@@ -517,7 +517,8 @@ def emit_class(cat, s):
 def member_declaration(cat, m, aligned_to_base):
     cpp = cat.cpp_type(m.kind, m.line)
     kind, arg = split_kind(m.kind)
-    prefix = f"alignas({m.align32}) " if m.align32 else ""
+    # Never below the type's own alignment: the 32-bit layout may pack tighter than this ABI does.
+    prefix = f"alignas({m.align32}) alignas({cpp}) " if m.align32 else ""
     if aligned_to_base:
         prefix += f"alignas({aligned_to_base}) alignas({cpp}) "
     if kind == "array":
@@ -722,7 +723,8 @@ def emit_descriptors(cat):
     out.append("")
     # Slots of the classes that other descriptors refer to, as bases or records held by value.
     referenced = {s.base.name for s in described if s.base}
-    referenced |= {split_kind(m.kind)[1] for s in described for m in s.members if split_kind(m.kind)[0] == "record"}
+    referenced |= {split_kind(m.kind)[1] for s in described for m in s.members
+                   if split_kind(m.kind)[0] == "record" and not m.opaque}
     out += [f"const qor::DescriptorSlot slot_{s.name} = &descriptor_{s.name};" for s in described if s.name in referenced]
     out.append("")
     for s in described:

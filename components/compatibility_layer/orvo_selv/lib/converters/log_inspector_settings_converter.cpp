@@ -102,7 +102,7 @@ void WriteCustomRule(const LogInspector::CustomRule& rule, ProductCustomRule& ou
 // stop half-way when the heap runs out.
 template <typename Record>
 void TakeBuilt(Record& target, Record&& built) noexcept {
-  std::destroy_at(&target);
+  target.Record::~Record();  // the record's own type: it is never a base here
   std::construct_at(&target, std::move(built));
 }
 

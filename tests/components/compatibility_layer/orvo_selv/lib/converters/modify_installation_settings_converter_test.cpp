@@ -22,7 +22,6 @@ struct OrvoEdition {
   static constexpr char profile[] = "ModifyInstallationOrvo";
   static constexpr char type[] = "modifyinst_orvo";
   static constexpr uint32_t settings_id = 0x4e7946b1;
-  static constexpr int32_t read_edition_line = 293;
   static constexpr char mode_type[] = "enum dremo_settings_compatibility::orvo::ModifyInstallationOrvo::RealTimeProtectionMode";
   // The edition's last feature written, whose flags the masks keep.
   static auto& LastFeature(Settings& settings) { return settings.productFeatures.StandaloneOrvoForNetworks; }
@@ -33,7 +32,6 @@ struct SelvEdition {
   static constexpr char profile[] = "ModifyInstallationSelv";
   static constexpr char type[] = "modifyinst_selv";
   static constexpr uint32_t settings_id = 0xe585cffb;
-  static constexpr int32_t read_edition_line = 369;
   static constexpr char mode_type[] = "enum dremo_settings_compatibility::orvo::ModifyInstallationSelv::RealTimeProtectionMode";
   static auto& LastFeature(Settings& settings) { return settings.productFeatures.YELT; }
 };
