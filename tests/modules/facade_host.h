@@ -88,6 +88,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"DiskEncryption", &Plain<cDiskEncryptionSettings>},
       {"KeyboardAuthorization", &Plain<cKeyboardAuthorizationSettings>},
       {"DeviceControl", &Plain<cDeviceControlSettings>},
+      {"DeviceControlInventory", &Plain<cDeviceControlInventorySettings>},
       {"FirewallSettingsManager", &Plain<cFirewallSettingsManagerPolicySettings>},
       {"ids", &Plain<cIdsSettings>},              {"MacSpoofingProtection", &Plain<cMacSpoofingProtectionSettings>},
       {"NetworkIsolation", &Plain<cNetworkIsolationSettings>},
@@ -117,6 +118,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"RunProgram", &Plain<cStruct358C78C4>},     {"IocScanTask", &Plain<cStruct336FEC77>},
       {"ModifyInstallationOrvo", &Plain<cStruct9EB094B6>},
       {"ModifyInstallationSelv", &Plain<cStruct9EB094B6>},
+      {"Wipe", &Plain<cWipeSettings>},
   };
   return setups;
 }

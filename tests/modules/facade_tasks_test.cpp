@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,10 +11,13 @@
 #include "facade_host.h"
 #include "helpers/qor_struct_to_json.h"
 #include "qor/tollen_result.h"
+#include "qorhost/ioc_data_storage.h"
 
 namespace {
 
 using dremo_settings_compatibility::ISettingsCompatibilityFacade;
+using dremo_settings_compatibility::SettingsInfo;
+using dremo_settings_compatibility::SettingsType;
 using dremo_settings_compatibility::TaskInfo;
 using facade_host::Host;
 using tollenhost::ProfileBuilder;
@@ -21,6 +25,12 @@ using tollenhost::ProfileBuilder;
 constexpr uint32_t objects_scan = 0x09cd4838;
 constexpr uint32_t isolation_start = 0xe391bc03;
 constexpr uint32_t isolation_stop = 0x1a60f361;
+constexpr SettingsType task_settings{2};
+// The task-capable converters whose tasks the facade serves.
+constexpr uint32_t task_converters[] = {
+    objects_scan, isolation_start, isolation_stop, 0x0a318de1, 0xa00fd8b5, 0xecd2a91b, 0xf3975576, 0x74d21c32,
+    0x2ced1703,   0xa32c16d0,      0x089c84ac,     0x18e34122, 0xda246c83, 0x2b28c511, 0x98648e1f, 0x212f4182,
+    0x44dcec50,   0xf8feb72a,      0x8070507b,     0xfb5602ca, 0x4e7946b1, 0xe585cffb};
 constexpr qor::result_t not_found = qor::make_result(0x8000004C);
 constexpr qor::result_t invalid_argument = qor::make_result(0x80000046);
 constexpr qor::result_t conversion_failed = qor::make_result(0xA07F0001);
@@ -58,6 +68,8 @@ class FacadeTasks : public testing::Test {
  protected:
   void TearDown() override {
     hostenv::win32::heap_fail_nth_allocation(0);
+    // The scheduler's update requests hold objects of the module, which goes with the host.
+    if (host_) host_->task_manager.release_modifiers();
     host_.reset();
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before_);
   }
@@ -91,25 +103,67 @@ class FacadeTasks : public testing::Test {
   std::optional<Host> host_;
 };
 
-// The task envelope of each task-capable converter on hand reads back as applied: header and
-// component settings.
+// Every id that the facade serves tasks for, each with a task profile of its converter's kind
+// next to the converter's own: the envelope (a rescheduled header and the component settings)
+// reads back as applied, and no profile is created for a task that exists. A converter bound
+// later is covered as long as facade_host.h names the settings object of its profile.
 TEST_F(FacadeTasks, TaskSettingsRoundTripThroughApplyAndGet) {
   Host& host = Start();
+  const auto iocFiles = qorhost::Ref<qorhost::IocDataStorage>::make();
+  host.locator->provide(IIocDataStorage::iid, iocFiles.get());
   ISettingsCompatibilityFacade* facade = host.Facade();
-  for (const char* taskId : {"09cd4838@ods@Scan_Objects", "e391bc03@xdr_networkisolation_start@NetworkIsolationStart",
-                             "1a60f361@xdr_networkisolation_stop@NetworkIsolationStop"}) {
+  qor::types::vector_t<SettingsInfo> supported;
+  ASSERT_EQ(facade->GetSupportedSettings(&supported, task_settings), 0);
+  std::vector<uint32_t> covered;
+  for (const SettingsInfo& entry : supported) {
+    const auto& own = entry.dependentProfiles[0];
+    const std::string taskName = std::string(own.name.c_str()) + "_Task";
+    ProfileBuilder task = Task(taskName.c_str(), own.type.c_str());
+    task.parent("Protection");
+    if (const auto found = facade_host::SettingsObjects().find(own.name.c_str());
+        found != facade_host::SettingsObjects().end())
+      found->second(task.record().m_settings);
+    host.task_manager.add(task);
+    host.task_manager.add_scheduler_task(taskName.c_str());
+
+    char id[9];
+    std::snprintf(id, sizeof id, "%08x", entry.id);
+    const std::string taskId = std::string(id) + "@" + own.type.c_str() + "@" + taskName;
     SCOPED_TRACE(taskId);
-    const qor::string8_t id(taskId);
+    host.tracer->clear();
+    // The task as the management side first writes it: the schema's defaults, which give the
+    // product's settings object values that its converter reads.
+    qor::any_struct_t created = host.DefaultSettings(schema::ser_id_v<dremo_settings_compatibility::Task::Settings>);
+    auto& first = *static_cast<dremo_settings_compatibility::Task::Settings*>(created.object());
+    first.header.name = taskName.c_str();
+    first.header.type = own.type;
+    first.settings = host.DefaultSettings(entry.id);
+    EXPECT_EQ(facade->ApplyTaskSettings(qor::string8_t(taskId.c_str()), created), 0)
+        << testing::PrintToString(host.tracer->texts(300));
     qor::any_struct_t read;
-    ASSERT_EQ(facade->GetTaskSettings(id, &read), 0);
-    const auto& envelope = *static_cast<const dremo_settings_compatibility::Task::Settings*>(read.object());
-    EXPECT_EQ(std::string(envelope.header.name.c_str()), std::string(taskId).substr(std::string(taskId).rfind('@') + 1));
-    EXPECT_EQ(facade->ApplyTaskSettings(id, read), 0);
+    EXPECT_EQ(facade->GetTaskSettings(qor::string8_t(taskId.c_str()), &read), 0)
+        << testing::PrintToString(host.tracer->texts(300));
+    if (read.object() == nullptr) continue;
+    auto& envelope = *static_cast<dremo_settings_compatibility::Task::Settings*>(read.object());
+    EXPECT_EQ(std::string(envelope.header.name.c_str()), taskName);
+    // A schedule of its own, so that the header is seen written and not merely kept: every two
+    // hours from a fixed time, which the framework scheduler keeps as it is (IOC scans).
+    envelope.header.schedule.mode = 1;
+    envelope.header.schedule.type = 2;
+    envelope.header.schedule.hours = 2;
+    envelope.header.schedule.firstRunTime = 1797206400;  // 2026-12-14 00:00 UTC
+    envelope.header.schedule.useTime = true;
+    EXPECT_EQ(facade->ApplyTaskSettings(qor::string8_t(taskId.c_str()), read), 0)
+        << testing::PrintToString(host.tracer->texts(300));
     qor::any_struct_t again;
-    ASSERT_EQ(facade->GetTaskSettings(id, &again), 0);
+    ASSERT_EQ(facade->GetTaskSettings(qor::string8_t(taskId.c_str()), &again), 0);
     EXPECT_EQ(Json(host, again), Json(host, read));
+    covered.push_back(entry.id);
   }
   EXPECT_EQ(CallsOf(host, "CreateProfile"), 0u);
+  for (const uint32_t id : task_converters) {
+    EXPECT_NE(std::find(covered.begin(), covered.end(), id), covered.end()) << std::hex << id;
+  }
 }
 
 TEST_F(FacadeTasks, GetTaskSettingsAnswersUnknownProfilesAndUnsupportedIds) {
