@@ -1,7 +1,7 @@
 #pragma once
 
 // Receives messages of the older framework's message system: one message receiver under the
-// root, one registration per handler spec, and dispatch of each delivered message to the
+// root, one registration per MessageHandlerSpec, and dispatch of each delivered message to the
 // handlers of its {class, receive point}, in registration order.
 #include <cstdint>
 #include <functional>
