@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,7 +42,10 @@ class Signal {
 
 TEST(CompatibleSettingsAdapterThreads, ReleaseWaitsForANotificationRunningOnAnotherThread) {
   AdapterHost host;
-  const auto [profile, ids] = host.ProfileWithIds(1);
+  // Named apart: clang 14 lambdas cannot capture structured bindings.
+  const auto changed = host.ProfileWithIds(1);
+  const std::string& profile = changed.first;
+  const std::vector<uint32_t>& ids = changed.second;
   const Ref<Sink> sink = host.NewSink();
   ASSERT_EQ(host.Subscription()->Subscribe(sink.get()), 0);
   Signal entered;
@@ -75,7 +79,8 @@ TEST(CompatibleSettingsAdapterThreads, ReleaseWaitsForANotificationRunningOnAnot
 
 TEST(CompatibleSettingsAdapterThreads, SubscriptionsChangeWhileMessagesAreDelivered) {
   AdapterHost host;
-  const auto [profile, ids] = host.ProfileWithIds(1);
+  const auto changed = host.ProfileWithIds(1);
+  const std::string& profile = changed.first;
   auto* subscription = host.Subscription();
   constexpr int subscribers = 3;
   constexpr int rounds = 40;
