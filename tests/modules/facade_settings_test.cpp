@@ -200,6 +200,58 @@ TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
   }
 }
 
+// The host's store applies each profile that an aggregated save hands it to the product.
+void ApplySavedProfiles(Host& host) {
+  ASSERT_EQ(host.aggregated_store->saves().size(), 1u) << "one save per apply";
+  tollen::Root* root = host.root.root();
+  for (const auto& saved : host.aggregated_store->saves().back()) {
+    SCOPED_TRACE(saved.profileName);
+    cTmProfileInfo record(0);
+    cSerStruct* target = &record;
+    ASSERT_GE(root->primary->Deserialize(root, &target, saved.data.data(), static_cast<uint32_t>(saved.data.size()), 0),
+              0);
+    EXPECT_EQ(target, &record);
+    ASSERT_GE(host.task_manager.SetProfileInfo(saved.profileName.c_str(), &record, 0, tollen::write_profile_flags), 0);
+  }
+}
+
+// Applies the structure of the id under type 6 with every top-level flag set, lets the host's
+// store apply what was saved and reads the structure back.
+void RoundTripAggregated(Host& host, uint32_t id) {
+  constexpr SettingsType aggregated{6};
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::any_struct_t applied = host.DefaultSettings(id);
+  SetEveryTopLevelFlag(host, applied);
+  if (const auto fixture = policy_flag_fixtures.find(id); fixture != policy_flag_fixtures.end())
+    meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), id, applied.object());
+  qor::any_struct_t before;
+  ASSERT_EQ(facade->GetSettings(id, &before, aggregated), 0);
+  const size_t written = host.SetProfileCalls().size();
+  ASSERT_EQ(facade->ApplySettings(applied, aggregated), 0) << testing::PrintToString(host.tracer->texts(300));
+  EXPECT_EQ(host.SetProfileCalls().size(), written);
+  qor::any_struct_t unchanged;
+  ASSERT_EQ(facade->GetSettings(id, &unchanged, aggregated), 0);
+  EXPECT_EQ(Json(host, unchanged), Json(host, before)) << "the profiles wait for the host's store";
+
+  ApplySavedProfiles(host);
+  qor::any_struct_t read;
+  ASSERT_EQ(facade->GetSettings(id, &read, aggregated), 0) << testing::PrintToString(host.tracer->texts(300));
+  if (const auto rebuilt = rebuilt_on_read.find(id); rebuilt != rebuilt_on_read.end())
+    TakeMember(host, read, rebuilt->second, applied);
+  EXPECT_EQ(Json(host, read), Json(host, applied));
+}
+
+// Type 6 writes nothing to the profiles: its apply hands the written profiles to the host's
+// aggregated-settings store, and what that store applies reads back as applied, flags included
+// (the notification settings, the log inspector and the Sigma event monitoring).
+TEST_F(FacadeSettings, AggregatedStructuresRoundTripThroughTheHostStore) {
+  for (const uint32_t id : {0xc129a0d5u, 0x74d21c32u, 0x6855cf1fu}) {
+    SCOPED_TRACE(id);
+    RoundTripAggregated(Start(), id);
+    host_.reset();
+  }
+}
+
 TEST_F(FacadeSettings, WithoutAPolicyTheKindIsNotFoundAndUnsupportedIdsAreRefused) {
   Host& host = Start();
   ISettingsCompatibilityFacade* facade = host.Facade();

@@ -9,6 +9,7 @@
 
 #include "components/compatibility_layer/error_codes.h"
 #include "facade_host.h"
+#include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
 #include "qor/tollen_result.h"
 #include "qorhost/ioc_data_storage.h"
@@ -232,6 +233,49 @@ TEST_F(FacadeTasks, AFailedApplyRemovesOnlyTheProfileItCreated) {
     EXPECT_EQ(CallsOf(host, "CreateProfile"), c.existed ? 0u : 1u);
     EXPECT_EQ(CallsOf(host, "DeleteProfile"), c.existed ? 0u : 1u);
   }
+}
+
+// The log inspector is listed under the task type, whose settings context needs the task's
+// profile: the settings operations, which name no task, cannot serve it and write nothing;
+// the task operations carry its structure, flags included, to the task's own profile.
+TEST_F(FacadeTasks, TheLogInspectorUnderTheTaskTypeTravelsThroughTheTaskOperationsOnly) {
+  constexpr uint32_t log_inspector = 0x74d21c32;
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  qor::any_struct_t changed = host.DefaultSettings(log_inspector);
+  meta::helpers::FromJson(
+      host.locator.get(),
+      qor::string8_t(R"({"enabled":{"QXPOLV_Val":false,"QXPOLV_Mnd":true},)"
+                     R"("predefinedRules":{"networkLogonSession":{"startTime":{"QXPOLV_Val":79200},)"
+                     R"("endTime":{"QXPOLV_Val":21600,"QXPOLV_ValLck":true},)"
+                     R"("trustedUsers":{"QXPOLV_Val":["svc-backup","admin"],"QXPOLV_Mnd":true}}},)"
+                     R"("customRules":{"rules":{"QXPOLV_Val":[{"enable":true,"ruleName":"Logon","logName":"Security",)"
+                     R"("source":"","eventIds":[4625,4624,4625]}],"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}}})"),
+      log_inspector, changed.object());
+
+  qor::any_struct_t read;
+  EXPECT_EQ(facade->GetSettings(log_inspector, &read, task_settings), qor::results::exception_without_result);
+  EXPECT_EQ(facade->ApplySettings(changed, task_settings), qor::results::exception_without_result);
+  EXPECT_EQ(CallsOf(host, "SetProfileInfo"), 0u);
+
+  ProfileBuilder task = Task("LogInspector_Task", "log_inspector");
+  task.parent("Protection");
+  facade_host::Plain<product::log_inspector::Settings>(task.record().m_settings);
+  host.task_manager.add(task);
+  host.task_manager.add_scheduler_task("LogInspector_Task");
+  const qor::string8_t taskId("74d21c32@log_inspector@LogInspector_Task");
+  qor::any_struct_t envelope = Envelope("74d21c32@log_inspector@LogInspector_Task");
+  ASSERT_NE(envelope.object(), nullptr);
+  static_cast<dremo_settings_compatibility::Task::Settings*>(envelope.object())->settings = changed;
+  ASSERT_EQ(facade->ApplyTaskSettings(taskId, envelope), 0) << testing::PrintToString(host.tracer->texts(300));
+  qor::any_struct_t again;
+  ASSERT_EQ(facade->GetTaskSettings(taskId, &again), 0);
+  EXPECT_EQ(Json(host, static_cast<const dremo_settings_compatibility::Task::Settings*>(again.object())->settings),
+            Json(host, changed));
+  const std::vector<std::string> written = host.SetProfileCalls();
+  EXPECT_NE(std::find(written.begin(), written.end(), "LogInspector_Task"), written.end());
+  EXPECT_EQ(std::find(written.begin(), written.end(), "LogInspector"), written.end())
+      << "the component's own profile keeps its settings";
 }
 
 TEST_F(FacadeTasks, ApplyTaskSettingsRefusesWhatIsNoNamedEnvelope) {

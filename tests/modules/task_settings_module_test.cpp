@@ -42,6 +42,17 @@ const std::vector<TaskConverter> task_converters = {
      R"({"type":{"QXPOLV_Val":2},"passwordSalt":{"QXPOLV_Val":"AAECAw==","QXPOLV_Mnd":true},)"
      R"("iterations":{"QXPOLV_Val":1000,"QXPOLV_ValLck":true}})",
      false},
+    {0x74d21c32, "LogInspector", "log_inspector", &facade_host::Plain<product::log_inspector::Settings>, {2, 6},
+     R"({"predefinedRules":{"bruteForce":{"countFailure":{"QXPOLV_Val":25,"QXPOLV_Mnd":true}}},)"
+     R"("customRules":{"rules":{"QXPOLV_Val":[{"enable":true,"ruleName":"Logon","logName":"Security",)"
+     R"("source":"","eventIds":[4625,4625,4624]}],"QXPOLV_ValLck":true}}})",
+     true},
+    {0x6855cf1f, "SigmaEventsMonitoring", "sigma_events_monitoring", &facade_host::Plain<product::sigma::Settings>,
+     {6},
+     R"({"enabled":{"QXPOLV_Val":false},"ruleCollections":{"QXPOLV_Val":[{"enable":true,"source":3,)"
+     R"("name":"Hunting","rules":[{"title":"Encoded command","description":"","id":"r1","enable":false,)"
+     R"("author":"SOC","sigmaData":"title: Encoded command","startup":2}],"mode":1}],"QXPOLV_Mnd":true}})",
+     true},
 };
 
 std::string Json(const Host& host, const qor::any_struct_t& settings) {
@@ -101,6 +112,18 @@ class TaskSettingsModule : public testing::Test {
     return static_cast<const dsc::Task::Settings*>(read.object())->settings;
   }
 
+  // The converter's own profile, read as plain settings under the first of the task types
+  // whose list holds the id.
+  qor::any_struct_t ReadOwnProfile(const TaskConverter& converter) {
+    for (const uint32_t type : {3u, 6u}) {
+      const auto manager = host_->SettingsManager(type);
+      for (const dsc::SettingsInfo& entry : manager->GetSupportedSettings())
+        if (entry.id == converter.id) return manager->GetSettings(converter.id, *store_);
+    }
+    ADD_FAILURE() << "no plain settings list holds the id";
+    return {};
+  }
+
   int64_t heap_before_ = hostenv::win32::heap_live_blocks();
   std::optional<Host> host_;
   std::optional<ProfileStore> store_;
@@ -120,7 +143,7 @@ TEST_F(TaskSettingsModule, EveryTaskTypeOfAConverterAppliesAndReadsBackItsCompon
 
       // The with-name types convert the task's own profile; the plain one the converter's.
       const bool ownProfileTouched = !(converter.takesTaskProfile && type != 3);
-      const qor::any_struct_t own = host_->SettingsManager(3)->GetSettings(converter.id, *store_);
+      const qor::any_struct_t own = ReadOwnProfile(converter);
       if (converter.change != nullptr) {
         EXPECT_EQ(Json(*host_, own) == Json(*host_, applied), ownProfileTouched);
       }
