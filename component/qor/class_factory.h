@@ -155,14 +155,4 @@ class ObjectClsid2Factory final : public ClassFactory<Miss> {
   }
 };
 
-// The factory of a class whose objects this build does not make yet.
-template <QueryMiss Miss = QueryMiss::leave_out>
-class UnavailableClassFactory final : public ClassFactory<Miss> {
- public:
-  result_t QOR_CALL CreateInstance(IServiceLocator*, uint32_t, void** out) override {
-    if (out) *out = nullptr;
-    return results::not_implemented;
-  }
-};
-
 }  // namespace qor
