@@ -115,14 +115,13 @@ int SocketPairChannel::finish() {
       socket_ = -1;
     }
   }
-  int status = -1;
   if (child_ > 0) {
     int waited_status = 0;
-    if (::waitpid(child_, &waited_status, 0) > 0 && WIFEXITED(waited_status)) status = WEXITSTATUS(waited_status);
+    if (::waitpid(child_, &waited_status, 0) > 0 && WIFEXITED(waited_status)) exit_status_ = WEXITSTATUS(waited_status);
     child_ = 0;
   }
   objects_.Close();
-  return status;
+  return exit_status_;
 }
 
 qor::result_t SocketPairChannel::SendReceive(uint32_t handle_low, uint32_t handle_high, uint32_t method_word,

@@ -61,8 +61,8 @@ class RemotingObjects {
   qor::result_t Export(qor::IProxyStubFactory* factory, const qor::ProxyStubCreationContext& context, uint32_t iid,
                        qor::IObject* object, uint64_t* handle);
   // The proxy of the other end's handle, referenced for the caller.
-  qor::result_t Proxy(qor::IProxyStubFactory* factory, const qor::ProxyStubCreationContext& context, uint32_t handle_low,
-                      uint32_t handle_high, uint32_t iid, void** out);
+  qor::result_t Proxy(qor::IProxyStubFactory* factory, const qor::ProxyStubCreationContext& context,
+                      uint32_t handle_low, uint32_t handle_high, uint32_t iid, void** out);
   // The proxy of the handle went: the next Proxy makes a new one.
   void Forget(uint32_t handle_low, uint32_t handle_high);
 

@@ -52,8 +52,8 @@ class SocketPairChannel final : public RefCounted<SocketPairChannel, qor::IChann
   // Answers the other end's requests until it closes, then lets the stubs go: 0, or 1 when a
   // frame was broken.
   int Serve();
-  // Closes this end and lets the stubs go; in the host, waits for the child: its exit status,
-  // or -1.
+  // Closes this end and lets the stubs go; in the host, waits for the child: its exit status
+  // (on later calls too), or -1.
   int finish();
   std::size_t stubs() const { return objects_.stubs(); }
   std::size_t proxies() const { return objects_.proxies(); }
@@ -69,6 +69,7 @@ class SocketPairChannel final : public RefCounted<SocketPairChannel, qor::IChann
 
   int socket_;
   pid_t child_;
+  int exit_status_ = -1;
   qor::IProxyStubFactory* factory_ = nullptr;
   qor::ProxyStubCreationContext context_{};
   // Held while a request waits for its reply, and while a request of the other end is read
