@@ -18,6 +18,7 @@
 #include "qor/objclient.h"
 #include "qor/system/security/windows/security_context.h"
 #include "qor/system/sync/read_write_lock.h"
+#include "qor/text/address_text.h"
 #include "qor/tollen_result.h"
 #include "qor/trace/trace_level.h"
 #include "qor/trace/trace_stream.h"
@@ -42,14 +43,6 @@ constexpr int32_t registration_level = 700;
 
 constexpr tollen::error_t no_subscriber = static_cast<tollen::error_t>(0x800000D2u);
 constexpr tollen::error_t already_registered = static_cast<tollen::error_t>(0x800000D1u);
-
-// "0x" and the address in hexadecimal, as the older framework writes a receive point.
-struct PointerText {
-  explicit PointerText(const void* pointer) {
-    std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(pointer));
-  }
-  char text[2 + 2 * sizeof(uintptr_t) + 1];
-};
 
 void CheckTollen(tollen::error_t error, int32_t line, const char* message = nullptr) {
   const qor::result_t result = tq_qor::TollenErrorToQorResult(error);
@@ -179,7 +172,7 @@ void TollenMsgSubscriber::Dispatch::TraceUnmatched(const TollenMessage& message)
   qor::trace_stream_t stream(record);
   stream << trace_prefix << "tollen_helpers::tollen_msg_subscriber::TollenMsgSubscriber::RecvMsg: Message("
          << "Class=" << qor::text::hex_id_t(message.msgClass) << "\tReceivePoint="
-         << PointerText(message.receivePoint).text << ") has not a point of processing.";
+         << qor::text::address_text_t(message.receivePoint).text << ") has not a point of processing.";
   stream.submit();
 }
 
@@ -302,7 +295,7 @@ void TollenMsgSubscriber::RegisterHandlers(const std::vector<MessageHandlerSpec>
     if (!record.open(pair_.tracer.get(), registration_level)) continue;
     qor::trace_stream_t stream(record);
     stream << trace_prefix << "Msg handler(Class=" << qor::text::hex_id_t(spec.msgClass)
-           << "\tflags=" << qor::text::hex_id_t(spec.flags) << "\tTreeTop=" << PointerText(spec.treeTop).text << ") "
+           << "\tflags=" << qor::text::hex_id_t(spec.flags) << "\tTreeTop=" << qor::text::address_text_t(spec.treeTop).text << ") "
            << (already ? "already registered" : "successfully registered");
     stream.submit();
   }

@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "compatible_format_converter_impl.h"
+#include "compatible_settings_adapter_impl.h"
 #include "eac_rules_converter.h"
 #include "qor/class_factory.h"
 #include "qor/interfaces/object_factory.h"
@@ -18,11 +19,7 @@ constexpr uint32_t rules_converter_class = 0x91d90686;
 constexpr uint32_t settings_exporter_class = 0x1688ad63;
 constexpr uint32_t settings_importer_class = 0x74c10b45;
 constexpr uint32_t format_converter_class = 0x61a46b6c;
-// Served class ids whose objects arrive with the service objects; until then each factory
-// answers "Not implemented".
-constexpr uint32_t unavailable_classes[] = {
-    0xa3061b82,  // compatible-settings adapter
-};
+constexpr uint32_t compatible_settings_adapter_class = 0xa3061b82;
 constexpr uint32_t terminate_class = 0xbad1bad1;
 
 }  // namespace
@@ -34,6 +31,8 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
   const qor::result_t rooted = compatibility_layer::InitializeTollenRoot(locator);
   if (rooted != qor::results::not_implemented) return rooted;
 
+  if (clsid == compatible_settings_adapter_class)
+    return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::CompatibleSettingsAdapter>>(out);
   if (clsid == facade_class)
     return qor::ClassFactory<>::Create<
         qor::ObjectClsid2Factory<&dremo_settings_compatibility::SettingsCompatibilityFacadeFactory>>(out);
@@ -47,8 +46,6 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::orvo::SettingsImporter>>(out);
   if (clsid == format_converter_class)
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::CompatibleFormatConverterImpl>>(out);
-  for (uint32_t served : unavailable_classes)
-    if (clsid == served) return qor::ClassFactory<>::Create<qor::UnavailableClassFactory<>>(out);
   if (clsid == terminate_class) std::terminate();
   *out = nullptr;
   return qor::results::not_implemented;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "call_trace.h"
 #include "components/compatibility_layer/error_codes.h"
 #include "components/compatibility_layer/task_id_parser.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
@@ -134,22 +135,6 @@ constexpr char get_task_statistics[] =
 constexpr char is_supported_task_statistics[] =
     "[dremo_settings_compatibility::SettingsCompatibilityFacadeImpl::IsSupportedTaskStatistics] ";
 }  // namespace prefix
-
-using CallLine = qor::text::string_writer_t<qor::string16_t>;
-
-// The call's begin and end at 700: the prefix, then what `arguments` writes. The line is
-// built only when the tracer takes the level.
-template <typename Arguments>
-void StartCall(qor::trace_scope_t& scope, qor::ITracer* tracer, const char* prefix, Arguments&& arguments) {
-  if (!qor::IsTraceLevelEnabled(tracer, qor::trace_scope_t::method_level)) return;
-  qor::string16_t line;
-  CallLine writer(line);
-  writer << prefix;
-  arguments(writer);
-  scope.start(qor::objptr_t<qor::ITracer>(tracer), line);
-}
-
-CallLine& operator<<(CallLine& writer, const qor::string8_t& text) { return writer << text.c_str(); }
 
 uint32_t SettingsIdOf(const qor::any_struct_t& settings) noexcept {
   return settings.descriptor() == nullptr ? 0 : settings.get_anyptr().serId;
