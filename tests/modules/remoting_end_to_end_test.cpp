@@ -1,12 +1,15 @@
 // The product's objects served from a child process: the child loads the modules over the
-// stand-ins and serves its facade through the schema module's stubs over a socket pair; this
-// process calls them through the module's proxies.
+// stand-ins and serves its facade and its compatible-settings adapter through the schema
+// module's stubs over a socket pair; this process calls them through the module's proxies,
+// and the adapter calls back a sink that lives here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "compatible_settings_adapter_host.h"
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
@@ -18,6 +21,8 @@
 
 namespace {
 
+using compatibility_layer::ICompatibleSettings;
+using compatibility_layer::ICompatibleSettingsEventsSubscription;
 using dremo_settings_compatibility::ISettingsCompatibilityFacade;
 using dremo_settings_compatibility::SettingsInfo;
 using dremo_settings_compatibility::SettingsType;
@@ -28,6 +33,7 @@ constexpr uint32_t proxy_stub_class = 0x03d885ad;
 constexpr uint32_t file_antivirus = 0xa33d34e0;
 constexpr SettingsType local{0};
 constexpr uint32_t facade_handle = 1;
+constexpr uint32_t adapter_handle = 2;
 
 // What a process adds to its host to remote objects: the host's remoting serializer and
 // service, and the schema module's proxy/stub factory with the creation context over them.
@@ -70,15 +76,18 @@ class Remoting {
   qor::ProxyStubCreationContext context_{};
 };
 
-// The child: the product over the stand-ins, its facade exported first. Exits 0 once the
-// parent has closed, when the settings applied from there reached the product's profiles.
+// The child: the product over the stand-ins, its facade exported first, then its adapter.
+// Exits 0 once the parent has closed, when the settings applied from there reached the
+// product's profiles.
 int ServeProduct(qorhost::SocketPairChannel& end) {
-  Host host;
-  host.FillProduct();
+  adapter_host::AdapterHost product;
+  Host& host = product.host;
   Remoting remoting(host);
   remoting.Connect(end);
-  uint64_t handle = 0;
-  if (end.MarshalObject(ISettingsCompatibilityFacade::iid, host.Facade(), &handle) != 0 || handle != facade_handle)
+  uint64_t facade = 0;
+  uint64_t adapter = 0;
+  if (end.MarshalObject(ISettingsCompatibilityFacade::iid, host.Facade(), &facade) != 0 || facade != facade_handle ||
+      end.MarshalObject(ICompatibleSettings::iid, product.Adapter(), &adapter) != 0 || adapter != adapter_handle)
     return 2;
   if (const int status = end.Serve(); status != 0) return status;
   return host.SetProfileCalls().empty() ? 3 : 0;
@@ -109,6 +118,16 @@ class RemotingEndToEnd : public testing::Test {
     }
   }
 
+  // The file anti-virus settings, switched on and with a period of their own.
+  qor::any_struct_t FileAntivirusOn() {
+    qor::any_struct_t settings = host.DefaultSettings(file_antivirus);
+    meta::helpers::FromJson(
+        host.locator.get(),
+        qor::string8_t(R"({"enabled":{"QXPOLV_Val":true},"blockNetworkAccessPeriod":{"QXPOLV_Val":7}})"),
+        file_antivirus, settings.object());
+    return settings;
+  }
+
   template <typename I>
   I* Remote(uint32_t handle) {
     void* out = nullptr;
@@ -133,16 +152,44 @@ TEST_F(RemotingEndToEnd, TheChildsFacadeListsAndAppliesTheProductsSettings) {
   EXPECT_FALSE(remote.empty());
   EXPECT_EQ(Ids(remote), Ids(here));
 
-  qor::any_struct_t applied = host.DefaultSettings(file_antivirus);
-  meta::helpers::FromJson(host.locator.get(),
-                          qor::string8_t(R"({"enabled":{"QXPOLV_Val":true},"blockNetworkAccessPeriod":{"QXPOLV_Val":7}})"),
-                          file_antivirus, applied.object());
+  qor::any_struct_t applied = FileAntivirusOn();
   EXPECT_EQ(facade->ApplySettings(applied, local), 0);
   qor::any_struct_t read;
   EXPECT_EQ(facade->GetSettings(file_antivirus, &read, local), 0);
   EXPECT_EQ(Json(host, read), Json(host, applied));
   EXPECT_TRUE(host.SetProfileCalls().empty()) << "the child's product took the settings, not this one";
   facade->Release();
+}
+
+// The adapter's subscription travels here through a remote QueryInterface; the sink that
+// this process subscribes is called back from the child while an apply of the child's facade
+// is still waiting for its reply, and no longer once it is unsubscribed.
+TEST_F(RemotingEndToEnd, AChangeInTheChildReachesASinkHereThroughTheAdapter) {
+  ICompatibleSettings* const adapter = Remote<ICompatibleSettings>(adapter_handle);
+  ASSERT_NE(adapter, nullptr);
+  void* out = nullptr;
+  ASSERT_EQ(adapter->QueryInterface(ICompatibleSettingsEventsSubscription::iid, &out), 0);
+  auto* const subscription = static_cast<ICompatibleSettingsEventsSubscription*>(out);
+  ISettingsCompatibilityFacade* const facade = Remote<ISettingsCompatibilityFacade>(facade_handle);
+  ASSERT_NE(facade, nullptr);
+  adapter_host::NotificationLog log;
+  Ref<adapter_host::Sink> sink = Ref<adapter_host::Sink>::make(log);
+
+  ASSERT_EQ(subscription->Subscribe(sink.get()), 0);
+  EXPECT_EQ(facade->ApplySettings(FileAntivirusOn(), local), 0);
+  const auto notified = log.notifications();
+  EXPECT_NE(std::find(notified.begin(), notified.end(),
+                      adapter_host::NotificationLog::Notification{sink.get(), file_antivirus}),
+            notified.end());
+  EXPECT_EQ(subscription->Unsubscribe(sink.get()), 0);
+  EXPECT_EQ(facade->ApplySettings(host.DefaultSettings(file_antivirus), local), 0);
+  EXPECT_EQ(log.notifications().size(), notified.size());
+
+  facade->Release();
+  subscription->Release();
+  adapter->Release();
+  EXPECT_EQ(channel->finish(), 0);
+  EXPECT_EQ(sink->references(), 1u) << "the child let go of the sink's proxy";
 }
 
 }  // namespace
