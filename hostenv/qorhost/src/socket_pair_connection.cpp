@@ -1,11 +1,12 @@
 #include "qorhost/socket_pair_connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace qorhost {
 
@@ -13,10 +14,19 @@ namespace {
 
 constexpr qor::result_t request_failed = qor::make_result(0x80020224);
 
+// Every frame starts with its kind: a request {kind, handle low, handle high, method word,
+// request bytes} or a reply {kind, result, reply bytes}.
+constexpr uint32_t request_frame = 1;
+constexpr uint32_t reply_frame = 2;
+constexpr size_t request_header = 16;
+constexpr size_t reply_header = 8;
+// A size word beyond this is a broken frame, not a request for that much memory.
+constexpr uint32_t max_frame = 64u << 20;
+
 bool WriteAll(int socket, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (size != 0) {
-    // A child that is gone must fail the call, not end the process.
+    // An end that is gone must fail the call, not end the process.
     const ssize_t written = ::send(socket, bytes, size, MSG_NOSIGNAL);
     if (written <= 0) return false;
     bytes += written;
@@ -36,7 +46,7 @@ bool ReadAll(int socket, void* data, size_t size) {
   return true;
 }
 
-// A frame: its size, then the bytes.
+// On the socket a frame is its size, then the bytes.
 bool WriteFrame(int socket, const std::vector<uint8_t>& frame) {
   const auto size = static_cast<uint32_t>(frame.size());
   return WriteAll(socket, &size, sizeof size) && WriteAll(socket, frame.data(), frame.size());
@@ -44,7 +54,7 @@ bool WriteFrame(int socket, const std::vector<uint8_t>& frame) {
 
 bool ReadFrame(int socket, std::vector<uint8_t>& frame) {
   uint32_t size = 0;
-  if (!ReadAll(socket, &size, sizeof size)) return false;
+  if (!ReadAll(socket, &size, sizeof size) || size > max_frame) return false;
   frame.resize(size);
   return ReadAll(socket, frame.data(), size);
 }
@@ -55,9 +65,24 @@ void Put(std::vector<uint8_t>& frame, T value) {
   frame.insert(frame.end(), bytes, bytes + sizeof value);
 }
 
+uint32_t Word(const std::vector<uint8_t>& frame, size_t offset) {
+  uint32_t word = 0;
+  std::memcpy(&word, frame.data() + offset, sizeof word);
+  return word;
+}
+
+bool Readable(int socket, int timeout) {
+  pollfd waiting{socket, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&waiting, 1, timeout);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
 }  // namespace
 
-Ref<SocketPairChannel> SocketPairChannel::Start(const std::function<int(int socket)>& child) {
+Ref<SocketPairChannel> SocketPairChannel::Start(const std::function<int(SocketPairChannel& end)>& child) {
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return Ref<SocketPairChannel>();
   const pid_t pid = ::fork();
@@ -68,8 +93,12 @@ Ref<SocketPairChannel> SocketPairChannel::Start(const std::function<int(int sock
   }
   if (pid == 0) {
     ::close(sockets[0]);
-    const int status = child(sockets[1]);
-    ::close(sockets[1]);
+    int status = 0;
+    {
+      const Ref<SocketPairChannel> end(new SocketPairChannel(sockets[1], 0));
+      status = child(*end);
+      end->finish();
+    }
     ::_exit(status);
   }
   ::close(sockets[1]);
@@ -79,31 +108,73 @@ Ref<SocketPairChannel> SocketPairChannel::Start(const std::function<int(int sock
 SocketPairChannel::~SocketPairChannel() { finish(); }
 
 int SocketPairChannel::finish() {
-  if (socket_ >= 0) {
-    ::close(socket_);
-    socket_ = -1;
+  {
+    std::lock_guard lock(conversation_);
+    if (socket_ >= 0) {
+      ::close(socket_);
+      socket_ = -1;
+    }
   }
-  if (child_ <= 0) return -1;
-  int status = 0;
-  const pid_t waited = ::waitpid(child_, &status, 0);
-  child_ = 0;
-  return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (child_ > 0) {
+    int waited_status = 0;
+    if (::waitpid(child_, &waited_status, 0) > 0 && WIFEXITED(waited_status)) exit_status_ = WEXITSTATUS(waited_status);
+    child_ = 0;
+  }
+  objects_.Close();
+  return exit_status_;
 }
 
 qor::result_t SocketPairChannel::SendReceive(uint32_t handle_low, uint32_t handle_high, uint32_t method_word,
                                              uint32_t request_size, const uint8_t* request, qor::blob_t* reply) {
   std::vector<uint8_t> frame;
+  Put(frame, request_frame);
   Put(frame, handle_low);
   Put(frame, handle_high);
   Put(frame, method_word);
   frame.insert(frame.end(), request, request + request_size);
-  if (socket_ < 0 || !WriteFrame(socket_, frame) || !ReadFrame(socket_, frame) || frame.size() < 4)
-    return request_failed;
-  qor::result_t answer = 0;
-  std::memcpy(&answer, frame.data(), sizeof answer);
+  std::lock_guard lock(conversation_);
+  if (socket_ < 0 || !WriteFrame(socket_, frame)) return request_failed;
+  for (;;) {
+    if (!ReadFrame(socket_, frame) || frame.size() < reply_header) return request_failed;
+    if (Word(frame, 0) == reply_frame) break;
+    // The other end calls back before it answers.
+    if (Word(frame, 0) != request_frame || !Answer(frame)) return request_failed;
+  }
+  const qor::result_t answer = static_cast<qor::result_t>(Word(frame, 4));
   if (qor::failed(answer)) return answer;
-  reply->append(frame.begin() + 4, frame.end());
+  reply->append(frame.begin() + reply_header, frame.end());
   return qor::results::ok;
+}
+
+bool SocketPairChannel::Answer(const std::vector<uint8_t>& frame) {
+  if (frame.size() < request_header) return false;
+  qor::blob_t reply;
+  auto* const context = new StubCallContext(static_cast<qor::IObjectMarshaller*>(this), nullptr);
+  const qor::result_t answer =
+      objects_.InvokeFlat(HandleOf(Word(frame, 4), Word(frame, 8)), Word(frame, 12), frame.data() + request_header,
+                          static_cast<uint32_t>(frame.size() - request_header), &reply, context);
+  context->Release();
+  std::vector<uint8_t> out;
+  Put(out, reply_frame);
+  Put(out, answer);
+  out.insert(out.end(), reply.begin(), reply.end());
+  return WriteFrame(socket_, out);
+}
+
+int SocketPairChannel::Serve() {
+  int status = 0;
+  std::vector<uint8_t> frame;
+  for (bool open = true; open;) {
+    if (!Readable(socket_, -1)) break;
+    std::lock_guard lock(conversation_);
+    // A call of another thread may have taken what was there to read.
+    if (!Readable(socket_, 0)) continue;
+    if (!ReadFrame(socket_, frame)) break;
+    open = frame.size() >= reply_header && Word(frame, 0) == request_frame && Answer(frame);
+    if (!open) status = 1;
+  }
+  objects_.Close();
+  return status;
 }
 
 void SocketPairChannel::use_factory(qor::IProxyStubFactory* factory, const qor::ProxyStubCreationContext& context) {
@@ -113,55 +184,29 @@ void SocketPairChannel::use_factory(qor::IProxyStubFactory* factory, const qor::
   context_.marshaller = static_cast<qor::IObjectMarshaller*>(this);
 }
 
+qor::result_t SocketPairChannel::MarshalObject(uint32_t iid, qor::IObject* object, uint64_t* handle) {
+  if (factory_ == nullptr) return qor::results::not_implemented;
+  return objects_.Export(factory_, context_, iid, object, handle);
+}
+
+qor::result_t SocketPairChannel::CreateStubHandle(uint32_t iid, qor::IObject* object, uint64_t* handle) {
+  return MarshalObject(iid, object, handle);
+}
+
 qor::result_t SocketPairChannel::CreateProxy(uint32_t handle_low, uint32_t handle_high, uint32_t iid, void** out) {
   return UnmarshalObject(handle_low, handle_high, iid, out);
 }
 
 qor::result_t SocketPairChannel::UnmarshalObject(uint32_t handle_low, uint32_t handle_high, uint32_t iid, void** out) {
-  if (out == nullptr) return qor::results::invalid_argument;
-  *out = nullptr;
-  if (factory_ == nullptr) return qor::results::not_implemented;
-  if (handle_low == 0 && handle_high == 0) return qor::results::invalid_argument;
-  const qor::tagged_creation_context_t tagged{&context_, qor::tagged_creation_context_t::valid_tag};
-  return factory_->CreateProxy(iid, &tagged, handle_low, handle_high, out);
-}
-
-SocketPairServer::~SocketPairServer() {
-  for (const auto& [handle, stub] : stubs_) {
-    stub->Disconnect();
-    stub->Release();
+  if (factory_ == nullptr) {
+    if (out != nullptr) *out = nullptr;
+    return qor::results::not_implemented;
   }
+  return objects_.Proxy(factory_, context_, handle_low, handle_high, iid, out);
 }
 
-uint64_t SocketPairServer::Export(qor::IProxyStubFactory* factory, const qor::ProxyStubCreationContext& context,
-                                  uint32_t iid, qor::IObject* object) {
-  const qor::tagged_creation_context_t tagged{const_cast<qor::ProxyStubCreationContext*>(&context),
-                                              qor::tagged_creation_context_t::valid_tag};
-  void* stub = nullptr;
-  if (qor::failed(factory->CreateStub(iid, &tagged, object, &stub))) return 0;
-  const uint64_t handle = stubs_.size() + 1;
-  stubs_.emplace(handle, static_cast<qor::IStub*>(stub));
-  return handle;
-}
-
-int SocketPairServer::Run(qor::IStubCallContext* context) {
-  std::vector<uint8_t> frame;
-  while (ReadFrame(socket_, frame)) {
-    if (frame.size() < 12) return 1;
-    uint32_t words[3];
-    std::memcpy(words, frame.data(), sizeof words);
-    const uint64_t handle = uint64_t{words[1]} << 32 | words[0];
-    const auto stub = stubs_.find(handle);
-    qor::blob_t reply;
-    const qor::result_t answer =
-        stub == stubs_.end() ? qor::results::not_found
-                             : stub->second->InvokeFlat(words[2], frame.data() + 12,
-                                                        static_cast<uint32_t>(frame.size() - 12), &reply, context);
-    std::vector<uint8_t> out;
-    Put(out, answer);
-    out.insert(out.end(), reply.begin(), reply.end());
-    if (!WriteFrame(socket_, out)) return 1;
-  }
+uint32_t SocketPairChannel::KeepProxy(uint32_t handle_low, uint32_t handle_high) {
+  objects_.Forget(handle_low, handle_high);
   return 0;
 }
 

@@ -2,11 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "qor/interfaces/object_marshaller.h"
 #include "qor/interfaces/proxy_stub_factory.h"
@@ -14,6 +9,7 @@
 #include "qor/interfaces/remoting_stub.h"
 #include "qor/interfaces/service_locator.h"
 #include "qorhost/ref_counted.h"
+#include "qorhost/remoting_objects.h"
 
 namespace qorhost {
 
@@ -22,18 +18,6 @@ class RemotingService final : public RefCounted<RemotingService, qor::IRemotingS
  private:
   ~RemotingService() override = default;
   friend class RefCounted<RemotingService, qor::IRemotingService>;
-};
-
-// What the call contexts of a connection record: "Enter" and "Leave" of the call scope.
-class CallScopeLog {
- public:
-  void add(const char* event);
-  std::vector<std::string> events() const;
-  void clear();
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> events_;
 };
 
 class LoopbackConnection;
@@ -78,10 +62,10 @@ class LoopbackSide final
   // The transport answers `code` to every request until 0 restores it.
   void fail_transport(qor::result_t code) { transport_failure_ = code; }
   unsigned sends() const { return sends_.load(); }
-  std::size_t stubs() const;
-  std::size_t proxies() const;
+  std::size_t stubs() const { return objects_.stubs(); }
+  std::size_t proxies() const { return objects_.proxies(); }
   // The stub of a handle, not referenced; null when there is none.
-  qor::IStubDispatch* stub(uint64_t handle) const;
+  qor::IStubDispatch* stub(uint64_t handle) const { return objects_.PeekStub(handle); }
 
  private:
   friend class LoopbackConnection;
@@ -90,18 +74,12 @@ class LoopbackSide final
   ~LoopbackSide() override = default;
 
   qor::ProxyStubCreationContext Context();
-  // Disconnects and releases every stub of this side.
-  void Close();
-  // The other side's stub of the handle, referenced, or null.
-  qor::IStubDispatch* PeerStub(uint64_t handle) const;
+  // A call context of this side's stubs.
+  qor::IStubCallContext* CallContext();
 
   LoopbackConnection& connection_;
   LoopbackSide* peer_ = nullptr;
-  mutable std::mutex mutex_;
-  std::map<uint64_t, qor::IStubDispatch*> stubs_;
-  std::map<std::pair<qor::IObject*, uint32_t>, uint64_t> exported_;
-  std::map<uint64_t, qor::IObject*> proxies_;
-  uint64_t last_handle_ = 0;
+  RemotingObjects objects_;
   std::atomic<qor::result_t> transport_failure_{0};
   std::atomic<unsigned> sends_{0};
 };
