@@ -1,19 +1,20 @@
-// The inventory scan settings through the loaded setmorph: the facade applies and reads them
-// under each settings type whose list holds the id.
+// The inventory scan settings through the loaded setmorph: the settings managers of each type
+// whose list holds the id apply them to the product profile and read them back, every kind of
+// member and flag included, over the test's profile store.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
+#include "profile_store.h"
 
 namespace {
 
-using dremo_settings_compatibility::ISettingsCompatibilityFacade;
-using dremo_settings_compatibility::SettingsType;
 using facade_host::Host;
 
 constexpr uint32_t inventory_scan = 0xa23d5680;
@@ -51,20 +52,22 @@ class InventoryScanModule : public testing::Test {
   std::optional<Host> host_;
 };
 
-TEST_F(InventoryScanModule, TheFacadeAppliesAndReadsTheSettingsUnderEachTypeOfTheIdsLists) {
+TEST_F(InventoryScanModule, EachTypeOfTheIdsListsAppliesAndReadsBackTheWholeStructure) {
+  host_.emplace();
   for (const uint32_t type : {2u, 3u, 6u}) {
     SCOPED_TRACE(type);
-    host_.emplace();
-    host_->FillProduct();
-    ISettingsCompatibilityFacade* facade = host_->Facade();
+    ProfileStore store;
+    cTmProfileInfo& profile = store.profiles["Inventory_Scan"];
+    profile.m_profileName.assign("Inventory_Scan", tollen::code_pages::narrow_text);
+    profile.m_typeName.assign("inventory", tollen::code_pages::narrow_text);
+    facade_host::Plain<cStructA4659C2A>(profile.m_settings);
     qor::any_struct_t applied = host_->DefaultSettings(inventory_scan);
     meta::helpers::FromJson(host_->locator.get(), qor::string8_t(changed), inventory_scan, applied.object());
-    ASSERT_EQ(facade->ApplySettings(applied, SettingsType(type)), 0) << testing::PrintToString(host_->tracer->texts(300));
-    qor::any_struct_t read;
-    ASSERT_EQ(facade->GetSettings(inventory_scan, &read, SettingsType(type)), 0)
-        << testing::PrintToString(host_->tracer->texts(300));
-    EXPECT_EQ(Json(read), Json(applied));
-    host_.reset();
+    const auto manager = host_->SettingsManager(type);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NO_THROW(manager->ApplySettings(applied, store)) << testing::PrintToString(host_->tracer->texts(300));
+    EXPECT_EQ(store.written, std::vector<std::string>{"Inventory_Scan"});
+    EXPECT_EQ(Json(manager->GetSettings(inventory_scan, store)), Json(applied));
   }
 }
 
