@@ -119,6 +119,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"ModifyInstallationOrvo", &Plain<cStruct9EB094B6>},
       {"ModifyInstallationSelv", &Plain<cStruct9EB094B6>},
       {"Wipe", &Plain<cWipeSettings>},
+      {"Inventory_Scan", &Plain<cStructA4659C2A>},
   };
   return setups;
 }

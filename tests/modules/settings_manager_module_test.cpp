@@ -75,6 +75,7 @@ const std::vector<BoundConverter> bound_converters = {
     {"0xa00fd8b5", {{"IntegrityCheck", "integrity_check"}}, {0, 0, 29, 2, 25}},
     {"0xecd2a91b", {{"Rollback", "rollback"}}, {0, 0, 40, 13, 29}},
     {"0xf3975576", {{"DremoServerBinding", "dremo_server_binding"}}, {0, 0, 45, 18, 0}},
+    {"0xa23d5680", {{"Inventory_Scan", "inventory"}}, {0, 0, 30, 3, 27}},
     {"0xc129a0d5", {{"NotificationSettings", "notification_settings"}}, {5, 17, 0, 0, 11}},
     {"0x74d21c32", {{"LogInspector", "log_inspector"}}, {0, 20, 18, 0, 21}},
     {"0x6855cf1f", {{"SigmaEventsMonitoring", "sigma_events_monitoring"}}, {15, 26, 0, 0, 34}},

@@ -53,6 +53,14 @@ const std::vector<TaskConverter> task_converters = {
      R"("name":"Hunting","rules":[{"title":"Encoded command","description":"","id":"r1","enable":false,)"
      R"("author":"SOC","sigmaData":"title: Encoded command","startup":2}],"mode":1}],"QXPOLV_Mnd":true}})",
      true},
+    {0xa23d5680, "Inventory_Scan", "inventory", &facade_host::Plain<cStructA4659C2A>, {3, 2, 6},
+     R"({"scanObjectsWithFlags":{"QXPOLV_Val":[{"enabled":true,"type":2,"path":"C:\\apps","recursive":true,)"
+     R"("scanFlags":{"scanDll":true,"scanMsi":false}}],"QXPOLV_Mnd":true},)"
+     R"("useTimeLimit":{"QXPOLV_Val":true,"QXPOLV_ValLck":true},"timeLimit":{"QXPOLV_Val":60,"QXPOLV_ValLck":true},)"
+     R"("exclusions":{"QXPOLV_Val":[{"isRecursive":false,"path":"C:\\tmp"}]},)"
+     R"("rulesGeneration":{"filename":{"QXPOLV_Val":"rules.xml","QXPOLV_Mnd":true},)"
+     R"("rulesSettings":{"reserveCriterion":{"QXPOLV_Val":2,"QXPOLV_ValLck":true}}}})",
+     true},
 };
 
 std::string Json(const Host& host, const qor::any_struct_t& settings) {

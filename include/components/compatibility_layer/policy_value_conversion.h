@@ -227,6 +227,31 @@ void WritePolicyFlag(const tq_qor::FieldRef<S, M>& field, const PolicyValue<qor:
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 
+// Gives each of `to` the two flags of `from`.
+template <typename From, typename... To>
+void ShareFlags(const PolicyValue<From>& from, PolicyValue<To>&... to) {
+  ((to.QXPOLV_Mnd = from.QXPOLV_Mnd, to.QXPOLV_ValLck = from.QXPOLV_ValLck), ...);
+}
+
+// A switch and its value held as two adjacent 32-bit words: both fields read the bits of the
+// switch, and both words take their flags from `enabled`; the value's own flags are not used.
+template <typename T, typename S>
+  requires detail::is_word<T>
+void ReadLimitPair(PolicyValue<qor::bool_t>& enabled, PolicyValue<T>& value, tq_qor::StructContext<S>& structure,
+                   uint32_t& on, const uint32_t& word) {
+  ReadPolicyValue(enabled, structure.Field(on));
+  value.QXPOLV_Val = static_cast<T>(word);
+  ShareFlags(enabled, value);
+}
+template <typename T, typename S>
+  requires detail::is_word<T>
+void WriteLimitPair(tq_qor::StructContext<S>& structure, uint32_t& on, uint32_t& word,
+                    const PolicyValue<qor::bool_t>& enabled, const PolicyValue<T>& value) {
+  on = enabled.QXPOLV_Val ? 1 : 0;
+  word = static_cast<uint32_t>(value.QXPOLV_Val);
+  structure.Field(on).SetPolicyFlags(enabled.QXPOLV_Mnd, enabled.QXPOLV_ValLck, 2 * sizeof(uint32_t));
+}
+
 // A converted byte vector with its flags into a compatibility field: the bytes by copy and
 // swap, so the target keeps its bytes when the copy throws std::bad_alloc.
 void AssignPolicyValue(PolicyValue<qor::blob_t>& target, const PolicyValue<qor::blob_t>& source);

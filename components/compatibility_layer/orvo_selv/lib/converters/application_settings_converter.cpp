@@ -14,7 +14,6 @@ namespace {
 
 using namespace ApplicationSettings;
 using application_settings::ProductContext;
-using application_settings::ShareFlags;
 using application_settings::source_file;
 
 constexpr int32_t read_product_line = 374;

@@ -18,33 +18,10 @@ using ProductContext = tq_qor::StructContext<cProductSettings>;
 inline constexpr const char source_file[] =
     "components/compatibility_layer/orvo_selv/lib/converters/application_settings_converter";
 
-// Gives each of `to` the two flags of `from`.
-template <typename From, typename... To>
-void ShareFlags(const PolicyValue<From>& from, PolicyValue<To>&... to) {
-  ((to.QXPOLV_Mnd = from.QXPOLV_Mnd, to.QXPOLV_ValLck = from.QXPOLV_ValLck), ...);
-}
-
 // The old secret is wiped before the new text takes its place.
 inline void StoreSecretText(cStringObj& target, cStringObj&& text) noexcept {
   target.SecureClear();
   target = std::move(text);
-}
-
-// A switch and its value held as two adjacent words: both fields read the bits of the switch,
-// and both words take their flags from `enabled`.
-template <typename S>
-void ReadLimitPair(PolicyValue<qor::bool_t>& enabled, PolicyValue<uint32_t>& value, tq_qor::StructContext<S>& structure,
-                   uint32_t& on, const uint32_t& word) {
-  ReadPolicyValue(enabled, structure.Field(on));
-  value.QXPOLV_Val = word;
-  ShareFlags(enabled, value);
-}
-template <typename S>
-void WriteLimitPair(tq_qor::StructContext<S>& structure, uint32_t& on, uint32_t& word,
-                    const PolicyValue<qor::bool_t>& enabled, const PolicyValue<uint32_t>& value) {
-  on = enabled.QXPOLV_Val ? 1 : 0;
-  word = value.QXPOLV_Val;
-  structure.Field(on).SetPolicyFlags(enabled.QXPOLV_Mnd, enabled.QXPOLV_ValLck, 2 * sizeof(uint32_t));
 }
 
 void ReadProxy(ApplicationSettings::ProxyServer& out, cProxySettings& proxy);

@@ -10,6 +10,7 @@
 #include "components/compatibility_layer/product_list.h"
 #include "components/compatibility_layer/sid_conversion.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
+#include "converters/principal_lists.h"
 
 namespace dremo_settings_compatibility::orvo {
 
@@ -95,39 +96,15 @@ qor::string16_t Text(const cStringObj& text) { return text.ToString16(); }
 // Identifiers first, then accounts, each account with the null identifier S-1-0-0.
 void ReadPrincipals(const cVector<cStringObj>& sids, const cVector<cStringObj>& accounts,
                     qor::types::vector_t<sim::SimPrincipal>& out) {
-  qor::types::vector_t<sim::SimPrincipal> principals(out.get_allocator());
-  principals.reserve(sids.count() + accounts.count());
-  for (const cStringObj& sid : sids) principals.emplace_back().sid = SidFromString(sid);
-  if (!accounts.empty()) {
-    const cStringObj null_sid(u"S-1-0-0");
-    for (const cStringObj& account : accounts) {
-      sim::SimPrincipal& principal = principals.emplace_back();
-      principal.sid = SidFromString(null_sid);
-      detail::LoadText(account, principal.login);
-    }
-  }
-  out.swap(principals);
+  qor::blob_t nullSid;
+  if (!accounts.empty()) nullSid = SidFromString(cStringObj(u"S-1-0-0"));
+  ReadPrincipalLists(sids, accounts, nullSid, out);
 }
 
 // A principal with a login keeps only the login; one with neither is dropped.
 void WritePrincipals(const qor::types::vector_t<sim::SimPrincipal>& principals, cVector<cStringObj>& sids,
                      cVector<cStringObj>& accounts) {
-  cVector<cStringObj> newSids;
-  cVector<cStringObj> newAccounts;
-  for (const sim::SimPrincipal& principal : principals) {
-    if (!principal.login.empty()) {
-      cStringObj* account = newAccounts.append();
-      if (account == nullptr) throw std::bad_alloc();
-      detail::StoreText(principal.login, *account);
-    } else if (!principal.sid.empty()) {
-      cStringObj text = SidToString(principal.sid);
-      cStringObj* sid = newSids.append();
-      if (sid == nullptr) throw std::bad_alloc();
-      *sid = std::move(text);
-    }
-  }
-  sids = std::move(newSids);
-  accounts = std::move(newAccounts);
+  WritePrincipalLists(principals, sids, accounts, EmptyPrincipal::Dropped);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "hostenv/win32_controls.h"
 #include "converters/dremo_server_binding_settings_converter.h"
 #include "converters/integrity_check_settings_converter.h"
+#include "converters/inventory_scan_settings_converter.h"
 #include "converters/rollback_update_settings_converter.h"
 #include "converters/updater_settings_converter.h"
 #include "settings_round_trip.h"
@@ -58,10 +59,12 @@ TEST_F(TaskConverterFrame, MissingOrForeignSettingsFailEachDirectionAtTheConvert
   const std::string updater = ConvertersFile("updater_settings_converter");
   const std::string binding = ConvertersFile("dremo_server_binding_settings_converter");
   const std::string rollback = ConvertersFile("rollback_update_settings_converter");
+  const std::string inventory = ConvertersFile("inventory_scan_settings_converter");
   const FrameCase cases[] = {
       Case<0x0a318de1>("Updater", updater.c_str(), 124, 137, 152, 165),
       Case<0xf3975576>("DremoServerBinding", binding.c_str(), 53, 53, 80, 80),
       Case<0xecd2a91b>("Rollback", rollback.c_str(), 19, 19, 34, 34),
+      Case<0xa23d5680>("Inventory_Scan", inventory.c_str(), 185, 185, 243, 243),
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.profile);

@@ -1,0 +1,437 @@
+#include "converters/inventory_scan_settings_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/compatibility_layer/sid_conversion.h"
+#include "enum_table_check.h"
+#include "hostenv/win32_controls.h"
+#include "settings_round_trip.h"
+
+namespace {
+
+namespace dsc = dremo_settings_compatibility;
+namespace inv = dsc::orvo::InventoryScan;
+using Converter = dsc::orvo::InventoryScanSettingsConverter;
+
+constexpr uint32_t settings_id = 0xa23d5680;
+constexpr char profile_name[] = "Inventory_Scan";
+constexpr char converter_file[] = "components/compatibility_layer/orvo_selv/lib/converters/inventory_scan_settings_converter";
+
+qor::string16_t Text(const std::u16string& text) { return qor::string16_t(text.data(), text.size()); }
+
+std::u16string Text(const cStringObj& text) {
+  const qor::string16_t copy = text.ToString16();
+  return std::u16string(copy.data(), copy.size());
+}
+
+qor::blob_t SidBlob(const std::u16string& text) {
+  qor::blob_t sid;
+  EXPECT_EQ(dsc::ConvertStringSidToBlob(Text(text), sid), 0);
+  return sid;
+}
+
+inv::ScanObjectWithFlags Object(uint32_t type, const std::u16string& path, bool exe, bool dll, bool scripts, bool msi) {
+  inv::ScanObjectWithFlags object;
+  object.enabled = true;
+  object.type = static_cast<decltype(object.type)>(type);
+  object.path = Text(path);
+  object.recursive = type != 0;
+  object.predefined = type == 3;
+  object.scanFlags = {exe, dll, scripts, msi};
+  return object;
+}
+
+inv::Principal Principal(const std::u16string& sid, const std::u16string& login) {
+  inv::Principal principal;
+  if (!sid.empty()) principal.sid = SidBlob(sid);
+  principal.login = Text(login);
+  return principal;
+}
+
+template <typename E>
+dsc::PolicyValue<E> Enum(uint32_t value, bool mandatory, bool locked) {
+  dsc::PolicyValue<E> policy;
+  policy.QXPOLV_Val = value;
+  policy.QXPOLV_Mnd = mandatory;
+  policy.QXPOLV_ValLck = locked;
+  return policy;
+}
+
+// Every member away from its starting value, the flags mixed.
+inv::Settings Changed() {
+  inv::Settings settings;
+  auto& objects = settings.scanObjectsWithFlags;
+  objects.QXPOLV_Val.push_back(Object(2, u"C:\\Program Files", false, true, true, false));
+  objects.QXPOLV_Val.push_back(Object(0, u"D:\\tools", true, false, false, true));
+  objects.QXPOLV_Val.push_back(Object(3, u"", true, true, true, true));
+  objects.QXPOLV_Mnd = true;
+  settings.scanUnchanged = {true, false, true};
+  settings.useTimeLimit = {true, true, false};
+  settings.timeLimit = {45, true, false};
+  settings.scanArchived = {true, true, true};
+  settings.scanSfx = {true, false, false};
+  settings.useSizeLimit = {false, false, true};
+  settings.sizeLimit = {300, false, true};
+  settings.useIndividualScanFlags = {true, true, false};
+  settings.useExclusions = {true, false, true};
+  inv::Exclusion exclusion;
+  exclusion.isRecursive = false;
+  exclusion.path = u"C:\\Windows\\Temp";
+  settings.exclusions.QXPOLV_Val.push_back(exclusion);
+  settings.exclusions.QXPOLV_ValLck = true;
+
+  inv::RulesGeneration& rules = settings.rulesGeneration;
+  rules.createAllowingRulesFromRunningProcesses = {true, true, false};
+  rules.rulesPrefix = {u"Inventory ", false, true};
+  rules.rulesSettings.mainCriterion = Enum<inv::Criterion>(2, true, true);
+  rules.rulesSettings.useCertificateThumbprint = {false, true, false};
+  rules.rulesSettings.reserveCriterion = Enum<inv::Criterion>(0, false, true);
+  // The principals read back with the flags of the main criterion.
+  rules.rulesSettings.principals = {{}, true, true};
+  rules.rulesSettings.principals.QXPOLV_Val.push_back(Principal(u"S-1-5-32-544", u""));
+  rules.rulesSettings.principals.QXPOLV_Val.push_back(Principal(u"S-1-0-0", u"ACME\\ann"));
+  rules.rulesSettings.forceAddFilePath = {true, false, false};
+  rules.addAllowingRulesToEacSettings = {true, false, true};
+  rules.mergeStrategy = Enum<inv::RulesMergeStrategy>(1, true, false);
+  rules.writeRulesToFile = {false, true, true};
+  rules.addProtectedDeviceDetailsToFilename = {false, false, false};
+  rules.filename = {u"C:\\rules.xml", true, false};
+  return settings;
+}
+
+class InventoryScanConverter : public SettingsRoundTripTest {
+ protected:
+  cStructA4659C2A& Product() {
+    cTmProfileSettings& record = store_.profiles[profile_name].m_settings;
+    if (!record.m_settingsObject) {
+      EXPECT_EQ(record.m_settingsObject.create(cStructA4659C2A::ser_id), 0);
+    }
+    return *static_cast<cStructA4659C2A*>(record.m_settingsObject.get());
+  }
+
+  inv::Settings Read() { return Converter::GetSettings(converter_, store_, profile_); }
+  void Apply(const inv::Settings& settings) { Converter::ApplySettings(converter_, settings, store_, profile_.name); }
+  std::string Json(const inv::Settings& settings) { return SettingsRoundTripTest::Json(Holding(settings_id, settings)); }
+
+  template <typename S, typename M>
+  static std::pair<bool, bool> Bits(const S& structure, const M& member) {
+    return {structure.TestPolicyBit(structure.m_mandatoryMask, &member),
+            structure.TestPolicyBit(structure.m_lockedMask, &member)};
+  }
+
+  Converter converter_{host_.services()};
+  const dsc::ProfileInfo profile_{qor::string8_t(profile_name), qor::string8_t("inventory"), true, false};
+};
+
+using Flags = std::pair<bool, bool>;
+
+TEST_F(InventoryScanConverter, EveryMemberReachesItsProductFieldAndReadsBackWithItsFlags) {
+  cStructA4659C2A& product = Product();
+  const inv::Settings settings = Changed();
+  Apply(settings);
+
+  ASSERT_EQ(product.m_scanObjects.count(), 3u);
+  const cScanObject& first = product.m_scanObjects[0];
+  EXPECT_EQ(first.m_objectType, 12u) << "scan-object type 2 is the product's 12";
+  EXPECT_EQ(Text(first.m_path), u"C:\\Program Files");
+  EXPECT_EQ(first.m_enabled, 1u);
+  EXPECT_EQ(first.m_recursive, 1u);
+  EXPECT_EQ(first.m_typeFlag, 0u) << "not predefined";
+  EXPECT_EQ(product.m_scanObjects[2].m_typeFlag, 1u);
+  ASSERT_EQ(product.m_scanFlags.count(), 3u);
+  const cStruct526E23EB& flags = product.m_scanFlags[0];
+  EXPECT_EQ(std::vector<uint32_t>({flags.m_scanExecutables, flags.m_scanLibraries, flags.m_scanScripts,
+                                   flags.m_scanInstallers}),
+            std::vector<uint32_t>({0, 1, 1, 0}));
+  EXPECT_EQ(product.m_scanArchives, 1u);
+  EXPECT_EQ(product.m_scanSfx, 1u);
+  EXPECT_EQ(product.m_scanUnchanged, 1u);
+  EXPECT_EQ(product.m_useIndividualScanFlags, 1u);
+  ASSERT_EQ(product.m_exclusions.count(), 1u);
+  EXPECT_EQ(product.m_exclusions[0].m_recursive, 0u);
+  EXPECT_EQ(Text(product.m_exclusions[0].m_path), u"C:\\Windows\\Temp");
+  EXPECT_EQ(Bits(product, product.m_scanObjects), Flags(true, false));
+  EXPECT_EQ(Bits(product, product.m_exclusions), Flags(false, true));
+  EXPECT_EQ(Bits(product, product.m_scanArchives), Flags(true, true));
+
+  // The rule generation keeps its bits in the part's own masks.
+  const cStructFFA120F6& rules = product.m_rules;
+  EXPECT_EQ(rules.m_mainCriterion, 2u);
+  EXPECT_EQ(rules.m_reserveCriterion, 0u);
+  EXPECT_EQ(rules.m_mergeStrategy, 1u);
+  EXPECT_EQ(rules.m_useCertificateThumbprint, 0u);
+  EXPECT_EQ(rules.m_writeRulesToFile, 0u);
+  EXPECT_EQ(Text(rules.m_rulesPrefix), u"Inventory ");
+  EXPECT_EQ(Text(rules.m_fileName), u"C:\\rules.xml");
+  EXPECT_EQ(Bits(rules, rules.m_mainCriterion), Flags(true, true));
+  EXPECT_EQ(Bits(rules, rules.m_rulesPrefix), Flags(false, true));
+  EXPECT_EQ(Bits(rules, rules.m_principalSids), Flags(false, false)) << "the principals' flags are not written";
+  EXPECT_EQ(Bits(product, product.m_rules.m_mainCriterion), Flags(false, false))
+      << "the holder's masks do not take the part's bits";
+
+  EXPECT_EQ(Json(Read()), Json(settings));
+  EXPECT_EQ(Json(Read()), Json(Read())) << "reading twice gives the same";
+}
+
+TEST_F(InventoryScanConverter, PrincipalsAreKeptAsIdentifierTextsAndLogins) {
+  cStructFFA120F6& rules = Product().m_rules;
+  inv::Settings settings;
+  auto& principals = settings.rulesGeneration.rulesSettings.principals.QXPOLV_Val;
+  principals.push_back(Principal(u"S-1-5-21-1-2-3-1001", u"ACME\\bob"));
+  principals.push_back(Principal(u"S-1-5-18", u""));
+  principals.push_back(Principal(u"", u"ann"));
+  Apply(settings);
+  ASSERT_EQ(rules.m_principalSids.count(), 1u);
+  EXPECT_EQ(Text(rules.m_principalSids[0]), u"S-1-5-18");
+  ASSERT_EQ(rules.m_principalLogins.count(), 2u);
+  EXPECT_EQ(Text(rules.m_principalLogins[0]), u"ACME\\bob") << "a login keeps only the login";
+  EXPECT_EQ(Text(rules.m_principalLogins[1]), u"ann");
+
+  // Identifiers first, then logins, each login with the null identifier.
+  qor::types::vector_t<inv::Principal> back;
+  back.push_back(Principal(u"S-1-5-18", u""));
+  back.push_back(Principal(u"S-1-0-0", u"ACME\\bob"));
+  back.push_back(Principal(u"S-1-0-0", u"ann"));
+  const inv::Settings read = Read();
+  inv::Settings expected = read;
+  expected.rulesGeneration.rulesSettings.principals.QXPOLV_Val = back;
+  EXPECT_EQ(Json(read), Json(expected));
+
+  // A principal with neither fails in the identifier conversion and changes neither list; so
+  // does an identifier text the system refuses, on reading.
+  inv::Settings empty = settings;
+  empty.rulesGeneration.rulesSettings.principals.QXPOLV_Val.push_back(inv::Principal());
+  const Outcome refused = RunOperation([&] { Apply(empty); });
+  EXPECT_EQ(refused.file, "sid_conversion");
+  EXPECT_EQ(refused.line, 22);
+  EXPECT_EQ(rules.m_principalSids.count(), 1u);
+  EXPECT_EQ(rules.m_principalLogins.count(), 2u);
+  rules.m_principalSids[0] = cStringObj(u"not an identifier");
+  const Outcome unreadable = RunOperation([&] { Read(); });
+  EXPECT_EQ(unreadable.file, "sid_conversion");
+  EXPECT_EQ(unreadable.line, 15);
+}
+
+TEST_F(InventoryScanConverter, EachLimitsSwitchAndValueShareTheSwitchsBits) {
+  cStructA4659C2A& product = Product();
+  struct Limit {
+    const char* name;
+    uint32_t& on;
+    uint32_t& value;
+    dsc::PolicyValue<qor::bool_t> inv::Settings::*use;
+    dsc::PolicyValue<int32_t> inv::Settings::*limit;
+  };
+  const Limit limits[] = {
+      {"time", product.m_timeLimitOn, product.m_timeLimit, &inv::Settings::useTimeLimit, &inv::Settings::timeLimit},
+      {"size", product.m_sizeLimitOn, product.m_sizeLimit, &inv::Settings::useSizeLimit, &inv::Settings::sizeLimit},
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.name);
+    inv::Settings settings;
+    settings.*limit.use = {false, true, false};
+    settings.*limit.limit = {30, false, true};
+    Apply(settings);
+    EXPECT_EQ(limit.on, 0u);
+    EXPECT_EQ(limit.value, 30u);
+    EXPECT_EQ(Bits(product, limit.on), Flags(true, false));
+    EXPECT_EQ(Bits(product, limit.value), Flags(true, false)) << "the value's own flags are not used";
+    const inv::Settings read = Read();
+    EXPECT_FALSE((read.*limit.use).QXPOLV_Val);
+    EXPECT_EQ((read.*limit.limit).QXPOLV_Val, 30);
+    EXPECT_TRUE((read.*limit.limit).QXPOLV_Mnd);
+    EXPECT_FALSE((read.*limit.limit).QXPOLV_ValLck);
+
+    limit.on = 5;
+    EXPECT_TRUE((Read().*limit.use).QXPOLV_Val) << "any switch but 0 uses the limit";
+  }
+}
+
+TEST_F(InventoryScanConverter, UseExclusionsGoesIntoBothSwitchesAndReadsTheFirst) {
+  cStructA4659C2A& product = Product();
+  inv::Settings settings;
+  settings.useExclusions = {true, true, true};
+  Apply(settings);
+  EXPECT_EQ(product.m_useExclusions, 1u);
+  EXPECT_EQ(product.m_useExclusionsCopy, 1u);
+  EXPECT_EQ(Bits(product, product.m_useExclusions), Flags(true, true));
+  EXPECT_EQ(Bits(product, product.m_useExclusionsCopy), Flags(true, true));
+
+  settings.useExclusions = {false, false, false};
+  Apply(settings);
+  EXPECT_EQ(product.m_useExclusionsCopy, 0u);
+  EXPECT_EQ(Bits(product, product.m_useExclusionsCopy), Flags(false, false));
+
+  product.m_useExclusionsCopy = 1;
+  EXPECT_FALSE(Read().useExclusions.QXPOLV_Val);
+  product.m_useExclusions = 1;
+  product.m_useExclusionsCopy = 0;
+  EXPECT_TRUE(Read().useExclusions.QXPOLV_Val);
+}
+
+TEST_F(InventoryScanConverter, TheScanFlagsListFollowsTheScanObjects) {
+  cStructA4659C2A& product = Product();
+  inv::Settings settings = Changed();
+  Apply(settings);
+  // A shorter list drops the surplus records.
+  settings.scanObjectsWithFlags.QXPOLV_Val.resize(1);
+  Apply(settings);
+  EXPECT_EQ(product.m_scanFlags.count(), 1u);
+  EXPECT_EQ(Json(Read()), Json(settings));
+
+  // Three objects with two flag records cannot be read.
+  ASSERT_EQ(product.m_scanObjects.resize(3), 0);
+  ASSERT_EQ(product.m_scanFlags.resize(2), 0);
+  const Outcome mismatch = RunOperation([&] { Read(); });
+  EXPECT_EQ(mismatch.file, converter_file);
+  EXPECT_EQ(mismatch.line, 70);
+}
+
+TEST_F(InventoryScanConverter, WrittenRecordsStartFromTheRecordDefaults) {
+  cStructA4659C2A& product = Product();
+  ASSERT_EQ(product.m_scanObjects.resize(1), 0);
+  ASSERT_EQ(product.m_scanFlags.resize(1), 0);
+  cScanObject& old = product.m_scanObjects[0];
+  old.m_followSymLinks = 0;
+  old.m_word68 = 0;
+  old.m_noEnvExpand = 1;
+  inv::Settings settings;
+  settings.scanObjectsWithFlags.QXPOLV_Val.push_back(Object(1, u"E:\\", false, false, false, false));
+  settings.scanObjectsWithFlags.QXPOLV_Val.push_back(Object(1, u"F:\\", false, false, false, false));
+  Apply(settings);
+  for (const cScanObject& object : product.m_scanObjects) {
+    EXPECT_EQ(object.m_followSymLinks, 1u) << "the word at 48";
+    EXPECT_EQ(object.m_word68, 1u);
+    EXPECT_EQ(object.m_noEnvExpand, 0u);
+  }
+  // A new scan flags record starts as executables and installer packages; the write then sets
+  // all four words.
+  const cStruct526E23EB started;
+  EXPECT_EQ(std::vector<uint32_t>({started.m_scanExecutables, started.m_scanLibraries, started.m_scanScripts,
+                                   started.m_scanInstallers}),
+            std::vector<uint32_t>({1, 0, 0, 1}));
+  EXPECT_EQ(product.m_scanFlags[1].m_scanInstallers, 0u);
+}
+
+TEST_F(InventoryScanConverter, TheThreeEnumTablesHoldInBothDirections) {
+  cStructA4659C2A& product = Product();
+  ASSERT_EQ(product.m_scanObjects.resize(1), 0);
+  ASSERT_EQ(product.m_scanFlags.resize(1), 0);
+  cStructFFA120F6& rules = product.m_rules;
+  const auto readType = [&](uint32_t value) {
+    return ReadHolding(product.m_scanObjects[0].m_objectType, value,
+                       [&] { return static_cast<uint32_t>(Read().scanObjectsWithFlags.QXPOLV_Val[0].type); });
+  };
+  const auto writeType = [&](uint32_t value) {
+    inv::Settings settings;
+    settings.scanObjectsWithFlags.QXPOLV_Val.push_back(Object(value, u"", true, true, true, true));
+    Apply(settings);
+    return product.m_scanObjects[0].m_objectType;
+  };
+  const auto readCriterion = [&](uint32_t value) {
+    return ReadHolding(rules.m_mainCriterion, value, [&] {
+      return static_cast<uint32_t>(Read().rulesGeneration.rulesSettings.mainCriterion.QXPOLV_Val);
+    });
+  };
+  const auto writeCriterion = [&](uint32_t value) {
+    inv::Settings settings;
+    settings.rulesGeneration.rulesSettings.mainCriterion = Enum<inv::Criterion>(value, false, false);
+    Apply(settings);
+    return rules.m_mainCriterion;
+  };
+  const auto readStrategy = [&](uint32_t value) {
+    return ReadHolding(rules.m_mergeStrategy, value,
+                       [&] { return static_cast<uint32_t>(Read().rulesGeneration.mergeStrategy.QXPOLV_Val); });
+  };
+  const auto writeStrategy = [&](uint32_t value) {
+    inv::Settings settings;
+    settings.rulesGeneration.mergeStrategy = Enum<inv::RulesMergeStrategy>(value, false, false);
+    Apply(settings);
+    return rules.m_mergeStrategy;
+  };
+  const EnumTableCase tables[] = {
+      {"scan object type",
+       {{0, 0}, {1, 1}, {12, 2}, {3, 3}, {2, 4}, {8, 5}, {9, 7}, {10, 6}},
+       readType,
+       writeType,
+       4,
+       "unsigned int -> enum dremo_settings_compatibility::orvo::InventoryScan::ScanObjectType",
+       8,
+       "enum dremo_settings_compatibility::orvo::InventoryScan::ScanObjectType -> unsigned int"},
+      {"criterion",
+       {{0, 0}, {1, 1}, {2, 2}},
+       readCriterion,
+       writeCriterion,
+       3,
+       "unsigned int -> enum dremo_settings_compatibility::orvo::InventoryScan::Criterion",
+       3,
+       "enum dremo_settings_compatibility::orvo::InventoryScan::Criterion -> unsigned int"},
+      {"merge strategy",
+       {{0, 0}, {1, 1}, {2, 2}},
+       readStrategy,
+       writeStrategy,
+       3,
+       "unsigned int -> enum dremo_settings_compatibility::orvo::InventoryScan::RulesMergeStrategy",
+       3,
+       "enum dremo_settings_compatibility::orvo::InventoryScan::RulesMergeStrategy -> unsigned int"},
+  };
+  for (const EnumTableCase& table : tables) ExpectEnumTable(table);
+}
+
+TEST_F(InventoryScanConverter, AScanFlagsListTheHeapCannotResizeFailsBeforeItsRecordsAreWritten) {
+  cStructA4659C2A& product = Product();
+  inv::Settings before;
+  before.scanObjectsWithFlags.QXPOLV_Val.push_back(Object(1, u"C:\\", false, false, false, false));
+  inv::Settings settings = Changed();
+  // Each block the write asks for is refused in turn; a refusal while the scan objects are
+  // built keeps the old objects, one while the flags list grows keeps the old flags.
+  bool flagsRefused = false;
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    Apply(before);
+    const int64_t live = hostenv::win32::heap_live_blocks();
+    hostenv::win32::heap_fail_nth_allocation(n);
+    bool listRefused = false;
+    const Outcome outcome = RunOperation([&] {
+      try {
+        Apply(settings);
+      } catch (const std::bad_alloc&) {
+        listRefused = true;
+      }
+    });
+    hostenv::win32::heap_fail_nth_allocation(0);
+    if (outcome.ok && !listRefused) break;
+    if (outcome.file == converter_file) {
+      flagsRefused = true;
+      EXPECT_EQ(outcome.line, 262);
+      EXPECT_EQ(outcome.result, qor::make_result(0x80000041));
+      EXPECT_EQ(product.m_scanObjects.count(), 3u) << "the objects were written before";
+      ASSERT_EQ(product.m_scanFlags.count(), 1u);
+      EXPECT_EQ(product.m_scanFlags[0].m_scanExecutables, 0u) << "the old record is untouched";
+    } else if (product.m_scanObjects.count() == 1) {
+      EXPECT_EQ(hostenv::win32::heap_live_blocks(), live);
+    }
+  }
+  EXPECT_TRUE(flagsRefused);
+  EXPECT_EQ(Json(Read()), Json(settings));
+}
+
+TEST_F(InventoryScanConverter, TheDispatchAndTheTaskRoutesApplyAndReadTheWholeStructure) {
+  Product();
+  const qor::any_struct_t applied = Holding(settings_id, Changed());
+  ExpectDispatchRoundTrip(applied, {2, 3, 6}, store_);
+
+  ASSERT_EQ(store_.profiles["InventoryTask"].m_settings.m_settingsObject.create(cStructA4659C2A::ser_id), 0);
+  inv::Settings task = Changed();
+  task.rulesGeneration.filename.QXPOLV_Val = u"task.xml";
+  const qor::any_struct_t taskSettings = Holding(settings_id, task);
+  EXPECT_EQ(SettingsRoundTripTest::Json(TaskRoundTrip(taskSettings, "InventoryTask", "inventory")),
+            SettingsRoundTripTest::Json(taskSettings));
+  EXPECT_EQ(Read().rulesGeneration.filename.QXPOLV_Val, qor::string16_t(u"C:\\rules.xml"))
+      << "the task's own profile took the settings";
+}
+
+}  // namespace
