@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,10 @@ const std::map<uint32_t, const char*> policy_flag_fixtures = {
      R"("trustedPackagesRules":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false},)"
      R"("whiteListRules":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false}})"},
     {0x5fcb0180, R"({"dataDiodeSettings":{"mqttServers":{"QXPOLV_Mnd":true,"QXPOLV_ValLck":true}}})"},
+    // The objects scan keeps no switch of its own profile and no flags of its critical-area mark.
+    {0x09cd4838,
+     R"({"enabled":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false},)"
+     R"("isCriticalAreaScan":{"QXPOLV_Mnd":false,"QXPOLV_ValLck":false}})"},
 };
 
 bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
@@ -201,8 +206,8 @@ TEST_F(FacadeSettings, EverySupportedStructureRoundTripsThroughApplyAndGet) {
 }
 
 // The host's store applies each profile that an aggregated save hands it to the product.
-void ApplySavedProfiles(Host& host) {
-  ASSERT_EQ(host.aggregated_store->saves().size(), 1u) << "one save per apply";
+void ApplySavedProfiles(Host& host, size_t saves_before) {
+  ASSERT_EQ(host.aggregated_store->saves().size(), saves_before + 1) << "one save per apply";
   tollen::Root* root = host.root.root();
   for (const auto& saved : host.aggregated_store->saves().back()) {
     SCOPED_TRACE(saved.profileName);
@@ -215,25 +220,40 @@ void ApplySavedProfiles(Host& host) {
   }
 }
 
+// The product's objects of these ids start all zero here, where the real product has written
+// its defaults: their converters refuse the enumeration value 0 that the product never holds
+// (heuristic levels, actions, protocol and verification modes, the AMSI work mode). The schema's
+// defaults are written first through the host's store, as the product would have them.
+const std::set<uint32_t> written_from_defaults_first = {0xa33d34e0, 0xae3bd2ca, 0xf7c41cb3, 0x5fcb0180,
+                                                        0xda246c83, 0x05260a14, 0x1af8644c};
+
 // Applies the structure of the id under type 6 with every top-level flag set, lets the host's
 // store apply what was saved and reads the structure back.
 void RoundTripAggregated(Host& host, uint32_t id) {
   constexpr SettingsType aggregated{6};
   ISettingsCompatibilityFacade* facade = host.Facade();
+  if (written_from_defaults_first.count(id) != 0) {
+    ASSERT_EQ(facade->ApplySettings(host.DefaultSettings(id), aggregated), 0)
+        << testing::PrintToString(host.tracer->texts(300));
+    ApplySavedProfiles(host, 0);
+  }
   qor::any_struct_t applied = host.DefaultSettings(id);
+  if (const auto fixture = round_trip_fixtures.find(id); fixture != round_trip_fixtures.end())
+    meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), id, applied.object());
   SetEveryTopLevelFlag(host, applied);
   if (const auto fixture = policy_flag_fixtures.find(id); fixture != policy_flag_fixtures.end())
     meta::helpers::FromJson(host.locator.get(), qor::string8_t(fixture->second), id, applied.object());
   qor::any_struct_t before;
-  ASSERT_EQ(facade->GetSettings(id, &before, aggregated), 0);
+  ASSERT_EQ(facade->GetSettings(id, &before, aggregated), 0) << testing::PrintToString(host.tracer->texts(300));
   const size_t written = host.SetProfileCalls().size();
+  const size_t saves = host.aggregated_store->saves().size();
   ASSERT_EQ(facade->ApplySettings(applied, aggregated), 0) << testing::PrintToString(host.tracer->texts(300));
   EXPECT_EQ(host.SetProfileCalls().size(), written);
   qor::any_struct_t unchanged;
   ASSERT_EQ(facade->GetSettings(id, &unchanged, aggregated), 0);
   EXPECT_EQ(Json(host, unchanged), Json(host, before)) << "the profiles wait for the host's store";
 
-  ApplySavedProfiles(host);
+  ApplySavedProfiles(host, saves);
   qor::any_struct_t read;
   ASSERT_EQ(facade->GetSettings(id, &read, aggregated), 0) << testing::PrintToString(host.tracer->texts(300));
   if (const auto rebuilt = rebuilt_on_read.find(id); rebuilt != rebuilt_on_read.end())
@@ -242,11 +262,17 @@ void RoundTripAggregated(Host& host, uint32_t id) {
 }
 
 // Type 6 writes nothing to the profiles: its apply hands the written profiles to the host's
-// aggregated-settings store, and what that store applies reads back as applied, flags included
-// (the notification settings, the log inspector and the Sigma event monitoring).
+// aggregated-settings store, and what that store applies reads back as applied, flags included,
+// for every id listed under the type (a converter bound later is covered as well).
 TEST_F(FacadeSettings, AggregatedStructuresRoundTripThroughTheHostStore) {
-  for (const uint32_t id : {0xc129a0d5u, 0x74d21c32u, 0x6855cf1fu}) {
-    SCOPED_TRACE(id);
+  qor::types::vector_t<SettingsInfo> supported;
+  ASSERT_EQ(Start().Facade()->GetSupportedSettings(&supported, SettingsType{6}), 0);
+  host_.reset();
+  const std::vector<uint32_t> ids = Ids(supported);
+  for (const uint32_t listed : {0xc129a0d5u, 0x74d21c32u, 0x6855cf1fu, 0x40b61f3bu, 0x09cd4838u})
+    EXPECT_NE(std::find(ids.begin(), ids.end(), listed), ids.end()) << std::hex << listed;
+  for (const uint32_t id : ids) {
+    SCOPED_TRACE(testing::Message() << std::hex << id);
     RoundTripAggregated(Start(), id);
     host_.reset();
   }

@@ -161,6 +161,12 @@ class Writer {
 
   tollen::error_t vector(const qor::FieldDescriptor& row, const char* place) {
     if (is_framework_vector(row)) {
+      if (row.code == qor::type_codes::string16) {
+        const auto& texts = *reinterpret_cast<const qor::types::vector_t<qor::string16_t>*>(place);
+        number(texts.size(), 4);
+        for (const qor::string16_t& text : texts) units(text.data(), static_cast<uint32_t>(text.size()));
+        return errors::ok;
+      }
       const uint32_t size = scalar_size(row.code);
       if (size != 1) return errors::not_implemented;
       const auto& bytes = *reinterpret_cast<const qor::blob_t*>(place);
@@ -343,6 +349,19 @@ class Reader {
     }
   }
 
+  // Each text takes at least its own count.
+  tollen::error_t texts(qor::types::vector_t<qor::string16_t>& target) {
+    uint32_t n = 0;
+    if (!count(n, 4)) return errors::invalid_argument;
+    target.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+      qor::string16_t text;
+      if (!units(text)) return errors::invalid_argument;
+      target.push_back(std::move(text));
+    }
+    return errors::ok;
+  }
+
   bool bytes(qor::blob_t& target) {
     uint32_t n = 0;
     if (!count(n, 1)) return false;
@@ -382,6 +401,8 @@ class Reader {
 
   tollen::error_t vector(const qor::FieldDescriptor& row, char* place) {
     if (is_framework_vector(row)) {
+      if (row.code == qor::type_codes::string16)
+        return texts(*reinterpret_cast<qor::types::vector_t<qor::string16_t>*>(place));
       if (scalar_size(row.code) != 1) return errors::not_implemented;
       return bytes(*reinterpret_cast<qor::blob_t*>(place)) ? errors::ok : errors::invalid_argument;
     }

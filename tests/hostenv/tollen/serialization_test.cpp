@@ -106,6 +106,34 @@ TEST_F(SerializationTest, ProfileRecordWithItsSettingsObjectComesBackWhole) {
   table().FreeSerializable(root(), read);
 }
 
+// A framework vector of texts (the agreement checksums of the cloud reputation settings)
+// comes back text by text; cut short, it is refused.
+TEST_F(SerializationTest, FrameworkVectorOfTextsComesBackWhole) {
+  cYeltInfoProviderSettings settings;
+  settings.m_agreedMd5s.push_back(qor::string16_t(u"0123abcd"));
+  settings.m_agreedMd5s.push_back(qor::string16_t(u""));
+  settings.m_agreedMd5s.push_back(qor::string16_t(u"ffee"));
+  settings.m_requestsAgreement.m_state = 1;
+  const std::vector<uint8_t> bytes = Bytes(settings);
+
+  cYeltInfoProviderSettings copy;
+  cSerStruct* target = &copy;
+  ASSERT_EQ(table().Deserialize(root(), &target, bytes.data(), static_cast<uint32_t>(bytes.size()), 0), 0);
+  ASSERT_EQ(copy.m_agreedMd5s.size(), 3u);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(std::u16string(copy.m_agreedMd5s[i].data(), copy.m_agreedMd5s[i].size()),
+              std::u16string(settings.m_agreedMd5s[i].data(), settings.m_agreedMd5s[i].size()));
+  EXPECT_EQ(copy.m_requestsAgreement.m_state, 1u);
+  EXPECT_EQ(Bytes(copy), bytes);
+
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    cSerStruct* read = nullptr;
+    EXPECT_LT(table().Deserialize(root(), &read, truncated.data(), static_cast<uint32_t>(length), 0), 0) << length;
+    EXPECT_EQ(read, nullptr);
+  }
+}
+
 TEST_F(SerializationTest, TruncatedOrCorruptBytesAreRefused) {
   cTmProfileInfo info(0);
   Fill(info);
