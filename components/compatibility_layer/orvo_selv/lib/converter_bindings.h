@@ -50,3 +50,4 @@
 #include "converters/ioc_scan_settings_converter.h"
 #include "converters/modify_installation_settings_converter.h"
 #include "converters/application_settings_converter.h"
+#include "converters/oval_scan_settings_converter.h"

@@ -93,7 +93,9 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The response tasks and the IOC scan task.
                                        0x820CC896, 0x9684DF76, 0xFB392AAD, 0x358C78C4, 0x336FEC77,
                                        // The installation-change task.
-                                       0x9EB094B6, 0xB4F949A7};
+                                       0x9EB094B6, 0xB4F949A7,
+                                       // The OVAL scan task.
+                                       0xF2951EBF};
   EXPECT_EQ(ids, expected);
 }
 
