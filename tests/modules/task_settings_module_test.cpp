@@ -42,6 +42,13 @@ const std::vector<TaskConverter> task_converters = {
      R"({"type":{"QXPOLV_Val":2},"passwordSalt":{"QXPOLV_Val":"AAECAw==","QXPOLV_Mnd":true},)"
      R"("iterations":{"QXPOLV_Val":1000,"QXPOLV_ValLck":true}})",
      false},
+    {0x20cb9910, "OvalScanTask", "ovalscan", &facade_host::Plain<cStructF2951EBF>, {3, 2},
+     R"({"packages":{"QXPOLV_Val":[{"url":"","description":"d","defLink":"https://def","data":"AQI=",)"
+     R"("useVariables":true,"variables":"Aw=="}],"QXPOLV_Mnd":true},"scan_mode":{"QXPOLV_Val":2},)"
+     R"("directives":{"QXPOLV_Val":[{"includeTrueDefinition":false,"includeFalseDefinition":true,)"
+     R"("includeUnknownDefinition":false,"includeErrorDefinition":false,"includeNotEvaluatedDefinition":false,)"
+     R"("includeNotApplicableDefinition":false,"definitionClass":4,"useDirective":true}],"QXPOLV_ValLck":true}})",
+     false},
 };
 
 std::string Json(const Host& host, const qor::any_struct_t& settings) {
