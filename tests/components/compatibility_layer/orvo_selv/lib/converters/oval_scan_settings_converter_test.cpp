@@ -292,6 +292,29 @@ TEST_F(OvalScanConverter, AWriteRefusesAReferenceItCannotStandBehind) {
   EXPECT_EQ(Std(Product().m_packages[0].m_location), u"blob:\\\\\\OvalScanTask-3__fresh-1?format=zip");
 }
 
+TEST_F(OvalScanConverter, AWriteThatRunsOutOfMemoryKeepsTheOldPackageListOrTheWholeNewOne) {
+  Product().m_packages.push_back(Record(u"https://oval.example/old.zip", u""));
+  oval::OvalScanTaskSettings settings;
+  settings.packages.QXPOLV_Val.push_back(Package(u"", Bytes({1, 2, 3}), true, Bytes({4})));
+  settings.packages.QXPOLV_Val.push_back(Package(u"https://oval.example/new.zip", {}, false, {}));
+  oval::Definition definition;
+  definition.id = u"oval:org.example:def:2";
+  settings.definitions.QXPOLV_Val.push_back(definition);
+  ForEachHeapFailure([&] { Apply(settings); },
+                     [&] {
+                       EXPECT_EQ(service_->open_storages(), 0u);
+                       const auto& packages = Product().m_packages;
+                       if (packages.size() == 1) {
+                         EXPECT_EQ(Std(packages[0].m_location), u"https://oval.example/old.zip");
+                       } else {
+                         ASSERT_EQ(packages.size(), 2u);
+                         EXPECT_EQ(Std(packages[1].m_location), u"https://oval.example/new.zip");
+                       }
+                     });
+  ASSERT_EQ(Product().m_packages.size(), 2u);
+  EXPECT_EQ(Product().m_definitions.size(), 1u);
+}
+
 TEST_F(OvalScanConverter, MissingHostServices) {
   // Without the OVAL service the converter cannot be built: nothing is read or written.
   host_.locator->remove(IOvalService::iid);
