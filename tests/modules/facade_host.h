@@ -29,6 +29,7 @@
 #include "qorhost/localized_text_provider.h"
 #include "qorhost/meta_info_provider.h"
 #include "qorhost/module_loader.h"
+#include "qorhost/oval_service.h"
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/settings_customizer.h"
@@ -120,6 +121,7 @@ inline const std::map<std::string, SettingsSetup>& SettingsObjects() {
       {"ModifyInstallationSelv", &Plain<cStruct9EB094B6>},
       {"Wipe", &Plain<cWipeSettings>},
       {"Inventory_Scan", &Plain<cStructA4659C2A>},
+      {"OvalScanTask", &Plain<cStructF2951EBF>},
   };
   return setups;
 }
@@ -141,6 +143,8 @@ class Host {
     locator->provide(ISensitiveDataCrypto::iid, sensitive_crypto.get());
     locator->provide(IDataProtection::iid, data_protection.get());
     locator->provide(IAggregatedSettingsStore::iid, aggregated_store.get());
+    locator->provide(IOvalService::iid, oval_service.get());
+    locator->provide(IOvalPackageHost::iid, oval_package_host.get());
     if (customized_) locator->provide(ISettingsCustomizer::iid, customizer.get());
     ServeSchema();
   }
@@ -249,6 +253,8 @@ class Host {
   Ref<qorhost::SensitiveDataCrypto> sensitive_crypto = Ref<qorhost::SensitiveDataCrypto>::make();
   Ref<qorhost::DataProtection> data_protection = Ref<qorhost::DataProtection>::make();
   Ref<qorhost::AggregatedSettingsStore> aggregated_store = Ref<qorhost::AggregatedSettingsStore>::make();
+  Ref<qorhost::OvalService> oval_service = Ref<qorhost::OvalService>::make();
+  Ref<qorhost::OvalPackageHost> oval_package_host = Ref<qorhost::OvalPackageHost>::make();
   Ref<qorhost::SettingsCustomizer> customizer = Ref<qorhost::SettingsCustomizer>::make();
   Ref<qorhost::MetaInfoProvider> metainfo = Ref<qorhost::MetaInfoProvider>::make();
 

@@ -31,7 +31,8 @@ constexpr SettingsType task_settings{2};
 constexpr uint32_t task_converters[] = {
     objects_scan, isolation_start, isolation_stop, 0x0a318de1, 0xa00fd8b5, 0xecd2a91b, 0xf3975576, 0x74d21c32,
     0x2ced1703,   0xa32c16d0,      0x089c84ac,     0x18e34122, 0xda246c83, 0x2b28c511, 0x98648e1f, 0x212f4182,
-    0x44dcec50,   0xf8feb72a,      0x8070507b,     0xfb5602ca, 0x4e7946b1, 0xe585cffb};
+    0x44dcec50,   0xf8feb72a,      0x8070507b,     0xfb5602ca, 0x4e7946b1, 0xe585cffb,
+    0x20cb9910};
 constexpr qor::result_t not_found = qor::make_result(0x8000004C);
 constexpr qor::result_t invalid_argument = qor::make_result(0x80000046);
 constexpr qor::result_t conversion_failed = qor::make_result(0xA07F0001);

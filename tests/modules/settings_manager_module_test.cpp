@@ -97,6 +97,7 @@ const std::vector<BoundConverter> bound_converters = {
     {"0x4e7946b1", {{"ModifyInstallationOrvo", "modifyinst_orvo"}}, {0, 0, 34, 7, 0}},
     {"0xe585cffb", {{"ModifyInstallationSelv", "modifyinst_selv"}}, {0, 0, 35, 8, 0}},
     {"0xcbf6705b", {{"Product", "Product"}, {"TrustedZoneTask", "trusted_zone_task"}}, {2, 3, 0, 0, 30}},
+    {"0x20cb9910", {{"OvalScanTask", "ovalscan"}}, {0, 0, 28, 1, 0}},
 };
 
 // The bound converters in the dispatch list of `type`, in its order.

@@ -61,6 +61,13 @@ const std::vector<TaskConverter> task_converters = {
      R"("rulesGeneration":{"filename":{"QXPOLV_Val":"rules.xml","QXPOLV_Mnd":true},)"
      R"("rulesSettings":{"reserveCriterion":{"QXPOLV_Val":2,"QXPOLV_ValLck":true}}}})",
      true},
+    {0x20cb9910, "OvalScanTask", "ovalscan", &facade_host::Plain<cStructF2951EBF>, {3, 2},
+     R"({"packages":{"QXPOLV_Val":[{"url":"","description":"d","defLink":"https://def","data":"AQI=",)"
+     R"("useVariables":true,"variables":"Aw=="}],"QXPOLV_Mnd":true},"scan_mode":{"QXPOLV_Val":2},)"
+     R"("directives":{"QXPOLV_Val":[{"includeTrueDefinition":false,"includeFalseDefinition":true,)"
+     R"("includeUnknownDefinition":false,"includeErrorDefinition":false,"includeNotEvaluatedDefinition":false,)"
+     R"("includeNotApplicableDefinition":false,"definitionClass":4,"useDirective":true}],"QXPOLV_ValLck":true}})",
+     false},
 };
 
 std::string Json(const Host& host, const qor::any_struct_t& settings) {

@@ -51,3 +51,4 @@
 #include "converters/modify_installation_settings_converter.h"
 #include "converters/application_settings_converter.h"
 #include "converters/inventory_scan_settings_converter.h"
+#include "converters/oval_scan_settings_converter.h"

@@ -5,6 +5,7 @@
 // that the task routes can hand them the task's own profile, and the binding of a converter
 // whose routines name their profiles themselves; and the profile enable switch that many
 // converters carry.
+#include <functional>
 #include <iterator>
 #include <type_traits>
 
@@ -76,16 +77,19 @@ struct OneProfileBinding {
   }
 };
 
-// The entries of a converter whose routines fetch fixed profiles by their own names.
+// The entries of a converter whose routines fetch fixed profiles by their own names; the
+// routines are static, taking the converter first, or members of the converter.
 template <typename Converter, auto Get, auto ApplyTo>
 struct FixedProfilesBinding {
   static Converter Make(qor::IServiceLocator* locator) { return Converter(locator); }
 
-  static auto Read(Converter& converter, IProfileSettingsAccess& access) { return Get(converter, access); }
+  static auto Read(Converter& converter, IProfileSettingsAccess& access) {
+    return std::invoke(Get, converter, access);
+  }
 
   template <typename Settings>
   static void Apply(Converter& converter, const Settings& settings, IProfileSettingsAccess& access) {
-    ApplyTo(converter, settings, access);
+    std::invoke(ApplyTo, converter, settings, access);
   }
 };
 

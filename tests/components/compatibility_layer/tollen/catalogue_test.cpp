@@ -95,7 +95,9 @@ TEST_F(Catalogue, HoldsTheClassesOfTheProfileApplicationControlAndScanRecords) {
                                        // The installation-change task.
                                        0x9EB094B6, 0xB4F949A7,
                                        // The inventory scan task.
-                                       0xA4659C2A, 0xFFA120F6, 0x526E23EB, 0xF0700};
+                                       0xA4659C2A, 0xFFA120F6, 0x526E23EB, 0xF0700,
+                                       // The OVAL scan task.
+                                       0xF2951EBF};
   EXPECT_EQ(ids, expected);
 }
 

@@ -13,8 +13,10 @@
 #include "converters/dremo_server_binding_settings_converter.h"
 #include "converters/integrity_check_settings_converter.h"
 #include "converters/inventory_scan_settings_converter.h"
+#include "converters/oval_scan_settings_converter.h"
 #include "converters/rollback_update_settings_converter.h"
 #include "converters/updater_settings_converter.h"
+#include "qorhost/oval_service.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -60,11 +62,16 @@ TEST_F(TaskConverterFrame, MissingOrForeignSettingsFailEachDirectionAtTheConvert
   const std::string binding = ConvertersFile("dremo_server_binding_settings_converter");
   const std::string rollback = ConvertersFile("rollback_update_settings_converter");
   const std::string inventory = ConvertersFile("inventory_scan_settings_converter");
+  const std::string oval = ConvertersFile("oval_scan_settings_converter");
+  // The OVAL scan converter is built over the host's OVAL service.
+  const auto ovalService = qorhost::Ref<qorhost::OvalService>::make();
+  host_.locator->provide(IOvalService::iid, ovalService.get());
   const FrameCase cases[] = {
       Case<0x0a318de1>("Updater", updater.c_str(), 124, 137, 152, 165),
       Case<0xf3975576>("DremoServerBinding", binding.c_str(), 53, 53, 80, 80),
       Case<0xecd2a91b>("Rollback", rollback.c_str(), 19, 19, 34, 34),
       Case<0xa23d5680>("Inventory_Scan", inventory.c_str(), 185, 185, 243, 243),
+      Case<0x20cb9910>("OvalScanTask", oval.c_str(), 226, 226, 259, 259),
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.profile);
