@@ -37,6 +37,13 @@ qor::blob_t Bytes(size_t count, uint8_t first = 1) {
 }
 std::vector<uint8_t> Vector(const qor::blob_t& blob) { return std::vector<uint8_t>(blob.begin(), blob.end()); }
 
+// The identity of the first file of a task's file list, listing one when the list is empty.
+template <typename Settings>
+auto& FirstListedFileId(Settings& settings) {
+  if (settings.files.QXPOLV_Val.empty()) settings.files.QXPOLV_Val.emplace_back();
+  return settings.files.QXPOLV_Val[0].fileId;
+}
+
 // Each converter that carries a file identity, with the identity's place on both sides.
 struct GetFileTask {
   using Converter = orvo::GetFileSettingsConverter;
@@ -53,10 +60,7 @@ struct GetFileTask {
     if (product.m_files.empty()) product.m_files.emplace_back();
     return product.m_files[0].m_file;
   }
-  static auto& FileId(Settings& settings) {
-    if (settings.files.QXPOLV_Val.empty()) settings.files.QXPOLV_Val.emplace_back();
-    return settings.files.QXPOLV_Val[0].fileId;
-  }
+  static auto& FileId(Settings& settings) { return FirstListedFileId(settings); }
 };
 struct QuarantineFileTask {
   using Converter = orvo::QuarantineFileSettingsConverter;
@@ -70,10 +74,7 @@ struct QuarantineFileTask {
   static constexpr int32_t write_settings_line = 123;
   static constexpr int32_t read_path_line = 34;
   static cFileIdentity& Identity(Product& product) { return GetFileTask::Identity(product); }
-  static auto& FileId(Settings& settings) {
-    if (settings.files.QXPOLV_Val.empty()) settings.files.QXPOLV_Val.emplace_back();
-    return settings.files.QXPOLV_Val[0].fileId;
-  }
+  static auto& FileId(Settings& settings) { return FirstListedFileId(settings); }
 };
 struct DeleteFileTask {
   using Converter = orvo::DeleteFileSettingsConverter;
