@@ -108,7 +108,10 @@ TEST_P(ModuleFactories, UnservedClassIdsAnswerNotImplementedAndNull) {
   EXPECT_EQ(module.can_unload(), 0);
 }
 
-TEST_P(ModuleFactories, ClassIdBad1Bad1EndsTheProcess) {
+// Death tests fork; their suite runs apart from the others.
+using ModuleFactoriesDeathTest = ModuleFactories;
+
+TEST_P(ModuleFactoriesDeathTest, ClassIdBad1Bad1EndsTheProcess) {
   const auto module = load(GetParam().name);
   EXPECT_DEATH(
       {
@@ -119,6 +122,8 @@ TEST_P(ModuleFactories, ClassIdBad1Bad1EndsTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModules, ModuleFactories, ::testing::ValuesIn(modules),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleFactoriesDeathTest, ::testing::ValuesIn(modules),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetmorphRoot, MissingOrFailingProviderFailsEveryClassAndIsRetried) {

@@ -48,7 +48,10 @@ TEST_P(ModuleFrame, LoadsAndResolvesBothExports) {
   EXPECT_EQ(module.can_unload(), 0);
 }
 
-TEST_P(ModuleFrame, LoadsAloneInAFreshProcess) {
+// A module loaded by an earlier case of the same process would hide a missing dependency.
+using ModuleFrameDeathTest = ModuleFrame;
+
+TEST_P(ModuleFrameDeathTest, LoadsAloneInAFreshProcess) {
   const auto path = module_path(GetParam().name);
   EXPECT_EXIT(
       {
@@ -76,6 +79,8 @@ TEST_P(ModuleFrame, ExportsNothingButItsEntryPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModules, ModuleFrame, ::testing::ValuesIn(modules),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllModules, ModuleFrameDeathTest, ::testing::ValuesIn(modules),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
