@@ -50,8 +50,12 @@ TEST(OvalReferences, AReferenceIsBuiltOnlyForAnIdThatReadsBackAsItself) {
     const std::optional<qor::string16_t> variables = VariablesBlobReference(Text(u"owner"), id);
     EXPECT_EQ(content.has_value(), c.built);
     EXPECT_EQ(variables.has_value(), c.built);
-    if (content) EXPECT_EQ(BlobIdOfReference(*content), id);
-    if (variables) EXPECT_EQ(BlobIdOfReference(*variables), id);
+    if (content) {
+      EXPECT_EQ(BlobIdOfReference(*content), id);
+    }
+    if (variables) {
+      EXPECT_EQ(BlobIdOfReference(*variables), id);
+    }
   }
 }
 
