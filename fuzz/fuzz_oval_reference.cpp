@@ -1,10 +1,11 @@
 // OVAL package references from stored product settings, as UTF-16 text: reading the blob id
-// either fails cleanly or gives an id of the storage's form, which a reference built from it
-// gives back unchanged.
+// either fails cleanly or gives an id of the storage's form, which a write accepts and a
+// reference built from it gives back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "oval/helpers.h"
 #include "qor/exception/exception.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (id.size() == 0 || id.size() > 64) std::abort();
-  const qor::string16_t rebuilt = oval::helpers::ContentBlobReference(qor::string16_t(u"owner"), id);
-  if (!oval::helpers::IsBlobReference(rebuilt) || oval::helpers::BlobIdOfReference(rebuilt) != id) std::abort();
+  const std::optional<qor::string16_t> rebuilt = oval::helpers::ContentBlobReference(qor::string16_t(u"owner"), id);
+  if (!rebuilt || !oval::helpers::IsBlobReference(*rebuilt) || oval::helpers::BlobIdOfReference(*rebuilt) != id)
+    std::abort();
   return 0;
 }

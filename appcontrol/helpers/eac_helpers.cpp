@@ -1,6 +1,11 @@
 #include "appcontrol/helpers/eac_helpers.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
+
+#include <array>
+#include <memory>
+#include <new>
 
 #include "qor/exception/exception.h"
 #include "qor/trace/trace_stream.h"
@@ -41,6 +46,40 @@ void TraceSizeAndRate(qor::ITracer* tracer, const char* text, uint32_t size, dou
   stream.submit();
 }
 
+struct DecompressionContextDeleter {
+  void operator()(ZSTD_DCtx* context) const noexcept { ZSTD_freeDCtx(context); }
+};
+using DecompressionContext = std::unique_ptr<ZSTD_DCtx, DecompressionContextDeleter>;
+
+// The content of the bytes, whose first frame's header states `stated` bytes. That header
+// comes with the stored data and may claim more than the frames carry, so the output grows
+// only as content actually arrives, and zstd's own window stays within its default limit.
+// The content must be exactly the stated size; frames that end early, content beyond the
+// size and any zstd error fail; lack of memory throws std::bad_alloc.
+qor::blob_t DecompressFrames(const qor::blob_t& compressed, uint32_t stated) {
+  const DecompressionContext context(ZSTD_createDCtx());
+  if (!context) throw std::bad_alloc();
+  ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
+  qor::blob_t bytes;
+  std::array<uint8_t, 16384> chunk;
+  for (;;) {
+    ZSTD_outBuffer out{chunk.data(), chunk.size(), 0};
+    const size_t left = ZSTD_decompressStream(context.get(), &out, &in);
+    if (ZSTD_isError(left)) {
+      if (ZSTD_getErrorCode(left) == ZSTD_error_memory_allocation) throw std::bad_alloc();
+      Fail(lines::decompress);
+    }
+    if (out.pos > stated - bytes.size()) Fail(lines::decompress);
+    bytes.append(chunk.data(), chunk.data() + out.pos);
+    // 0: a frame ended and all it held is out; a further frame may follow.
+    if (left == 0 && in.pos == in.size) break;
+    // Room left over with all input taken: zstd waits for input that never comes.
+    if (in.pos == in.size && out.pos < out.size) Fail(lines::decompress);
+  }
+  if (bytes.size() != stated) Fail(lines::decompress);
+  return bytes;
+}
+
 }  // namespace
 
 qor::blob_t CompressEacRulesWithCategories(const qor::objptr_t<qor::ITracer>& tracer, const qor::blob_t& bytes) {
@@ -69,11 +108,8 @@ qor::blob_t DecompressEacRulesWithCategories(const qor::objptr_t<qor::ITracer>& 
   const unsigned long long stated = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
   if (stated == ZSTD_CONTENTSIZE_UNKNOWN || stated == ZSTD_CONTENTSIZE_ERROR || stated > max_rules_size)
     Fail(lines::decompress);
-  qor::blob_t bytes;
-  bytes.resize(static_cast<uint32_t>(stated));
-  const size_t size = ZSTD_decompress(bytes.data(), bytes.size(), compressed.data(), compressed.size());
-  if (size == 0 || ZSTD_isError(size)) Fail(lines::decompress);
-  bytes.resize(static_cast<uint32_t>(size));
+  const qor::blob_t bytes = DecompressFrames(compressed, static_cast<uint32_t>(stated));
+  if (bytes.empty()) Fail(lines::decompress);
   TraceSizeAndRate(tracer.get(),
                    "[appcontrol::common_helpers::DecompressEacRulesWithCategories] DecompressedBlob.size() = ",
                    bytes.size(), static_cast<double>(bytes.size()) / compressed.size());

@@ -334,6 +334,35 @@ TEST_F(FacadeSettings, AnAggregatedApplyIsAppliedWholeOrNotAtAll) {
   EXPECT_TRUE(host.SetProfileCalls().empty());
 }
 
+// A scan-object path holding U+0000 would reach the product's string cut short at it: the
+// apply fails with the conversion failure instead, and a read still gives the path applied
+// before.
+TEST_F(FacadeSettings, AScanObjectPathWithAnInnerZeroUnitIsRefusedNotCut) {
+  namespace FileAv = dremo_settings_compatibility::orvo::FileAv;
+  constexpr qor::result_t conversion_failed = qor::make_result(0xA07F0001);
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  const auto apply = [&](const std::u16string& path) {
+    qor::any_struct_t applied = host.DefaultSettings(file_antivirus);
+    FileAv::ScanObject object;
+    object.type = 5;
+    object.path = qor::string16_t(path.data(), static_cast<uint32_t>(path.size()));
+    object.settings.scanAction = 1;
+    static_cast<FileAv::Settings*>(applied.object())->scanScope.QXPOLV_Val.push_back(object);
+    return facade->ApplySettings(applied, local);
+  };
+  const auto stored_path = [&] {
+    qor::any_struct_t read;
+    EXPECT_EQ(facade->GetSettings(file_antivirus, &read, local), 0);
+    const auto& scope = static_cast<const FileAv::Settings*>(read.object())->scanScope.QXPOLV_Val;
+    return scope.size() == 1 ? std::u16string(scope[0].path.data(), scope[0].path.size()) : u"(none)";
+  };
+  ASSERT_EQ(apply(u"C:\\data"), 0) << testing::PrintToString(host.tracer->texts(300));
+  EXPECT_EQ(stored_path(), u"C:\\data");
+  EXPECT_EQ(apply(std::u16string(u"C:\\a\0\\b", 6)), conversion_failed);
+  EXPECT_EQ(stored_path(), u"C:\\data");
+}
+
 // Both write their own members of the one "Product" record: the second keeps the first's.
 TEST_F(FacadeSettings, TrafficMonitorAndCloudReputationAppliedTogetherKeepEachOthersMembers) {
   constexpr uint32_t traffic_monitor = 0xf13ceb07;

@@ -1,5 +1,6 @@
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -9,9 +10,13 @@
 namespace tq_qor {
 namespace {
 
-qor::result_t Import(const void* text, uint32_t codePage, cStringObj& target) noexcept {
+// The product's string takes 0-terminated text: a text with an inner zero unit would arrive
+// cut short at it, so it is refused whole instead.
+template <typename Unit>
+qor::result_t Import(const qor::types::basic_string_t<Unit>& source, uint32_t codePage, cStringObj& target) noexcept {
+  if (std::find(source.begin(), source.end(), Unit{0}) != source.end()) return qor::results::invalid_argument;
   cStringObj imported;
-  const qor::result_t result = imported.assign(text, codePage);
+  const qor::result_t result = imported.assign(source.c_str(), codePage);
   if (qor::succeeded(result)) target = std::move(imported);
   return result;
 }
@@ -23,11 +28,11 @@ void ToQorString(const cStringObj& source, qor::string16_t& target) { target = s
 void ToQorString8(const cStringObj& source, qor::string8_t& target) { target = source.ToString8(); }
 
 qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) noexcept {
-  return Import(source.c_str(), tollen::code_pages::utf16, target);
+  return Import(source, tollen::code_pages::utf16, target);
 }
 
 qor::result_t AssignTollenString(const qor::string8_t& source, cStringObj& target) noexcept {
-  return Import(source.c_str(), tollen::code_pages::string8, target);
+  return Import(source, tollen::code_pages::string8, target);
 }
 
 qor::string16_t ToQorString(const cStringObj& source) { return source.ToString16(); }

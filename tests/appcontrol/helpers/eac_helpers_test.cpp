@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ qor::blob_t Bytes(const std::string& text) {
   bytes.append(text.begin(), text.end());
   return bytes;
 }
+
+std::string Text(const qor::blob_t& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A skippable frame of no content.
+constexpr uint8_t skippable_frame[] = {0x50, 0x2A, 0x4D, 0x18, 0x00, 0x00, 0x00, 0x00};
 
 std::string Rate(double rate) {
   char text[32];
@@ -91,6 +97,53 @@ TEST_F(EacRulesBlob, RefusesWhatIsNotAFrameOfAStatedSize) {
   const uint64_t allocations = hostenv::win32::heap_allocations();
   EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, claims_a_gibibyte); }), 609);
   EXPECT_EQ(hostenv::win32::heap_allocations(), allocations);
+}
+
+// A header that states more than its frame carries costs nothing: the output only grows
+// with content that arrives.
+TEST_F(EacRulesBlob, AHeaderThatClaimsTheWholeCapButCarriesNothingCostsNoMemory) {
+  const struct {
+    const char* name;
+    qor::blob_t frame;
+  } cases[] = {
+      // Single segment, content size 256 MiB in four bytes, one empty raw block.
+      {"single segment", {0x28, 0xB5, 0x2F, 0xFD, 0xA0, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00}},
+      // A 1 KiB window, content size 256 MiB in four bytes, one empty raw block.
+      {"small window", {0x28, 0xB5, 0x2F, 0xFD, 0x80, 0x00, 0x00, 0x00, 0x00, 0x10, 0x01, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t allocations = hostenv::win32::heap_allocations();
+    EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, c.frame); }), 609);
+    EXPECT_EQ(hostenv::win32::heap_allocations(), allocations);
+  }
+}
+
+TEST_F(EacRulesBlob, TheContentMustBeExactlyTheStatedSize) {
+  // Single segment, the content size in one byte, then one last raw block of three bytes.
+  const auto frame = [](uint8_t stated) {
+    return qor::blob_t{0x28, 0xB5, 0x2F, 0xFD, 0x20, stated, 0x19, 0x00, 0x00, 'a', 'b', 'c'};
+  };
+  EXPECT_EQ(Text(DecompressEacRulesWithCategories(tracer_, frame(3))), "abc");
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(2)); }), 609);
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(4)); }), 609);
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(200)); }), 609);
+
+  // What follows the frame is decoded as well: an empty skippable frame adds nothing, bytes
+  // that are no frame fail.
+  qor::blob_t skippable = frame(3);
+  skippable.append(std::begin(skippable_frame), std::end(skippable_frame));
+  EXPECT_EQ(Text(DecompressEacRulesWithCategories(tracer_, skippable)), "abc");
+  qor::blob_t trailing = frame(3);
+  trailing.push_back('x');
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, trailing); }), 609);
+}
+
+TEST_F(EacRulesBlob, ContentLargerThanOneStepOfOutputRoundTrips) {
+  std::string xml;
+  for (uint32_t i = 0; xml.size() < 300000; ++i) xml += "<Rule Name=\"" + std::to_string(i * 2654435761u) + "\"/>";
+  const qor::blob_t compressed = CompressEacRulesWithCategories(tracer_, Bytes(xml));
+  EXPECT_EQ(Text(DecompressEacRulesWithCategories(tracer_, compressed)), xml);
 }
 
 TEST_F(EacRulesBlob, NeedsATracer) {

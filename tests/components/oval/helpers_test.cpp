@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "qor/exception/exception.h"
@@ -14,10 +15,48 @@ qor::string16_t Text(const std::u16string& text) { return qor::string16_t(text.d
 std::u16string Std(const qor::string16_t& text) { return std::u16string(text.data(), text.size()); }
 
 TEST(OvalReferences, NameTheOwnerAndTheIssuedId) {
-  EXPECT_EQ(Std(ContentBlobReference(Text(u"OvalScanTask"), qor::string8_t("a1-B2"))),
+  EXPECT_EQ(Std(ContentBlobReference(Text(u"OvalScanTask"), qor::string8_t("a1-B2")).value()),
             u"blob:\\\\\\OvalScanTask__a1-B2?format=zip");
-  EXPECT_EQ(Std(VariablesBlobReference(Text(u"Scan"), qor::string8_t("7"))), u"blob:\\\\\\Scan__7?format=variable");
+  EXPECT_EQ(Std(VariablesBlobReference(Text(u"Scan"), qor::string8_t("7")).value()),
+            u"blob:\\\\\\Scan__7?format=variable");
+  // The owner is not read back: any text goes.
+  EXPECT_EQ(Std(ContentBlobReference(Text(u"my_owner\u00e9"), qor::string8_t("id")).value()),
+            u"blob:\\\\\\my_owner\u00e9__id?format=zip");
   EXPECT_EQ(Std(ReportReference(Text(u"OvalScanTask"))), u"report:///OvalScanTask?format=report");
+}
+
+TEST(OvalReferences, AReferenceIsBuiltOnlyForAnIdThatReadsBackAsItself) {
+  const std::string sixty_four(64, 'x');
+  const struct {
+    std::string id;
+    bool built;
+  } cases[] = {
+      {"abc-123", true},
+      {sixty_four, true},
+      {"x_1", false},  // would read back as "1", another blob
+      {"1_", false},
+      {"a?b", false},
+      {"", false},
+      {sixty_four + "x", false},
+      {"../other", false},
+      {"\xC3\xA9", false},  // U+00E9 as UTF-8: one UTF-16 unit, outside the store's form
+      {"\xFF", false},       // not UTF-8
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const qor::string8_t id(c.id.data(), c.id.size());
+    const std::optional<qor::string16_t> content = ContentBlobReference(Text(u"owner"), id);
+    const std::optional<qor::string16_t> variables = VariablesBlobReference(Text(u"owner"), id);
+    EXPECT_EQ(content.has_value(), c.built);
+    EXPECT_EQ(variables.has_value(), c.built);
+    if (content) {
+      EXPECT_EQ(BlobIdOfReference(*content), id);
+    }
+    if (variables) {
+      EXPECT_EQ(BlobIdOfReference(*variables), id);
+    }
+  }
 }
 
 TEST(OvalReferences, OnlyLocationsBeginningWithBlobNameABlob) {

@@ -6,6 +6,7 @@
 #include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/string_obj.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
+#include "qor/exception/exception.h"
 #include "tollen_fixture.h"
 #include "tollenhost/heap_controls.h"
 
@@ -212,6 +213,29 @@ TEST_F(StringObj, ConvertsBetweenTollenAndFrameworkStrings) {
   qor::string8_t narrow;
   tq_qor::ToQorString8(s, narrow);
   EXPECT_STREQ(narrow.c_str(), "narrow");
+}
+
+// The product's string ends at its first zero unit: a text with one inside is refused whole,
+// in every form that reaches it, and the target keeps its text.
+TEST_F(StringObj, ATextWithAnInnerZeroUnitIsRefusedNotCut) {
+  cStringObj s(u"old");
+  for (const std::u16string& text : {std::u16string(u"C:\\a\0b", 6), std::u16string(u"\0", 1), std::u16string(u"a\0", 2)}) {
+    SCOPED_TRACE(text.size());
+    const qor::string16_t wide(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(tq_qor::ToTollenString(wide, s), qor::results::invalid_argument);
+    EXPECT_EQ(Text(s), u"old");
+    try {
+      tq_qor::ToTollenString(wide);
+      ADD_FAILURE() << "accepted";
+    } catch (const qor::ResultCodeException& e) {
+      EXPECT_EQ(e.result(), qor::results::invalid_argument);
+    }
+  }
+  EXPECT_EQ(tq_qor::AssignTollenString(qor::string8_t("a\0b", 3), s), qor::results::invalid_argument);
+  EXPECT_EQ(Text(s), u"old");
+  // A zero unit past the text is only the terminator.
+  EXPECT_EQ(tq_qor::ToTollenString(qor::string16_t(u"new"), s), 0);
+  EXPECT_EQ(Text(s), u"new");
 }
 
 TEST(StringObjWithoutRoot, CannotGrow) {

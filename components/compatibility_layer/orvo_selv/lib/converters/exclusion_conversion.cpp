@@ -272,7 +272,8 @@ void VisitIdentity(const ExclusionGroup& record, IdentityVisitor& visitor) {
 
 namespace {
 
-// hash_combine of Boost 1.81 and later for a 32-bit seed.
+// hash_combine of Boost 1.81 and later for a 32-bit seed, and hash_range of the same
+// versions for a range of bytes.
 class IdentityHash final : public IdentityVisitor {
  public:
   void Value(uint32_t value) override {
@@ -287,8 +288,16 @@ class IdentityHash final : public IdentityVisitor {
   void Text(const qor::string16_t& text) override {
     for (const char16_t unit : text) Value(unit);
   }
+  // Four bytes at a time as a little-endian word, then the zero to three bytes left over
+  // followed by a byte 1, so that trailing zero bytes still count.
   void Bytes(const qor::blob_t& bytes) override {
-    for (const uint8_t byte : bytes) Value(byte);
+    const uint8_t* byte = bytes.data();
+    uint32_t left = bytes.size();
+    for (; left >= 4; byte += 4, left -= 4)
+      Value(uint32_t{byte[0]} | uint32_t{byte[1]} << 8 | uint32_t{byte[2]} << 16 | uint32_t{byte[3]} << 24);
+    uint32_t last = 1u << (8 * left);
+    for (uint32_t i = 0; i < left; ++i) last |= uint32_t{byte[i]} << (8 * i);
+    Value(last);
   }
   uint32_t seed() const noexcept { return seed_; }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "components/compatibility_layer/enum_conversion.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
@@ -117,17 +119,22 @@ void ConvertPackage(IOvalService& service, qor::ITracer* tracer, const Owner& ow
 
 namespace to_tollen {
 
-// The id the storage issued for the data. A failing store, or one that issues no id, fails
-// like a failing open: the reference would name no blob.
-qor::string8_t StoreBlob(IOvalService& service, qor::ITracer* tracer, const Owner& owner, const qor::blob_t& data,
-                         const BlobLines& lines) {
+// Builds the reference to a stored blob; none for an id that a read would not take back.
+using ReferenceBuilder = std::optional<qor::string16_t> (*)(const qor::string16_t& owner, const qor::string8_t& id);
+
+// The reference to the blob that the storage keeps for the data. A failing store, or an id
+// that a read of the reference would not give back (none at all included), fails like a
+// failing open: the reference would name no blob, or another one.
+qor::string16_t StoreBlob(IOvalService& service, qor::ITracer* tracer, const Owner& owner, const qor::blob_t& data,
+                          const BlobLines& lines, ReferenceBuilder reference_to) {
   const qor::objptr_t<IOvalBlobStorage> storage = OpenStorage(service, owner, lines.open);
   qor::string8_t id;
   const qor::result_t stored = storage->Store(data, id);
   if (qor::failed(stored)) throw qor::CheckResultFailedException(source_file, lines.transfer, stored);
-  if (id.empty()) throw qor::CheckResultFailedException(source_file, lines.transfer, qor::results::unexpected);
   qor::trace_parts(tracer, package_trace_level, to_tollen_prefix, "blob id: ", id);
-  return id;
+  std::optional<qor::string16_t> reference = reference_to(owner.text, id);
+  if (!reference) throw qor::CheckResultFailedException(source_file, lines.transfer, qor::results::unexpected);
+  return std::move(*reference);
 }
 
 void ConvertPackage(IOvalService& service, qor::ITracer* tracer, const Owner& owner,
@@ -140,14 +147,14 @@ void ConvertPackage(IOvalService& service, qor::ITracer* tracer, const Owner& ow
       if (oval::helpers::IsBlobReference(package.url)) throw qor::CheckFailedException(source_file, blob_url_line);
       record.m_location = package.url;
     } else {
-      record.m_location = oval::helpers::ContentBlobReference(
-          owner.text,
-          StoreBlob(service, tracer, owner, package.data, {write_content_open_line, write_content_store_line}));
+      record.m_location = StoreBlob(service, tracer, owner, package.data,
+                                    {write_content_open_line, write_content_store_line},
+                                    oval::helpers::ContentBlobReference);
     }
     if (package.useVariables)
-      record.m_variablesReference = oval::helpers::VariablesBlobReference(
-          owner.text, StoreBlob(service, tracer, owner, package.variables,
-                                {write_variables_open_line, write_variables_store_line}));
+      record.m_variablesReference =
+          StoreBlob(service, tracer, owner, package.variables,
+                    {write_variables_open_line, write_variables_store_line}, oval::helpers::VariablesBlobReference);
     record.m_definitionLink = package.defLink;
     record.m_description = package.description;
     record.m_reportReference = oval::helpers::ReportReference(owner.text);

@@ -11,6 +11,7 @@
 #include "components/compatibility_layer/crypto_provider_base64.h"
 #include "components/compatibility_layer/time_stamp_text.h"
 #include "components/compatibility_layer/tollen/profile_search.h"
+#include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/crypto_service.h"
@@ -140,8 +141,9 @@ qor::result_t Decrypt(ISensitiveDataCrypto* crypto, cStringObj& secret) {
   qor::string8_t plain = ToString8(bytes);
   qor::types::secure_zero(bytes.data(), bytes.size());
   qor::types::secure_zero_container_guard wipe_plain(plain);
-  secret.SecureClear();
-  return secret.assign(plain.c_str(), tollen::code_pages::string8);
+  // Plain bytes with a zero byte inside are refused, the encrypted text kept, rather than
+  // stored cut short.
+  return tq_qor::AssignTollenString(plain, secret);
 }
 
 template <typename Step>

@@ -256,6 +256,46 @@ TEST_F(ExclusionRecords, IdentityHashFollowsTheBoostCombine) {
   EXPECT_EQ(Exclusions::hash_value(group), x);
 }
 
+// Byte ranges (host octets, the image hash) enter as Boost 1.81's hash_range takes bytes: four
+// at a time as a little-endian word, then the rest with a byte 1 after it. The expected values
+// were worked out by hand from that rule and the mix function, over this record's fields in
+// their order: enabled 1, "a", the ten switches 1 and nine 0, the host's words 0x0100A8C0 and
+// 0x00000001, 0, 0, 0, the hash type 2, then the image hash.
+TEST_F(ExclusionRecords, ByteRangesEnterTheIdentityHashFourBytesAtATime) {
+  Exclusions::TrustedApplicationSettings record;
+  record.enabled = true;
+  record.filePath = u"a";
+  record.excludeOpenFiles = true;
+  for (qor::bool_t* off :
+       {&record.excludeBehavior, &record.excludeXDRTelemetry, &record.excludeHipsNoInherit,
+        &record.excludeChildsBehavior, &record.excludeChildsBehaviorRecursive, &record.excludeSelfProt,
+        &record.excludeAmsiScan, &record.excludeNet.enabled, &record.excludeNet.encryptedTrafficOnly,
+        &record.excludeConsoleInputMonitoring, &record.excludeFileIntegrityMonitoring,
+        &record.excludeRegistryIntegrityMonitoring})
+    *off = false;
+  record.excludeNet.hosts.push_back(Address({192, 168, 0, 1}));
+  record.comment = u"";
+  record.userTag = u"";
+  record.imageHashType = 2;
+  const struct {
+    std::vector<uint8_t> image;
+    uint32_t hash;
+  } cases[] = {
+      {{}, 0xE92B4E0Cu},                      // word 0x00000001
+      {{0xAB}, 0xA6887842u},                  // word 0x000001AB
+      {{1, 2, 3, 4}, 0x92B0DACEu},            // words 0x04030201, 0x00000001
+      {{1, 2, 3, 4, 5, 6, 7}, 0x66F8C5EEu},  // words 0x04030201, 0x01070605
+      {{0}, 0x26088EFBu},                     // word 0x00000100
+      {{0, 0}, 0x700CC5CBu},                  // word 0x00010000
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.image));
+    record.imageHash.clear();
+    record.imageHash.append(c.image.begin(), c.image.end());
+    EXPECT_EQ(Exclusions::hash_value(record), c.hash);
+  }
+}
+
 TEST_F(ExclusionRecords, GroupFilterFoldsCaseAndEmptiesWithoutRecords) {
   scoped_locale locale("C.UTF-8");
   cVector<cExclusionGroup> groups;

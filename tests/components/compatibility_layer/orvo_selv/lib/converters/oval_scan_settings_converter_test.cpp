@@ -272,6 +272,16 @@ TEST_F(OvalScanConverter, AWriteRefusesAReferenceItCannotStandBehind) {
        qor::results::unexpected},
       {"variables stored under no id", [&] { service_->issue_id(""); }, Package(u"https://x", {}, true, Bytes({1})),
        192, qor::results::unexpected},
+      // A read would take the part after the last "_", "1", and load another blob.
+      {"content stored under an id that reads back as another", [&] { service_->issue_id("x_1"); },
+       Package(u"", Bytes({1}), false, {}), 176, qor::results::unexpected},
+      {"variables stored under an id that reads back as another", [&] { service_->issue_id("x_1"); },
+       Package(u"https://x", {}, true, Bytes({1})), 192, qor::results::unexpected},
+      // U+00E9 in UTF-8: embedded as one UTF-16 unit, of a form that a read refuses.
+      {"content stored under an id beyond ASCII", [&] { service_->issue_id("\xC3\xA9"); },
+       Package(u"", Bytes({1}), false, {}), 176, qor::results::unexpected},
+      {"content stored under an id that is not UTF-8", [&] { service_->issue_id("\xFF"); },
+       Package(u"", Bytes({1}), false, {}), 176, qor::results::unexpected},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

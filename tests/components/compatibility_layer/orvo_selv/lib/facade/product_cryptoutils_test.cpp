@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -121,6 +122,18 @@ TEST_F(ProductCryptoutilsTest, FailingCryptoLeavesTheSecretUnchanged) {
   crypto_->answer(qor::make_result(0x80004005));
   EXPECT_EQ(MakeEncryptTransformation(crypto_.get())(secret), qor::make_result(0x80004005));
   EXPECT_EQ(Text(secret), "secret");
+}
+
+// The product's string ends at a zero byte: plain bytes holding one are refused, not stored
+// cut short, and the secret keeps its encrypted text.
+TEST_F(ProductCryptoutilsTest, PlainBytesWithAnInnerZeroAreRefusedOnDecrypt) {
+  const uint8_t plain[] = {'a', 0, 'b'};
+  const qor::blob_t cipher = qorhost::Encipher(std::begin(plain), std::end(plain));
+  const qor::string8_t stored = lumdal_common::crypto_provider::base64EncodeNoThrow(
+      qor::string8_t(reinterpret_cast<const char*>(cipher.data()), cipher.size()));
+  cStringObj secret(stored.c_str());
+  EXPECT_EQ(MakeDecryptTransformation(crypto_.get())(secret), qor::results::invalid_argument);
+  EXPECT_EQ(Text(secret), std::string(stored.data(), stored.size()));
 }
 
 TEST_F(ProductCryptoutilsTest, SensitiveStringsPassUtf16UnitsWithATerminatingZero) {
