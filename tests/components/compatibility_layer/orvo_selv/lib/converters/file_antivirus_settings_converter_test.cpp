@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue_host.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
@@ -271,7 +271,7 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTrustedZoneTaskSettings& zone = AddTrustedZone();
   cOASSettings& oas = *oas_;
   cTmProfileSettings& record = monitoring_.m_settings;
-  DistinctFieldTable<FileAv::Settings> table;
+  OwnValueTable<FileAv::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
       .Field("level", [](auto& s) -> auto& { return s.level; }, 3u, record, record.m_level, int32_t{3})
       .Field("scanMode", [](auto& s) -> auto& { return s.scanMode; }, 2u, oas, oas.m_scanMode, 3u)
@@ -290,8 +290,8 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             [&](FlagPair flags) {
               oas.m_blockNetworkAccess = 1;
               oas.m_blockNetworkAccessPeriod = 600;
-              SetMemberFlags(oas, oas.m_blockNetworkAccess, flags);
-              SetMemberFlags(oas, oas.m_blockNetworkAccessPeriod, {!flags.mandatory, !flags.locked});
+              SetMemberBits(oas, oas.m_blockNetworkAccess, flags);
+              SetMemberBits(oas, oas.m_blockNetworkAccessPeriod, {!flags.mandatory, !flags.locked});
             },
             [](FileAv::Settings& s, FlagPair flags) {
               ExpectPolicy<qor::bool_t>(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
@@ -311,8 +311,8 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             [&](FlagPair flags) {
               oas.m_heuristicOn = 1;
               oas.m_secondHeuristicOn = 0;
-              SetMemberFlags(oas, oas.m_heuristicOn, flags);
-              SetMemberFlags(oas, oas.m_secondHeuristicOn, {!flags.mandatory, !flags.locked});
+              SetMemberBits(oas, oas.m_heuristicOn, flags);
+              SetMemberBits(oas, oas.m_secondHeuristicOn, {!flags.mandatory, !flags.locked});
             },
             [](FileAv::Settings& s, FlagPair flags) {
               ExpectPolicy<qor::bool_t>(s.heuristicEnabled, true, flags.mandatory, flags.locked);
@@ -328,8 +328,8 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             [&](FlagPair flags) {
               oas.m_heuristicLevel = 3;
               oas.m_secondHeuristicLevel = 5;
-              SetMemberFlags(oas, oas.m_heuristicLevel, flags);
-              SetMemberFlags(oas, oas.m_secondHeuristicLevel, {!flags.mandatory, !flags.locked});
+              SetMemberBits(oas, oas.m_heuristicLevel, flags);
+              SetMemberBits(oas, oas.m_secondHeuristicLevel, {!flags.mandatory, !flags.locked});
             },
             [](FileAv::Settings& s, FlagPair flags) { ExpectPolicy(s.heuristicLevel, 1u, flags.mandatory, flags.locked); }})
       .Field("excludeOpenForBackup", [](auto& s) -> auto& { return s.excludeOpenForBackup; }, true, oas,
@@ -346,7 +346,7 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             },
             [&](FlagPair flags) {
               oas.m_containerFlags = 4;
-              SetMemberFlags(oas, oas.m_containerFlags, flags);
+              SetMemberBits(oas, oas.m_containerFlags, flags);
             },
             [](FileAv::Settings& s, FlagPair flags) {
               ExpectPolicy<qor::bool_t>(s.terminateContainerForUncurableObjects, true, flags.mandatory, flags.locked);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(KeyboardAuthorizationConverter, EachFieldTravelsWithItsOwnValueAndFlags) 
   };
   const auto productByte = [](uint8_t value) { return [value](uint8_t& field) { field = value; }; };
   const auto expectProductByte = [](uint8_t value) { return [value](const uint8_t& field) { EXPECT_EQ(field, value); }; };
-  DistinctFieldTable<ka::Settings> table;
+  OwnValueTable<ka::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, Record(), Record().m_enabled, 1u)
       .Custom("enableVirtualKeyboard", [](auto& s) -> auto& { return s.enableVirtualKeyboard; }, product,
               product.m_enableVirtualKeyboard, byte(0), expectProductByte(0), productByte(0), expectByte(0))

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -174,12 +174,12 @@ TEST_F(LogInspectorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
     return [expected](const auto& field) { EXPECT_EQ(Wides(field), expected); };
   };
   const auto productTexts = [](Texts16 list) {
-    return [list](cVector<cStringObj>& field) { SetProductTexts(field, list); };
+    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
   };
   const auto expectProductTexts = [](Texts16 expected) {
-    return [expected](const cVector<cStringObj>& field) { EXPECT_EQ(ProductTexts(field), expected); };
+    return [expected](const cVector<cStringObj>& field) { EXPECT_EQ(TextsOf(field), expected); };
   };
-  DistinctFieldTable<LogInspector::Settings> table;
+  OwnValueTable<LogInspector::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
       .Field("bruteForce.enable", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.enable; }, false, brute,
              brute.m_enable, uint8_t{0})

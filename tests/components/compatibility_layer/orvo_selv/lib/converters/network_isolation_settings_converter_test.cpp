@@ -8,7 +8,7 @@
 #include "catalogue_host.h"
 #include "check_failure.h"
 #include "converter_table.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -261,7 +261,7 @@ void ExpectRule(const ni::NetworkExclusionRule& rule, uint32_t k) {
 
 // The rules as a row of a table: rules 0 to 2 written, 3 to 5 read.
 template <typename Settings, typename Product>
-void AddRulesRow(DistinctFieldTable<Settings>& table, Product& product) {
+void AddRulesRow(OwnValueTable<Settings>& table, Product& product) {
   table.Custom(
       "exclusionRules", [](auto& s) -> auto& { return s.exclusionRules; }, product, product.m_exclusionRules,
       [](auto& rules) {
@@ -284,7 +284,7 @@ void AddRulesRow(DistinctFieldTable<Settings>& table, Product& product) {
 
 TEST_F(NetworkIsolationConverters, EachFieldOfTheSettingsTravelsWithItsOwnValueAndFlags) {
   auto& product = AddProfile<cNetworkIsolationSettings>("NetworkIsolation");
-  DistinctFieldTable<ni::Settings> table;
+  OwnValueTable<ni::Settings> table;
   table.Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 3600u, product,
               product.m_isolationDuration, 3600u);
   AddRulesRow(table, product);
@@ -293,7 +293,7 @@ TEST_F(NetworkIsolationConverters, EachFieldOfTheSettingsTravelsWithItsOwnValueA
 
 TEST_F(NetworkIsolationConverters, EachFieldOfTheStartTaskTravelsWithItsOwnValueAndFlags) {
   auto& product = AddProfile<cNetworkIsolationStartTaskSettings>("NetworkIsolationStart");
-  DistinctFieldTable<ni::StartTaskSettings> table;
+  OwnValueTable<ni::StartTaskSettings> table;
   table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x1122334455667788}, product,
               product.m_responseId, uint64_t{0x1122334455667788})
       .Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 90u, product,

@@ -7,7 +7,7 @@
 
 #include "catalogue_host.h"
 #include "check_failure.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -188,7 +188,7 @@ TEST_F(NetworkThreatProtection, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTmProfileSettings& record = Record("ids");
   cIdsSettings& ids = Ids();
   cMacSpoofingProtectionSettings& mac = Mac();
-  DistinctFieldTable<ntp::Settings> table;
+  OwnValueTable<ntp::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
       .Field("enableBan", [](auto& s) -> auto& { return s.enableBan; }, true, ids, ids.m_enableBan, 1u)
       .Field("banTimeout", [](auto& s) -> auto& { return s.banTimeout; }, 600u, ids, ids.m_banTimeout, 600u)
@@ -210,7 +210,7 @@ TEST_F(NetworkThreatProtection, EachFieldTravelsWithItsOwnValueAndFlags) {
               ASSERT_EQ(ids.m_attackFilters.resize(1), 0);
               ids.m_attackFilters[0].m_attackId = 5;
               ids.m_attackFilters[0].m_action = 0;
-              SetMemberFlags(ids, ids.m_attackFilters, flags);
+              SetMemberBits(ids, ids.m_attackFilters, flags);
             },
             [](ntp::Settings& s, FlagPair flags) {
               ASSERT_EQ(s.attackFilters.QXPOLV_Val.size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(NetworkThreatProtection, EachFieldTravelsWithItsOwnValueAndFlags) {
               exclude.m_localPorts[0].m_begin = 8080;
               exclude.m_localPorts[0].m_end = 8090;
               exclude.m_enableExclude = 0;
-              SetMemberFlags(ids, ids.m_excludes, flags);
+              SetMemberBits(ids, ids.m_excludes, flags);
             },
             [](ntp::Settings& s, FlagPair flags) {
               ASSERT_EQ(s.excludesWithPorts.QXPOLV_Val.size(), 1u);

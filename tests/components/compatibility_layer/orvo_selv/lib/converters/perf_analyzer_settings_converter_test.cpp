@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_F(PerfAnalyzerConverter, SettingsTravelThroughTheDispatchBothWaysWithTheirF
 
 TEST_F(PerfAnalyzerConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cPerfAnalyzerSettings& product = AddProduct();
-  DistinctFieldTable<pa::Settings> table;
+  OwnValueTable<pa::Settings> table;
   table.Field("durationHours", [](auto& s) -> auto& { return s.durationHours; }, 36u, product, product.m_duration, 36u)
       .Field("durationUnit", [](auto& s) -> auto& { return s.durationUnit; }, 1u, product, product.m_durationUnit, 1u)
       .Field("limitScope", [](auto& s) -> auto& { return s.limitScope; }, true, product, product.m_limitToScope,

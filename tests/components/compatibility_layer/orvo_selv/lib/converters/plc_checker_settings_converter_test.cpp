@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
 #include "tollenhost/heap_controls.h"
@@ -315,7 +315,7 @@ void ExpectConfig(const plc::PlcCheckerConfig& config, uint32_t v) {
 
 TEST_F(PlcConverters, EachFieldOfTheCheckerTravelsWithItsOwnValueAndFlags) {
   cPlcCheckerSettings& product = Product();
-  DistinctFieldTable<plc::PlcCheckerSettings> table;
+  OwnValueTable<plc::PlcCheckerSettings> table;
   table
       .Custom(
           "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
@@ -345,7 +345,7 @@ TEST_F(PlcConverters, EachFieldOfTheCheckerTravelsWithItsOwnValueAndFlags) {
 
 TEST_F(PlcConverters, EachFieldOfTheInvestigatorTravelsWithItsOwnValueAndFlags) {
   cPlcInvestigatorSettings& product = InvestigatorProduct();
-  DistinctFieldTable<plc::PlcInvestigatorSettings> table;
+  OwnValueTable<plc::PlcInvestigatorSettings> table;
   table.Custom(
       "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
       [](auto& list) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(PreventionConverter, EveryFieldTravelsWithEachFlagPair) {
 TEST_F(PreventionConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cPreventionTaskSettings& product = AddSettings<cPreventionTaskSettings>(profile_name);
   cTmProfileSettings& record = Record(profile_name);
-  DistinctFieldTable<Prevention::Settings> table;
+  OwnValueTable<Prevention::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
       .Field("workMode", [](auto& s) -> auto& { return s.workMode; }, 1u, product, product.m_workMode, 1u)
       .Custom(

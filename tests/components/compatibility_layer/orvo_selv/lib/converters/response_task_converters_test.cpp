@@ -10,7 +10,7 @@
 #include "converters/kill_process_settings_converter.h"
 #include "converters/quarantine_file_settings_converter.h"
 #include "converters/run_program_settings_converter.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -247,7 +247,7 @@ orvo::QuarantineFile::QuarantineFileInfo QuarantineInfo(const char16_t* path, bo
 
 TEST_F(QuarantineFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct820CC896& product = Product();
-  DistinctFieldTable<orvo::QuarantineFile::Settings> table;
+  OwnValueTable<orvo::QuarantineFile::Settings> table;
   table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x1122334455667788}, product,
               product.m_responseId, uint64_t{0x1122334455667788})
       .Field("initiator", [](auto& s) -> auto& { return s.initiator; }, 1u, product, product.m_initiator, 1u)
@@ -449,7 +449,7 @@ TEST_F(KillProcessConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStructFB392AAD& product = Product();
   // The bits the image had before a write, which the write leaves.
   FlagPair imageBits{false, false};
-  DistinctFieldTable<orvo::KillProcess::Settings> table;
+  OwnValueTable<orvo::KillProcess::Settings> table;
   table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{77}, product, product.m_responseId,
               uint64_t{77})
       // The image's identity carries no flags: its bits stay as they were, and it reads clear.
@@ -463,7 +463,7 @@ TEST_F(KillProcessConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             },
             [&](FlagPair flags) {
               product.m_image.m_path = "C:\\read.exe";
-              SetMemberFlags(product, product.m_image, flags);
+              SetMemberBits(product, product.m_image, flags);
               imageBits = flags;
             },
             [](orvo::KillProcess::Settings& s, FlagPair) {
@@ -478,7 +478,7 @@ TEST_F(KillProcessConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
 
 TEST_F(RunProgramConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct358C78C4& product = Product();
-  DistinctFieldTable<orvo::RunProgram::Settings> table;
+  OwnValueTable<orvo::RunProgram::Settings> table;
   table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{78}, product, product.m_responseId,
               uint64_t{78})
       .Field("image", [](auto& s) -> auto& { return s.image; }, qor::string8_t("tool.exe"), product, product.m_image,

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "profile_converter_fixture.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST_F(SiemTelemetryConverter, FieldsTravelWithTheirFlagsAndRuleTextsPassUnchang
 TEST_F(SiemTelemetryConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTmProfileSettings& record = Record("SiemTelemetry");
   cTelemetryTransfer& transfer = telemetry_.m_transfer;
-  DistinctFieldTable<SiemTelemetry::Settings> table;
+  OwnValueTable<SiemTelemetry::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
       // The TLS switch is no field of the product: it chooses the servers' protocol and takes
       // the flags of the server list.
@@ -111,7 +111,7 @@ TEST_F(SiemTelemetryConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
               telemetry_.m_servers[0].m_address = u"read.local";
               telemetry_.m_servers[0].m_port = 1514;
               telemetry_.m_servers[0].m_protocol = 3;
-              SetMemberFlags(telemetry_, telemetry_.m_servers, flags);
+              SetMemberBits(telemetry_, telemetry_.m_servers, flags);
             },
             [](SiemTelemetry::Settings& s, FlagPair flags) {
               ASSERT_EQ(s.siemServers.QXPOLV_Val.size(), 1u);
@@ -142,8 +142,8 @@ TEST_F(SiemTelemetryConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             [&](FlagPair flags) {
               telemetry_.m_firstTimeout = 1;
               telemetry_.m_timeout = 900;
-              SetMemberFlags(telemetry_, telemetry_.m_firstTimeout, {false, false});
-              SetMemberFlags(telemetry_, telemetry_.m_timeout, flags);
+              SetMemberBits(telemetry_, telemetry_.m_firstTimeout, {false, false});
+              SetMemberBits(telemetry_, telemetry_.m_timeout, flags);
             },
             [](SiemTelemetry::Settings& s, FlagPair flags) {
               EXPECT_EQ(s.timeout.QXPOLV_Val, 900u);

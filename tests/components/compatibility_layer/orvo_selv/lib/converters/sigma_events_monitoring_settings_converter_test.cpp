@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_F(SigmaConverter, EveryFieldTravelsWithEachFlagPair) {
 TEST_F(SigmaConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   ProductSettings& product = AddSettings<ProductSettings>(profile_name);
   cTmProfileSettings& record = Record(profile_name);
-  DistinctFieldTable<Sigma::Settings> table;
+  OwnValueTable<Sigma::Settings> table;
   table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
       .Custom(
           "ruleCollections", [](auto& s) -> auto& { return s.ruleCollections; }, product, product.m_ruleCollections,

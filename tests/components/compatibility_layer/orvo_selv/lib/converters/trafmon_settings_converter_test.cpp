@@ -5,7 +5,7 @@
 #include <string>
 
 #include "converter_test_support.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_F(TrafficMonitorConverter, EveryFieldTravelsWithEachFlagPairInOrder) {
 
 TEST_F(TrafficMonitorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTrafficMonitorSettings& monitor = AddSettings<cTrafficMonitorSettings>(monitor_profile);
-  DistinctFieldTable<TrafficMonitorSettings::Settings> table;
+  OwnValueTable<TrafficMonitorSettings::Settings> table;
   table
       .Field("allPorts", [](auto& s) -> auto& { return s.portsMonitoring.allPorts; }, true, monitor,
              monitor.m_allPorts, 1u)

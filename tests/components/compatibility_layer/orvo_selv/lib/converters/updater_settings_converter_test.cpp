@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -128,7 +128,7 @@ TEST_F(UpdaterConverter, ATwoModeRecordTakesEachModeIntoItsOwnRecord) {
 
 // The rows of one mode over its product record; `n` tells the values of the two modes apart.
 template <typename ModeOf>
-void AddModeRows(DistinctFieldTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSettings& record, uint32_t n) {
+void AddModeRows(OwnValueTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSettings& record, uint32_t n) {
   cStruct3044E9DE& sources = record.m_struct3044E9DE;
   cStruct517F70A1& copy = record.m_struct517F70A1;
   cStruct6A9DB19A& modules = record.m_struct6A9DB19A;
@@ -198,7 +198,7 @@ void AddModeRows(DistinctFieldTable<up::Settings>& table, ModeOf mode, cUpdaterT
 
 TEST_F(UpdaterConverter, EachFieldOfBothModesTravelsWithItsOwnValueAndFlags) {
   cGroupUpdateTaskSettings& product = Settings<cGroupUpdateTaskSettings>();
-  DistinctFieldTable<up::Settings> table;
+  OwnValueTable<up::Settings> table;
   AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.local; }, product.m_firstUpdateSettings, 1);
   AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.mobile; }, product.m_secondUpdateSettings,
               2);

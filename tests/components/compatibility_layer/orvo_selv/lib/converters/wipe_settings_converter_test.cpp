@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -71,9 +71,9 @@ TEST_F(WipeConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
     return [expected](const auto& field) { EXPECT_EQ(Texts(field), expected); };
   };
   const auto productTexts = [](std::vector<std::u16string> list) {
-    return [list](cVector<cStringObj>& field) { SetProductTexts(field, list); };
+    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
   };
-  DistinctFieldTable<wd::Settings> table;
+  OwnValueTable<wd::Settings> table;
   table.Field("wipeAlgorithm", [](auto& s) -> auto& { return s.wipeAlgorithm; }, 1u, product, product.m_wipeAlgorithm,
               1u)
       .Field("allowAutoWipe", [](auto& s) -> auto& { return s.allowAutoWipe; }, true, product, product.m_allowAutoWipe,

@@ -6,7 +6,7 @@
 
 #include "converter_bindings.h"
 #include "converter_test_support.h"
-#include "distinct_field_table.h"
+#include "own_value_table.h"
 #include "settings_dispatch.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST_F(YeltConverter, EveryFieldTravelsWithEachFlagPair) {
 }
 
 // An agreement's state as a row: both of the agreement's words are written, the first read.
-DistinctFieldTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserAgreement Yelt::Settings::*field,
+OwnValueTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserAgreement Yelt::Settings::*field,
                                                          cYeltAgreement& agreement, uint32_t written, uint32_t read) {
   return {name,
           [field, written](Yelt::Settings& s, FlagPair flags) {
@@ -104,8 +104,8 @@ DistinctFieldTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::
           [&agreement, read](FlagPair flags) {
             agreement.m_state = read;
             agreement.m_stateCopy = read + 1;
-            SetMemberFlags(agreement, agreement.m_state, flags);
-            SetMemberFlags(agreement, agreement.m_stateCopy, {false, false});
+            SetMemberBits(agreement, agreement.m_state, flags);
+            SetMemberBits(agreement, agreement.m_stateCopy, {false, false});
           },
           [field, read](Yelt::Settings& s, FlagPair flags) {
             EXPECT_EQ((s.*field).accepted.QXPOLV_Val, read);
@@ -114,7 +114,7 @@ DistinctFieldTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::
 }
 
 TEST_F(YeltConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
-  DistinctFieldTable<Yelt::Settings> table;
+  OwnValueTable<Yelt::Settings> table;
   table.Field("enableCloudAVMode", [](auto& s) -> auto& { return s.enableCloudAVMode; }, true, product_,
               product_.m_cloudAvMode, 1u)
       // Both switches are bits of one product word with one pair of flags; the written
@@ -131,7 +131,7 @@ TEST_F(YeltConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
           },
           [&](FlagPair flags) {
             product_.m_yeltFlags = 0x1;
-            SetMemberFlags(product_, product_.m_yeltFlags, flags);
+            SetMemberBits(product_, product_.m_yeltFlags, flags);
           },
           [](Yelt::Settings& s, FlagPair flags) {
             EXPECT_TRUE(s.useYeltProxy.QXPOLV_Val);

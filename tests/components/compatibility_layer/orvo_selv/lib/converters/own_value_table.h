@@ -19,7 +19,7 @@
 // The flags of a field in a round: never both clear, so a dropped flag write shows on a
 // fresh product. Round r numbers the fields in base 3 by their r-th digit, so any two of the
 // first 3^rounds fields get different flags in at least one round.
-inline FlagPair DistinctFlags(size_t field, size_t round) {
+inline FlagPair RoundFlags(size_t field, size_t round) {
   constexpr FlagPair cycle[] = {{true, false}, {false, true}, {true, true}};
   for (size_t r = 0; r < round; ++r) field /= 3;
   return cycle[field % 3];
@@ -27,7 +27,7 @@ inline FlagPair DistinctFlags(size_t field, size_t round) {
 
 // The member's mandatory and locked bits in its structure's own masks, set to the flags.
 template <typename S, typename M>
-void SetMemberFlags(S& structure, const M& member, FlagPair flags) {
+void SetMemberBits(S& structure, const M& member, FlagPair flags) {
   const uint32_t field = structure.GetFieldIndex(&member);
   ASSERT_NE(field, tq::PolicyBits::no_field) << "the member is not a numbered field";
   structure.m_mandatoryMask.Set(field, flags.mandatory);
@@ -35,23 +35,23 @@ void SetMemberFlags(S& structure, const M& member, FlagPair flags) {
 }
 
 // A product list of texts, to fill and to compare.
-inline void SetProductTexts(cVector<cStringObj>& list, const std::vector<std::u16string>& texts) {
+inline void FillTexts(cVector<cStringObj>& list, const std::vector<std::u16string>& texts) {
   ASSERT_EQ(list.resize(static_cast<uint32_t>(texts.size())), 0);
   for (uint32_t i = 0; i < texts.size(); ++i) list[i] = cStringObj(texts[i].c_str());
 }
-inline std::vector<std::u16string> ProductTexts(const cVector<cStringObj>& list) {
+inline std::vector<std::u16string> TextsOf(const cVector<cStringObj>& list) {
   std::vector<std::u16string> texts;
   for (const cStringObj& text : list) texts.emplace_back(text.c_str(), text.length());
   return texts;
 }
 
 template <typename Compat>
-class DistinctFieldTable {
+class OwnValueTable {
  public:
   // A policy value of the compatibility structure (reached by `access`) that travels to
   // `member` of the product structure `product`, `value` there being `productValue` here.
   template <typename Access, typename S, typename M, typename Value>
-  DistinctFieldTable& Field(const char* name, Access access, Value value, S& product, M& member, M productValue) {
+  OwnValueTable& Field(const char* name, Access access, Value value, S& product, M& member, M productValue) {
     return Custom(
         name, access, product, member, [value](auto& field) { field = value; },
         [productValue](const M& written) { EXPECT_EQ(written, productValue); },
@@ -65,7 +65,7 @@ class DistinctFieldTable {
   // policy value and the member's bits.
   template <typename Access, typename S, typename M, typename Set, typename ExpectWritten, typename Fill,
             typename ExpectRead>
-  DistinctFieldTable& Custom(const char* name, Access access, S& product, M& member, Set set,
+  OwnValueTable& Custom(const char* name, Access access, S& product, M& member, Set set,
                              ExpectWritten expectWritten, Fill fill, ExpectRead expectRead) {
     return Raw(RawRow{
         name,
@@ -80,7 +80,7 @@ class DistinctFieldTable {
         },
         [&product, &member, fill](FlagPair flags) {
           fill(member);
-          SetMemberFlags(product, member, flags);
+          SetMemberBits(product, member, flags);
         },
         [access, expectRead](Compat& settings, FlagPair flags) {
           const auto& field = access(settings);
@@ -102,7 +102,7 @@ class DistinctFieldTable {
     // Checks the compatibility structure read back.
     std::function<void(Compat&, FlagPair)> expectRead;
   };
-  DistinctFieldTable& Raw(RawRow row) {
+  OwnValueTable& Raw(RawRow row) {
     rows_.push_back(std::move(row));
     return *this;
   }
@@ -114,17 +114,17 @@ class DistinctFieldTable {
     for (size_t round = 0; round == 0 || Spread(round) < rows_.size(); ++round) {
       SCOPED_TRACE(testing::Message() << "flag round " << round);
       Compat in;
-      for (size_t i = 0; i < rows_.size(); ++i) rows_[i].set(in, DistinctFlags(i, round));
+      for (size_t i = 0; i < rows_.size(); ++i) rows_[i].set(in, RoundFlags(i, round));
       apply(in);
       for (size_t i = 0; i < rows_.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "written: " << rows_[i].name);
-        rows_[i].expectWritten(DistinctFlags(i, round));
+        rows_[i].expectWritten(RoundFlags(i, round));
       }
-      for (size_t i = 0; i < rows_.size(); ++i) rows_[i].fill(DistinctFlags(i, round));
+      for (size_t i = 0; i < rows_.size(); ++i) rows_[i].fill(RoundFlags(i, round));
       Compat out = get();
       for (size_t i = 0; i < rows_.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "read: " << rows_[i].name);
-        rows_[i].expectRead(out, DistinctFlags(i, round));
+        rows_[i].expectRead(out, RoundFlags(i, round));
       }
     }
   }
