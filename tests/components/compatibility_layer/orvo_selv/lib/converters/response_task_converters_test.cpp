@@ -400,6 +400,37 @@ TEST_F(DeleteFileConverter, TheFileIdentityCarriesNoFlagsWhileTheOtherMembersDo)
   ExpectMemberFlags(Product(), Product().m_file, {true, true});
 }
 
+TEST_F(DeleteFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cStruct9684DF76& product = Product();
+  // The bits the file had before a write, which the write leaves.
+  FlagPair fileBits{false, false};
+  OwnValueTable<orvo::DeleteFile::Settings> table;
+  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{79}, product, product.m_responseId,
+              uint64_t{79})
+      .Raw({"fileId",
+            [](orvo::DeleteFile::Settings& s, FlagPair flags) {
+              s.fileId.filePath = {u"C:\\delete.me", flags.mandatory, flags.locked};
+            },
+            [&](FlagPair) {
+              EXPECT_STREQ(product.m_file.m_path.c_str(), "C:\\delete.me");
+              ExpectMemberFlags(product, product.m_file, fileBits);
+            },
+            [&](FlagPair flags) {
+              product.m_file.m_path = "D:\\deleted";
+              SetMemberBits(product, product.m_file, flags);
+              fileBits = flags;
+            },
+            [](orvo::DeleteFile::Settings& s, FlagPair) {
+              EXPECT_EQ(std::u16string(s.fileId.filePath.QXPOLV_Val.c_str()), u"D:\\deleted");
+              ExpectFlags(s.fileId.filePath, {false, false});
+            }})
+      .Field("forceDelete", [](auto& s) -> auto& { return s.forceDelete; }, true, product, product.m_forceDelete,
+             uint8_t{1})
+      .Field("searchInSubfolders", [](auto& s) -> auto& { return s.searchInSubfolders; }, true, product,
+             product.m_searchInSubfolders, uint8_t{1});
+  table.Check([&](const orvo::DeleteFile::Settings& s) { Apply(s); }, [&] { return Read(); });
+}
+
 TEST_F(DeleteFileConverter, AFileIdThatFailsKeepsTheFileAndTheMembersAfterIt) {
   Product().m_file.m_path = "kept";
   Product().m_forceDelete = 1;
