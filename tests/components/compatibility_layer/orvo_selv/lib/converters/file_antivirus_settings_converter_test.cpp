@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue_host.h"
+#include "own_value_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
@@ -191,6 +192,195 @@ TEST_F(FileAntivirusConverter, EveryFieldRoundTripsWithBothFlags) {
   EXPECT_EQ(store_.written, (std::vector<std::string>{"File_Monitoring", "TrustedZoneTask", "File_Monitoring",
                                                        "TrustedZoneTask", "File_Monitoring", "TrustedZoneTask",
                                                        "File_Monitoring", "TrustedZoneTask"}));
+}
+
+// Scan object k of a distinct-value table: its numbers and texts its own, and its thirteen
+// switches set by the bits of their position + 1, so that any two differ in one of four objects.
+FileAv::ScanObject DistinctObject(uint32_t k) {
+  const auto on = [k](uint32_t i) { return ((i + 1) >> (k % 4) & 1) != 0; };
+  constexpr uint32_t types[] = {1, 2, 3, 4};
+  FileAv::ScanObject object;
+  object.enabled = on(0);
+  object.type = types[k % 4];
+  object.path = qor::string16_t((u"C:\\data" + std::u16string(1, u'0' + k)).c_str());
+  object.recursive = on(1);
+  object.noEnvExpand = on(2);
+  object.followSymLinks = on(3);
+  FileAv::ScanObjectSettings& s = object.settings;
+  s.scanAction = k % 4;
+  s.deleteCompoundFiles = on(4);
+  s.scanFilter = k % 3;
+  s.timeLimit = {on(5), static_cast<int32_t>(90 + k)};
+  s.usePelmor = on(6);
+  s.useDastrel = on(7);
+  s.scanUnchangedObjects = on(8);
+  s.postponeSizeLimit = {on(9), static_cast<int32_t>(12 + k)};
+  s.compoundFilesSizeLimit = {on(10), static_cast<int32_t>(33 + k)};
+  // Depth needs unchanged objects scanned.
+  s.ordinaryArchivesScanMode = s.scanUnchangedObjects ? 2 : 1;
+  s.installationPackagesScanMode = s.scanUnchangedObjects ? 1 : 0;
+  s.officeArchivesScanMode = s.scanUnchangedObjects ? 0 : 1;
+  s.scanEmailFormats = on(11);
+  s.detectedObjectTypes = {on(0), !on(0), on(1), !on(1), on(2), !on(2), on(3), !on(3)};
+  s.useLocalDetectedObjectTypes = on(12);
+  return object;
+}
+
+// The product's members of the entry, each by its own rule.
+void ExpectProductEntry(const cScanObjectEntry& entry, const FileAv::ScanObject& object) {
+  const auto word = [](bool on) { return on ? 1u : 0u; };
+  const FileAv::ScanObjectSettings& s = object.settings;
+  const cScanObject& target = entry.m_object;
+  EXPECT_EQ(target.m_enabled, word(object.enabled));
+  constexpr uint32_t product_types[] = {0, 12, 3, 2, 8};
+  EXPECT_EQ(target.m_objectType, product_types[object.type]);
+  EXPECT_EQ(Narrow(qor::string16_t(target.m_path.c_str())), Narrow(object.path));
+  EXPECT_EQ(target.m_recursive, word(object.recursive));
+  EXPECT_EQ(target.m_noEnvExpand, word(object.noEnvExpand));
+  EXPECT_EQ(target.m_followSymLinks, word(object.followSymLinks));
+  EXPECT_EQ(target.m_typeFlag, word(object.type == 4));
+  const cScanSettings& settings = entry.m_settings;
+  constexpr uint32_t first[] = {1, 1, 0, 0}, second[] = {1, 0, 1, 0}, modes[] = {4, 4, 4, 0}, masks[] = {0, 0, 0, 4};
+  EXPECT_EQ(settings.m_firstAction, first[s.scanAction]);
+  EXPECT_EQ(settings.m_secondAction, second[s.scanAction]);
+  EXPECT_EQ(settings.m_actionMode, modes[s.scanAction]);
+  EXPECT_EQ(entry.m_options.DontBlockDetectDangerMask, masks[s.scanAction]);
+  EXPECT_EQ(settings.m_deleteCompoundFiles, word(s.deleteCompoundFiles));
+  constexpr uint32_t filters[] = {1, 0, 2};
+  EXPECT_EQ(settings.m_scanFilter, filters[s.scanFilter]);
+  EXPECT_EQ(settings.m_timeLimitOn, word(s.timeLimit.enabled));
+  EXPECT_EQ(settings.m_timeLimit, s.timeLimit.maxTime);
+  EXPECT_EQ(settings.m_useQuickpass, word(s.usePelmor));
+  EXPECT_EQ(settings.m_useSteadmark, word(s.useDastrel));
+  EXPECT_EQ(settings.m_scanUnchangedObjects, word(s.scanUnchangedObjects));
+  EXPECT_EQ(entry.m_options.m_postponeSizeLimitOn, word(s.postponeSizeLimit.enabled));
+  EXPECT_EQ(entry.m_options.m_postponeSizeLimit, static_cast<uint32_t>(s.postponeSizeLimit.minFileSize));
+  EXPECT_EQ(settings.m_sizeLimitOn, word(s.compoundFilesSizeLimit.enabled));
+  EXPECT_EQ(settings.m_sizeLimit, s.compoundFilesSizeLimit.maxFileSize);
+  EXPECT_EQ(settings.m_scanArchives, word(s.ordinaryArchivesScanMode != 0));
+  EXPECT_EQ(settings.m_scanInstallPackages, word(s.installationPackagesScanMode != 0));
+  EXPECT_EQ(settings.m_scanOfficeFormats, word(s.officeArchivesScanMode != 0));
+  ASSERT_TRUE(settings.m_archiveOptions);
+  EXPECT_EQ(settings.m_archiveOptions->m_deepCheckArchives, word(s.ordinaryArchivesScanMode == 2));
+  EXPECT_EQ(settings.m_scanEmailFormats, word(s.scanEmailFormats));
+  EXPECT_EQ(settings.m_useLocalDetectedTypes, word(s.useLocalDetectedObjectTypes));
+  EXPECT_EQ(entry.m_options.m_useLocalDetectedTypes, word(s.useLocalDetectedObjectTypes));
+}
+
+TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cTrustedZoneTaskSettings& zone = AddTrustedZone();
+  cOASSettings& oas = *oas_;
+  cTmProfileSettings& record = monitoring_.m_settings;
+  OwnValueTable<FileAv::Settings> table;
+  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
+      .Field("level", [](auto& s) -> auto& { return s.level; }, 3u, record, record.m_level, int32_t{3})
+      .Field("scanMode", [](auto& s) -> auto& { return s.scanMode; }, 2u, oas, oas.m_scanMode, 3u)
+      // The period in minutes is kept in seconds and carries the flags of the switch.
+      .Raw({"blockNetworkAccess and blockNetworkAccessPeriod",
+            [](FileAv::Settings& s, FlagPair flags) {
+              SetPolicy(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
+              SetPolicy(s.blockNetworkAccessPeriod, 7u, flags.mandatory, flags.locked);
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(oas.m_blockNetworkAccess, 1u);
+              EXPECT_EQ(oas.m_blockNetworkAccessPeriod, 420u);
+              ExpectMemberFlags(oas, oas.m_blockNetworkAccess, flags);
+              ExpectMemberFlags(oas, oas.m_blockNetworkAccessPeriod, flags);
+            },
+            [&](FlagPair flags) {
+              oas.m_blockNetworkAccess = 1;
+              oas.m_blockNetworkAccessPeriod = 600;
+              SetMemberBits(oas, oas.m_blockNetworkAccess, flags);
+              SetMemberBits(oas, oas.m_blockNetworkAccessPeriod, {!flags.mandatory, !flags.locked});
+            },
+            [](FileAv::Settings& s, FlagPair flags) {
+              ExpectPolicy<qor::bool_t>(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
+              ExpectPolicy(s.blockNetworkAccessPeriod, 10u, flags.mandatory, flags.locked);
+            }})
+      // Both heuristic switches and levels are written, the first of each read.
+      .Raw({"heuristicEnabled",
+            [](FileAv::Settings& s, FlagPair flags) {
+              SetPolicy(s.heuristicEnabled, true, flags.mandatory, flags.locked);
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(oas.m_heuristicOn, 1u);
+              EXPECT_EQ(oas.m_secondHeuristicOn, 1u);
+              ExpectMemberFlags(oas, oas.m_heuristicOn, flags);
+              ExpectMemberFlags(oas, oas.m_secondHeuristicOn, flags);
+            },
+            [&](FlagPair flags) {
+              oas.m_heuristicOn = 1;
+              oas.m_secondHeuristicOn = 0;
+              SetMemberBits(oas, oas.m_heuristicOn, flags);
+              SetMemberBits(oas, oas.m_secondHeuristicOn, {!flags.mandatory, !flags.locked});
+            },
+            [](FileAv::Settings& s, FlagPair flags) {
+              ExpectPolicy<qor::bool_t>(s.heuristicEnabled, true, flags.mandatory, flags.locked);
+            }})
+      .Raw({"heuristicLevel",
+            [](FileAv::Settings& s, FlagPair flags) { SetPolicy(s.heuristicLevel, 2u, flags.mandatory, flags.locked); },
+            [&](FlagPair flags) {
+              EXPECT_EQ(oas.m_heuristicLevel, 10u);
+              EXPECT_EQ(oas.m_secondHeuristicLevel, 5u);
+              ExpectMemberFlags(oas, oas.m_heuristicLevel, flags);
+              ExpectMemberFlags(oas, oas.m_secondHeuristicLevel, flags);
+            },
+            [&](FlagPair flags) {
+              oas.m_heuristicLevel = 3;
+              oas.m_secondHeuristicLevel = 5;
+              SetMemberBits(oas, oas.m_heuristicLevel, flags);
+              SetMemberBits(oas, oas.m_secondHeuristicLevel, {!flags.mandatory, !flags.locked});
+            },
+            [](FileAv::Settings& s, FlagPair flags) { ExpectPolicy(s.heuristicLevel, 1u, flags.mandatory, flags.locked); }})
+      .Field("excludeOpenForBackup", [](auto& s) -> auto& { return s.excludeOpenForBackup; }, true, oas,
+             oas.m_excludeOpenedForBackup, 1u)
+      // Both container switches are bits of one product word with one pair of flags.
+      .Raw({"terminateContainerForUncurableObjects and excludeOpenFromContainerTrustedLayer",
+            [](FileAv::Settings& s, FlagPair flags) {
+              SetPolicy(s.terminateContainerForUncurableObjects, false, flags.mandatory, flags.locked);
+              SetPolicy(s.excludeOpenFromContainerTrustedLayer, true, flags.mandatory, flags.locked);
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(oas.m_containerFlags, 2u);
+              ExpectMemberFlags(oas, oas.m_containerFlags, flags);
+            },
+            [&](FlagPair flags) {
+              oas.m_containerFlags = 4;
+              SetMemberBits(oas, oas.m_containerFlags, flags);
+            },
+            [](FileAv::Settings& s, FlagPair flags) {
+              ExpectPolicy<qor::bool_t>(s.terminateContainerForUncurableObjects, true, flags.mandatory, flags.locked);
+              ExpectPolicy<qor::bool_t>(s.excludeOpenFromContainerTrustedLayer, false, flags.mandatory, flags.locked);
+            }})
+      // The read side is filled through the converter's own entry writer, which the write side
+      // checks member by member.
+      .Custom(
+          "scanScope", [](auto& s) -> auto& { return s.scanScope; }, oas, oas.m_scanObjects,
+          [](auto& scope) {
+            scope.clear();
+            for (uint32_t k = 0; k < 4; ++k) scope.push_back(DistinctObject(k));
+          },
+          [](const cVector<cScanObjectEntry>& scope) {
+            ASSERT_EQ(scope.count(), 4u);
+            for (uint32_t k = 0; k < 4; ++k) {
+              SCOPED_TRACE(k);
+              ExpectProductEntry(scope[k], DistinctObject(k));
+            }
+          },
+          [](cVector<cScanObjectEntry>& scope) {
+            ASSERT_EQ(scope.resize(4), 0);
+            for (uint32_t k = 0; k < 4; ++k) FileAntivirusSettingsConverter::WriteScanObject(DistinctObject(4 + k), scope[k]);
+          },
+          [](const auto& scope) {
+            ASSERT_EQ(scope.size(), 4u);
+            for (uint32_t k = 0; k < 4; ++k) {
+              SCOPED_TRACE(k);
+              ExpectSameObject(scope[k], DistinctObject(4 + k));
+            }
+          })
+      .Field("launchCriticalAreaScan", [](auto& s) -> auto& { return s.launchCriticalAreaScan; }, true, zone,
+             zone.m_launchCriticalAreaScan, uint8_t{1});
+  table.Check([&](const FileAv::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 struct ActionCase {

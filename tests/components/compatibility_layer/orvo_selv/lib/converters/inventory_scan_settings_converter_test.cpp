@@ -9,6 +9,7 @@
 #include "components/compatibility_layer/sid_conversion.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -22,11 +23,6 @@ constexpr char profile_name[] = "Inventory_Scan";
 constexpr char converter_file[] = "components/compatibility_layer/orvo_selv/lib/converters/inventory_scan_settings_converter";
 
 qor::string16_t Text(const std::u16string& text) { return qor::string16_t(text.data(), text.size()); }
-
-std::u16string Text(const cStringObj& text) {
-  const qor::string16_t copy = text.ToString16();
-  return std::u16string(copy.data(), copy.size());
-}
 
 qor::blob_t SidBlob(const std::u16string& text) {
   qor::blob_t sid;
@@ -175,6 +171,217 @@ TEST_F(InventoryScanConverter, EveryMemberReachesItsProductFieldAndReadsBackWith
 
   EXPECT_EQ(Json(Read()), Json(settings));
   EXPECT_EQ(Json(Read()), Json(Read())) << "reading twice gives the same";
+}
+
+// A limit's switch and value as one row: both take the switch's flags.
+OwnValueTable<inv::Settings>::RawRow LimitRow(const char* name, dsc::PolicyValue<qor::bool_t> inv::Settings::*use,
+                                              dsc::PolicyValue<int32_t> inv::Settings::*limit,
+                                              cStructA4659C2A& product, uint32_t& on, uint32_t& value, int32_t n) {
+  return {name,
+          [use, limit, n](inv::Settings& s, FlagPair flags) {
+            s.*use = {true, flags.mandatory, flags.locked};
+            s.*limit = {n, !flags.mandatory, !flags.locked};
+          },
+          [&product, &on, &value, n](FlagPair flags) {
+            EXPECT_EQ(on, 1u);
+            EXPECT_EQ(value, static_cast<uint32_t>(n));
+            ExpectMemberFlags(product, on, flags);
+            ExpectMemberFlags(product, value, flags);
+          },
+          [&product, &on, &value, n](FlagPair flags) {
+            on = 1;
+            value = static_cast<uint32_t>(n + 1);
+            SetMemberBits(product, on, flags);
+            SetMemberBits(product, value, {!flags.mandatory, !flags.locked});
+          },
+          [use, limit, n](inv::Settings& s, FlagPair flags) {
+            EXPECT_TRUE((s.*use).QXPOLV_Val);
+            ExpectFlags(s.*use, flags);
+            EXPECT_EQ((s.*limit).QXPOLV_Val, n + 1);
+            ExpectFlags(s.*limit, flags);
+          }};
+}
+
+TEST_F(InventoryScanConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cStructA4659C2A& product = Product();
+  cStructFFA120F6& rules = product.m_rules;
+  const auto text = [](std::u16string value) { return [value](qor::string16_t& field) { field = Text(value); }; };
+  const auto expectText = [](std::u16string value) {
+    return [value](const qor::string16_t& field) { EXPECT_EQ(std::u16string(field.data(), field.size()), value); };
+  };
+  const auto productText = [](std::u16string value) {
+    return [value](cStringObj& field) { field = cStringObj(value.c_str()); };
+  };
+  const auto expectProductText = [](std::u16string value) {
+    return [value](const cStringObj& field) { EXPECT_EQ(std::u16string(field.c_str(), field.length()), value); };
+  };
+  OwnValueTable<inv::Settings> table;
+  table
+      .Custom(
+          "scanObjectsWithFlags", [](auto& s) -> auto& { return s.scanObjectsWithFlags; }, product,
+          product.m_scanObjects,
+          [](auto& objects) {
+            objects.clear();
+            objects.push_back(Object(2, u"C:\\a", true, false, true, false));
+            objects.push_back(Object(4, u"C:\\b", true, true, false, false));
+            objects[0].recursive = false;
+            objects[0].predefined = true;
+            objects[1].recursive = true;
+            objects[1].predefined = false;
+          },
+          [&product](const cVector<cScanObject>& objects) {
+            ASSERT_EQ(objects.count(), 2u);
+            EXPECT_EQ(objects[0].m_objectType, 12u);
+            EXPECT_EQ(objects[1].m_objectType, 2u);
+            EXPECT_EQ(Text(objects[0].m_path), u"C:\\a");
+            EXPECT_EQ(Text(objects[1].m_path), u"C:\\b");
+            EXPECT_EQ(std::vector<uint32_t>({objects[0].m_enabled, objects[0].m_recursive, objects[0].m_typeFlag}),
+                      std::vector<uint32_t>({1, 0, 1}));
+            EXPECT_EQ(std::vector<uint32_t>({objects[1].m_enabled, objects[1].m_recursive, objects[1].m_typeFlag}),
+                      std::vector<uint32_t>({1, 1, 0}));
+            ASSERT_EQ(product.m_scanFlags.count(), 2u);
+            const cStruct526E23EB& a = product.m_scanFlags[0];
+            const cStruct526E23EB& b = product.m_scanFlags[1];
+            EXPECT_EQ(std::vector<uint32_t>({a.m_scanExecutables, a.m_scanLibraries, a.m_scanScripts, a.m_scanInstallers}),
+                      std::vector<uint32_t>({1, 0, 1, 0}));
+            EXPECT_EQ(std::vector<uint32_t>({b.m_scanExecutables, b.m_scanLibraries, b.m_scanScripts, b.m_scanInstallers}),
+                      std::vector<uint32_t>({1, 1, 0, 0}));
+          },
+          [&product](cVector<cScanObject>& objects) {
+            ASSERT_EQ(objects.resize(1), 0);
+            objects[0].m_objectType = 8;
+            objects[0].m_path = cStringObj(u"D:\\read");
+            objects[0].m_enabled = 0;
+            objects[0].m_recursive = 1;
+            objects[0].m_typeFlag = 0;
+            ASSERT_EQ(product.m_scanFlags.resize(1), 0);
+            cStruct526E23EB& flags = product.m_scanFlags[0];
+            flags.m_scanExecutables = 0;
+            flags.m_scanLibraries = 1;
+            flags.m_scanScripts = 1;
+            flags.m_scanInstallers = 0;
+          },
+          [](const auto& objects) {
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(static_cast<uint32_t>(objects[0].type), 5u);
+            EXPECT_EQ(std::u16string(objects[0].path.c_str()), u"D:\\read");
+            EXPECT_FALSE(objects[0].enabled);
+            EXPECT_TRUE(objects[0].recursive);
+            EXPECT_FALSE(objects[0].predefined);
+            const inv::ScanFlags& flags = objects[0].scanFlags;
+            EXPECT_EQ(std::vector<bool>({flags.scanExe, flags.scanDll, flags.scanScripts, flags.scanMsi}),
+                      std::vector<bool>({false, true, true, false}));
+          })
+      .Field("scanUnchanged", [](auto& s) -> auto& { return s.scanUnchanged; }, true, product, product.m_scanUnchanged,
+             1u)
+      .Raw(LimitRow("useTimeLimit and timeLimit", &inv::Settings::useTimeLimit, &inv::Settings::timeLimit, product,
+                    product.m_timeLimitOn, product.m_timeLimit, 45))
+      .Field("scanArchived", [](auto& s) -> auto& { return s.scanArchived; }, true, product, product.m_scanArchives,
+             uint8_t{1})
+      .Field("scanSfx", [](auto& s) -> auto& { return s.scanSfx; }, true, product, product.m_scanSfx, 1u)
+      .Raw(LimitRow("useSizeLimit and sizeLimit", &inv::Settings::useSizeLimit, &inv::Settings::sizeLimit, product,
+                    product.m_sizeLimitOn, product.m_sizeLimit, 300))
+      .Field("useIndividualScanFlags", [](auto& s) -> auto& { return s.useIndividualScanFlags; }, true, product,
+             product.m_useIndividualScanFlags, 1u)
+      // Written into both switches, read from the first.
+      .Raw({"useExclusions",
+            [](inv::Settings& s, FlagPair flags) { s.useExclusions = {true, flags.mandatory, flags.locked}; },
+            [&](FlagPair flags) {
+              EXPECT_EQ(product.m_useExclusions, 1u);
+              EXPECT_EQ(product.m_useExclusionsCopy, 1u);
+              ExpectMemberFlags(product, product.m_useExclusions, flags);
+              ExpectMemberFlags(product, product.m_useExclusionsCopy, flags);
+            },
+            [&](FlagPair flags) {
+              product.m_useExclusions = 1;
+              product.m_useExclusionsCopy = 0;
+              SetMemberBits(product, product.m_useExclusions, flags);
+              SetMemberBits(product, product.m_useExclusionsCopy, {!flags.mandatory, !flags.locked});
+            },
+            [](inv::Settings& s, FlagPair flags) {
+              EXPECT_TRUE(s.useExclusions.QXPOLV_Val);
+              ExpectFlags(s.useExclusions, flags);
+            }})
+      .Custom(
+          "exclusions", [](auto& s) -> auto& { return s.exclusions; }, product, product.m_exclusions,
+          [](auto& exclusions) {
+            inv::Exclusion exclusion;
+            exclusion.isRecursive = true;
+            exclusion.path = u"C:\\Temp";
+            exclusions.clear();
+            exclusions.push_back(exclusion);
+          },
+          [](const cVector<cStructF0700>& exclusions) {
+            ASSERT_EQ(exclusions.count(), 1u);
+            EXPECT_EQ(exclusions[0].m_recursive, 1u);
+            EXPECT_EQ(Text(exclusions[0].m_path), u"C:\\Temp");
+          },
+          [](cVector<cStructF0700>& exclusions) {
+            ASSERT_EQ(exclusions.resize(1), 0);
+            exclusions[0].m_recursive = 1;
+            exclusions[0].m_path = cStringObj(u"D:\\Cache");
+          },
+          [](const auto& exclusions) {
+            ASSERT_EQ(exclusions.size(), 1u);
+            EXPECT_TRUE(exclusions[0].isRecursive);
+            EXPECT_EQ(std::u16string(exclusions[0].path.c_str()), u"D:\\Cache");
+          })
+      .Field("createAllowingRulesFromRunningProcesses",
+             [](auto& s) -> auto& { return s.rulesGeneration.createAllowingRulesFromRunningProcesses; }, true, rules,
+             rules.m_createRulesFromRunningProcesses, 1u)
+      .Custom("rulesPrefix", [](auto& s) -> auto& { return s.rulesGeneration.rulesPrefix; }, rules,
+              rules.m_rulesPrefix, text(u"Written "), expectProductText(u"Written "), productText(u"Read "),
+              expectText(u"Read "))
+      // The principals carry the flags of the main criterion and keep none of their own.
+      .Raw({"mainCriterion and principals",
+            [](inv::Settings& s, FlagPair flags) {
+              inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
+              settings.mainCriterion = Enum<inv::Criterion>(2, flags.mandatory, flags.locked);
+              settings.principals = {{}, flags.mandatory, flags.locked};
+              settings.principals.QXPOLV_Val.push_back(Principal(u"S-1-5-32-544", u""));
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(rules.m_mainCriterion, 2u);
+              ExpectMemberFlags(rules, rules.m_mainCriterion, flags);
+              ASSERT_EQ(rules.m_principalSids.count(), 1u);
+              EXPECT_EQ(Text(rules.m_principalSids[0]), u"S-1-5-32-544");
+              EXPECT_TRUE(rules.m_principalLogins.empty());
+            },
+            [&](FlagPair flags) {
+              rules.m_mainCriterion = 1;
+              SetMemberBits(rules, rules.m_mainCriterion, flags);
+              ASSERT_EQ(rules.m_principalSids.resize(1), 0);
+              rules.m_principalSids[0] = cStringObj(u"S-1-5-18");
+            },
+            [](inv::Settings& s, FlagPair flags) {
+              const inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
+              EXPECT_EQ(static_cast<uint32_t>(settings.mainCriterion.QXPOLV_Val), 1u);
+              ExpectFlags(settings.mainCriterion, flags);
+              ASSERT_EQ(settings.principals.QXPOLV_Val.size(), 1u);
+              EXPECT_EQ(settings.principals.QXPOLV_Val[0].sid, SidBlob(u"S-1-5-18"));
+              ExpectFlags(settings.principals, flags);
+            }})
+      .Field("reserveCriterion", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.reserveCriterion; }, 2u,
+             rules, rules.m_reserveCriterion, 2u)
+      .Field("useCertificateThumbprint",
+             [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.useCertificateThumbprint; }, false, rules,
+             rules.m_useCertificateThumbprint, 0u)
+      .Field("forceAddFilePath", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.forceAddFilePath; },
+             true, rules, rules.m_forceAddFilePath, 1u)
+      .Field("addAllowingRulesToEacSettings",
+             [](auto& s) -> auto& { return s.rulesGeneration.addAllowingRulesToEacSettings; }, true, rules,
+             rules.m_addRulesToApplicationControl, 1u)
+      .Field("writeRulesToFile", [](auto& s) -> auto& { return s.rulesGeneration.writeRulesToFile; }, false, rules,
+             rules.m_writeRulesToFile, 0u)
+      .Field("addProtectedDeviceDetailsToFilename",
+             [](auto& s) -> auto& { return s.rulesGeneration.addProtectedDeviceDetailsToFilename; }, false, rules,
+             rules.m_addDeviceDetailsToFileName, 0u)
+      .Custom("filename", [](auto& s) -> auto& { return s.rulesGeneration.filename; }, rules, rules.m_fileName,
+              text(u"C:\\rules.xml"), expectProductText(u"C:\\rules.xml"), productText(u"D:\\read.xml"),
+              expectText(u"D:\\read.xml"))
+      .Field("mergeStrategy", [](auto& s) -> auto& { return s.rulesGeneration.mergeStrategy; }, 1u, rules,
+             rules.m_mergeStrategy, 1u);
+  table.Check([&](const inv::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(InventoryScanConverter, PrincipalsAreKeptAsIdentifierTextsAndLogins) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -153,6 +154,103 @@ TEST_F(LogInspectorConverter, EveryFieldTravelsWithEachFlagPair) {
       EXPECT_EQ(Narrow(custom.QXPOLV_Val[2].logName), "Application");
     }
   }
+}
+
+TEST_F(LogInspectorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  ProductSettings& product = AddSettings<ProductSettings>(profile_name);
+  cTmProfileSettings& record = Record(profile_name);
+  auto& predefined = product.m_predefinedRules;
+  auto& brute = predefined.m_bruteForce;
+  auto& logon = predefined.m_networkLogonSession;
+  auto& custom = product.m_customRules;
+  using Texts16 = std::vector<std::u16string>;
+  const auto texts = [](Texts16 list) {
+    return [list](auto& field) {
+      field.clear();
+      for (const std::u16string& text : list) field.push_back(qor::string16_t(text.c_str()));
+    };
+  };
+  const auto expectTexts = [](Texts16 expected) {
+    return [expected](const auto& field) { EXPECT_EQ(Wides(field), expected); };
+  };
+  const auto productTexts = [](Texts16 list) {
+    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
+  };
+  const auto expectProductTexts = [](Texts16 expected) {
+    return [expected](const cVector<cStringObj>& field) { EXPECT_EQ(TextsOf(field), expected); };
+  };
+  OwnValueTable<LogInspector::Settings> table;
+  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
+      .Field("bruteForce.enable", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.enable; }, false, brute,
+             brute.m_enable, uint8_t{0})
+      .Field("bruteForce.countFailure", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.countFailure; }, 7u,
+             brute, brute.m_countFailure, 7u)
+      .Field("bruteForce.periodSecond", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.periodSecond; },
+             61u, brute, brute.m_periodSecond, 61u)
+      .Field("windowsEventLogAbuse", [](auto& s) -> auto& { return s.predefinedRules.windowsEventLogAbuse.enable; },
+             false, predefined.m_windowsEventLogAbuse, predefined.m_windowsEventLogAbuse.m_enable, uint8_t{0})
+      .Field("newServiceInstalled", [](auto& s) -> auto& { return s.predefinedRules.newServiceInstalled.enable; },
+             false, predefined.m_newServiceInstalled, predefined.m_newServiceInstalled.m_enable, uint8_t{0})
+      .Field("explicitCredentialsDetected",
+             [](auto& s) -> auto& { return s.predefinedRules.explicitCredentialsDetected.enable; }, false,
+             predefined.m_explicitCredentialsDetected, predefined.m_explicitCredentialsDetected.m_enable, uint8_t{0})
+      .Field("possibleKerberosForged", [](auto& s) -> auto& { return s.predefinedRules.possibleKerberosForged.enable; },
+             false, predefined.m_possibleKerberosForged, predefined.m_possibleKerberosForged.m_enable, uint8_t{0})
+      .Field("changesPrivilegedAdmGroup",
+             [](auto& s) -> auto& { return s.predefinedRules.changesPrivilegedAdmGroup.enable; }, false,
+             predefined.m_changesPrivilegedAdmGroup, predefined.m_changesPrivilegedAdmGroup.m_enable, uint8_t{0})
+      .Field("networkLogonSession.enable", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.enable; },
+             false, logon, logon.m_enable, uint8_t{0})
+      .Field("startTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.startTime; }, 72000u,
+             logon, logon.m_startTime, 72000u)
+      .Field("endTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.endTime; }, 3600u, logon,
+             logon.m_endTime, 3600u)
+      .Custom("trustedUsers", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedUsers; },
+              logon, logon.m_trustedUsers, texts({u"DOMAIN\\admin", u"Пользователь"}),
+              expectProductTexts({u"DOMAIN\\admin", u"Пользователь"}), productTexts({u"DOMAIN\\reader"}),
+              expectTexts({u"DOMAIN\\reader"}))
+      .Custom("loginsOfTrustedUsers",
+              [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.loginsOfTrustedUsers; }, logon,
+              logon.m_loginsOfTrustedUsers, texts({u"svc"}), expectProductTexts({u"svc"}), productTexts({u"backup", u"sql"}),
+              expectTexts({u"backup", u"sql"}))
+      .Custom("trustedIps", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedIps; }, logon,
+              logon.m_trustedIps, texts({u"10.0.0.1", u""}), expectProductTexts({u"10.0.0.1", u""}),
+              productTexts({u"192.168.0.9"}), expectTexts({u"192.168.0.9"}))
+      .Custom(
+          "customRules", [](auto& s) -> auto& { return s.customRules.rules; }, custom, custom.m_rules,
+          [](auto& rules) {
+            rules.clear();
+            rules.push_back(Rule(true, u"written", u"Security", u"src", {4625, 1}));
+          },
+          [](const auto& rules) {
+            ASSERT_EQ(rules.count(), 1u);
+            EXPECT_EQ(rules[0].m_enable, 1u);
+            EXPECT_EQ(Wide(rules[0].m_ruleName), u"written");
+            EXPECT_EQ(Wide(rules[0].m_logName), u"Security");
+            EXPECT_EQ(Wide(rules[0].m_source), u"src");
+            ASSERT_EQ(rules[0].m_eventIds.count(), 2u);
+            EXPECT_EQ(rules[0].m_eventIds[0], 4625u);
+            EXPECT_EQ(rules[0].m_eventIds[1], 1u);
+          },
+          [](auto& rules) {
+            ASSERT_EQ(rules.resize(1), 0);
+            rules[0].m_enable = 1;
+            rules[0].m_ruleName = u"read";
+            rules[0].m_logName = u"Application";
+            rules[0].m_source = u"app";
+            ASSERT_EQ(rules[0].m_eventIds.resize(1), 0);
+            rules[0].m_eventIds[0] = 7;
+          },
+          [](const auto& rules) {
+            ASSERT_EQ(rules.size(), 1u);
+            EXPECT_TRUE(rules[0].enable);
+            EXPECT_EQ(Wide(rules[0].ruleName), u"read");
+            EXPECT_EQ(Wide(rules[0].logName), u"Application");
+            EXPECT_EQ(Wide(rules[0].source), u"app");
+            EXPECT_EQ(std::vector<uint32_t>(rules[0].eventIds.begin(), rules[0].eventIds.end()),
+                      std::vector<uint32_t>{7});
+          });
+  table.Check([&](const LogInspector::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(LogInspectorConverter, AnEmptyProductListReadsEmptyNotAsTheDefaults) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "converter_test_support.h"
 #include "settings_round_trip.h"
@@ -110,6 +112,88 @@ TYPED_TEST(ModifyInstallationConverter, InstalledAndRemovedFeaturesWriteTheirBit
   EXPECT_EQ(read.productFeatures.LogInspector.QXPOLV_Val, 0u);
   EXPECT_EQ(read.productFeatures.YELT.QXPOLV_Val, 0u);
   EXPECT_EQ(read.productFeatures.ProactiveDefense.QXPOLV_Val, no_change);
+}
+
+// A feature and its bit in the two masks, written by hand from the product's feature table.
+template <typename Features>
+struct FeatureBit {
+  const char* name;
+  decltype(Features::WholeProduct) Features::*member;
+  uint32_t bit;
+};
+
+template <typename Features>
+std::vector<FeatureBit<Features>> CommonFeatureBits() {
+  using F = Features;
+  return {{"WholeProduct", &F::WholeProduct, 0},
+          {"CoreAndAnvivirusScanner", &F::CoreAndAnvivirusScanner, 1},
+          {"FileThreatProtection", &F::FileThreatProtection, 2},
+          {"YELT", &F::YELT, 48},
+          {"ExploitPrevention", &F::ExploitPrevention, 5},
+          {"RemediationEngine", &F::RemediationEngine, 6},
+          {"Firewall", &F::Firewall, 9},
+          {"NetworkThreatProtection", &F::NetworkThreatProtection, 10},
+          {"DeviceControl", &F::DeviceControl, 13},
+          {"ApplicationControl", &F::ApplicationControl, 14},
+          {"DremoConnector", &F::DremoConnector, 15},
+          {"BehaviorDetection", &F::BehaviorDetection, 16},
+          {"FullScanTask", &F::FullScanTask, 18},
+          {"CriticalAreasScanTask", &F::CriticalAreasScanTask, 19},
+          {"Updater", &F::Updater, 20},
+          {"AntiApt", &F::AntiApt, 25},
+          {"AmsiIoav", &F::AmsiIoav, 17},
+          {"EdrTarvel", &F::EdrTarvel, 7},
+          {"LogInspector", &F::LogInspector, 32},
+          {"SystemIntegrityMonitor", &F::SystemIntegrityMonitor, 35},
+          {"StandaloneAMBRIK", &F::StandaloneAMBRIK, 33},
+          {"StandaloneMDR", &F::StandaloneMDR, 34},
+          {"SiemTelemetry", &F::SiemTelemetry, 36},
+          {"StandaloneSiemTelemetry", &F::StandaloneSiemTelemetry, 44},
+          {"MDRFull", &F::MDRFull, 37},
+          {"PerformanceCounters", &F::PerformanceCounters, 46},
+          {"SnmpSupport", &F::SnmpSupport, 50},
+          {"BadUsbAttackPrevention", &F::BadUsbAttackPrevention, 24},
+          {"BitlockerDiskEncryption", &F::BitlockerDiskEncryption, 23}};
+}
+
+template <typename Edition>
+using FeaturesOf = decltype(Edition::Settings::productFeatures);
+
+template <typename Edition>
+std::vector<FeatureBit<FeaturesOf<Edition>>> EditionFeatureBits() {
+  std::vector<FeatureBit<FeaturesOf<Edition>>> rows = CommonFeatureBits<FeaturesOf<Edition>>();
+  if constexpr (std::is_same_v<Edition, OrvoEdition>) {
+    using F = FeaturesOf<Edition>;
+    rows.insert(rows.end(), {{"OrvoForNetworks", &F::OrvoForNetworks, 38},
+                             {"OrvoPlcFeature", &F::OrvoPlcFeature, 40},
+                             {"PortableScanner", &F::PortableScanner, 41},
+                             {"StandaloneOrvoForNetworks", &F::StandaloneOrvoForNetworks, 39},
+                             {"Sigma", &F::Sigma, 45},
+                             {"StandaloneSigma", &F::StandaloneSigma, 47}});
+  }
+  return rows;
+}
+
+// Each feature alone, installed, is its own bit of the install mask and the only bit the
+// unchanged mask lacks; read from a mask of its bit alone, it is the only feature installed.
+TYPED_TEST(ModifyInstallationConverter, EachFeatureAloneIsItsOwnBit) {
+  const auto rows = EditionFeatureBits<TypeParam>();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint64_t bit = uint64_t{1} << row.bit;
+    typename TypeParam::Settings settings;
+    (settings.productFeatures.*row.member).QXPOLV_Val = static_cast<decltype((settings.productFeatures.*row.member).QXPOLV_Val)>(1);
+    this->Apply(settings);
+    EXPECT_EQ(this->Product().m_installMask, bit);
+    EXPECT_EQ(this->Product().m_unchangedMask, ~bit);
+
+    this->Product().m_installMask = bit;
+    this->Product().m_unchangedMask = 0;
+    const typename TypeParam::Settings read = this->Read();
+    for (const auto& other : rows)
+      EXPECT_EQ(static_cast<uint32_t>((read.productFeatures.*other.member).QXPOLV_Val), other.member == row.member ? 1u : 0u)
+          << other.name;
+  }
 }
 
 TYPED_TEST(ModifyInstallationConverter, AnActionOutsideTheThreeIsRefusedBeforeAnythingIsWritten) {

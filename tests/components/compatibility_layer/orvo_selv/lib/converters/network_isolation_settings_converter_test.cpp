@@ -8,6 +8,7 @@
 #include "catalogue_host.h"
 #include "check_failure.h"
 #include "converter_table.h"
+#include "own_value_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -172,6 +173,133 @@ TEST_F(NetworkIsolationConverters, RulesRoundTripWithTheFlagsOfTheirListAndLoseT
   EXPECT_THROW(ApplySettings(settings), qor::CheckFailedException);
   EXPECT_EQ(product.m_isolationDuration, 7u);
   EXPECT_EQ(product.m_exclusionRules.size(), 2u);
+}
+
+// Rule k of a distinct-value table: its numbers and texts its own, and switch i on when bit
+// k % 3 of i + 1 is set, so that any two of the five switches differ in one of three rules.
+bool RuleSwitch(uint32_t k, uint32_t i) { return ((i + 1) >> (k % 3) & 1) != 0; }
+std::u16string RuleText(const char16_t* text, uint32_t k) { return text + std::u16string(1, u'0' + k); }
+
+ni::NetworkExclusionRule DistinctRule(uint32_t k) {
+  ni::NetworkExclusionRule rule;
+  rule.name = qor::string16_t(RuleText(u"rule ", k).c_str());
+  rule.remoteAddress = {RuleSwitch(k, 0), {}};
+  rule.remoteAddress.ip.octets = {10, 0, 0, static_cast<uint8_t>(k)};
+  rule.protocol = {RuleSwitch(k, 1), static_cast<uint8_t>(6 + k)};
+  rule.localPorts = {RuleSwitch(k, 2), {{static_cast<uint16_t>(100 + k), static_cast<uint16_t>(110 + k)}}};
+  rule.remotePorts = {RuleSwitch(k, 3), {{static_cast<uint16_t>(200 + k), static_cast<uint16_t>(210 + k)}}};
+  rule.dataSource = k % 2;
+  rule.applications = {RuleSwitch(k, 4), {qor::string16_t(RuleText(u"C:\\app", k).c_str())}};
+  return rule;
+}
+
+void ExpectProductRule(const cNetworkIsolationRule& rule, uint32_t k) {
+  SCOPED_TRACE(k);
+  EXPECT_EQ(Narrow(rule.m_name), Narrow(qor::string16_t(RuleText(u"rule ", k).c_str())));
+  EXPECT_EQ(rule.m_remoteAddress.m_version, 4u);
+  EXPECT_EQ(rule.m_remoteAddress.m_address[0], k);
+  EXPECT_EQ(rule.m_remoteAddress.m_address[3], 10u);
+  EXPECT_EQ(rule.m_remoteAddressEnabled, RuleSwitch(k, 0) ? 1u : 0u);
+  EXPECT_EQ(rule.m_protocolId, 6 + k);
+  EXPECT_EQ(rule.m_protocolEnabled, RuleSwitch(k, 1) ? 1u : 0u);
+  ASSERT_EQ(rule.m_localPorts.size(), 1u);
+  EXPECT_EQ(rule.m_localPorts[0].m_start, 100 + k);
+  EXPECT_EQ(rule.m_localPorts[0].m_end, 110 + k);
+  EXPECT_EQ(rule.m_localPortsEnabled, RuleSwitch(k, 2) ? 1u : 0u);
+  ASSERT_EQ(rule.m_remotePorts.size(), 1u);
+  EXPECT_EQ(rule.m_remotePorts[0].m_start, 200 + k);
+  EXPECT_EQ(rule.m_remotePorts[0].m_end, 210 + k);
+  EXPECT_EQ(rule.m_remotePortsEnabled, RuleSwitch(k, 3) ? 1u : 0u);
+  EXPECT_EQ(rule.m_dataSource.present, 1u);
+  EXPECT_EQ(rule.m_dataSource.value, k % 2);
+  ASSERT_EQ(rule.m_applications.size(), 1u);
+  EXPECT_EQ(Narrow(rule.m_applications[0]), Narrow(qor::string16_t(RuleText(u"C:\\app", k).c_str())));
+  EXPECT_EQ(rule.m_applicationsEnabled, RuleSwitch(k, 4) ? 1u : 0u);
+}
+
+void FillProductRule(cNetworkIsolationRule& rule, uint32_t k) {
+  rule.m_name = qor::string16_t(RuleText(u"rule ", k).c_str());
+  rule.m_remoteAddress.m_version = 4;
+  for (uint8_t& byte : rule.m_remoteAddress.m_address) byte = 0;
+  rule.m_remoteAddress.m_address[0] = static_cast<uint8_t>(k);
+  rule.m_remoteAddress.m_address[3] = 10;
+  rule.m_remoteAddressEnabled = RuleSwitch(k, 0) ? 1 : 0;
+  rule.m_protocolId = static_cast<uint8_t>(6 + k);
+  rule.m_protocolEnabled = RuleSwitch(k, 1) ? 1 : 0;
+  rule.m_localPorts.clear();
+  rule.m_localPorts.push_back({static_cast<uint16_t>(100 + k), static_cast<uint16_t>(110 + k)});
+  rule.m_localPortsEnabled = RuleSwitch(k, 2) ? 1 : 0;
+  rule.m_remotePorts.clear();
+  rule.m_remotePorts.push_back({static_cast<uint16_t>(200 + k), static_cast<uint16_t>(210 + k)});
+  rule.m_remotePortsEnabled = RuleSwitch(k, 3) ? 1 : 0;
+  rule.m_dataSource = {k % 2, 1};
+  rule.m_applications.clear();
+  rule.m_applications.push_back(qor::string16_t(RuleText(u"C:\\app", k).c_str()));
+  rule.m_applicationsEnabled = RuleSwitch(k, 4) ? 1 : 0;
+}
+
+void ExpectRule(const ni::NetworkExclusionRule& rule, uint32_t k) {
+  SCOPED_TRACE(k);
+  EXPECT_EQ(Narrow(rule.name), Narrow(qor::string16_t(RuleText(u"rule ", k).c_str())));
+  EXPECT_EQ(rule.remoteAddress.enabled, RuleSwitch(k, 0));
+  EXPECT_EQ(rule.remoteAddress.ip.octets, (ni::NetworkExclusionRule(DistinctRule(k)).remoteAddress.ip.octets));
+  EXPECT_EQ(rule.protocol.enabled, RuleSwitch(k, 1));
+  EXPECT_EQ(rule.protocol.id, 6 + k);
+  EXPECT_EQ(rule.localPorts.enabled, RuleSwitch(k, 2));
+  ASSERT_EQ(rule.localPorts.portRange.size(), 1u);
+  EXPECT_EQ(rule.localPorts.portRange[0].start, 100 + k);
+  EXPECT_EQ(rule.localPorts.portRange[0].end, 110 + k);
+  EXPECT_EQ(rule.remotePorts.enabled, RuleSwitch(k, 3));
+  ASSERT_EQ(rule.remotePorts.portRange.size(), 1u);
+  EXPECT_EQ(rule.remotePorts.portRange[0].start, 200 + k);
+  EXPECT_EQ(rule.remotePorts.portRange[0].end, 210 + k);
+  EXPECT_EQ(rule.dataSource, k % 2);
+  EXPECT_EQ(rule.applications.enabled, RuleSwitch(k, 4));
+  ASSERT_EQ(rule.applications.paths.size(), 1u);
+  EXPECT_EQ(Narrow(rule.applications.paths[0]), Narrow(qor::string16_t(RuleText(u"C:\\app", k).c_str())));
+}
+
+// The rules as a row of a table: rules 0 to 2 written, 3 to 5 read.
+template <typename Settings, typename Product>
+void AddRulesRow(OwnValueTable<Settings>& table, Product& product) {
+  table.Custom(
+      "exclusionRules", [](auto& s) -> auto& { return s.exclusionRules; }, product, product.m_exclusionRules,
+      [](auto& rules) {
+        rules.clear();
+        for (uint32_t k = 0; k < 3; ++k) rules.push_back(DistinctRule(k));
+      },
+      [](const auto& rules) {
+        ASSERT_EQ(rules.size(), 3u);
+        for (uint32_t k = 0; k < 3; ++k) ExpectProductRule(rules[k], k);
+      },
+      [](auto& rules) {
+        rules.clear();
+        for (uint32_t k = 3; k < 6; ++k) FillProductRule(rules.emplace_back(), k);
+      },
+      [](const auto& rules) {
+        ASSERT_EQ(rules.size(), 3u);
+        for (uint32_t k = 3; k < 6; ++k) ExpectRule(rules[k - 3], k);
+      });
+}
+
+TEST_F(NetworkIsolationConverters, EachFieldOfTheSettingsTravelsWithItsOwnValueAndFlags) {
+  auto& product = AddProfile<cNetworkIsolationSettings>("NetworkIsolation");
+  OwnValueTable<ni::Settings> table;
+  table.Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 3600u, product,
+              product.m_isolationDuration, 3600u);
+  AddRulesRow(table, product);
+  table.Check([&](const ni::Settings& s) { ApplySettings(s); }, [&] { return GetSettings(); });
+}
+
+TEST_F(NetworkIsolationConverters, EachFieldOfTheStartTaskTravelsWithItsOwnValueAndFlags) {
+  auto& product = AddProfile<cNetworkIsolationStartTaskSettings>("NetworkIsolationStart");
+  OwnValueTable<ni::StartTaskSettings> table;
+  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x1122334455667788}, product,
+              product.m_responseId, uint64_t{0x1122334455667788})
+      .Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 90u, product,
+             product.m_isolationDuration, 90u);
+  AddRulesRow(table, product);
+  table.Check([&](const ni::StartTaskSettings& s) { ApplyStart(s); }, [&] { return GetStart(); });
 }
 
 TEST_F(NetworkIsolationConverters, TheStartTaskReadsItsDurationWhateverTheFlagAndSetsTheFlag) {

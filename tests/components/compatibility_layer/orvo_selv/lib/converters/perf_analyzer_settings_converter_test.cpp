@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -84,6 +85,37 @@ TEST_F(PerfAnalyzerConverter, SettingsTravelThroughTheDispatchBothWaysWithTheirF
   EXPECT_EQ(product.m_scope[0].m_enabled, 0u);
   EXPECT_EQ(std::u16string(product.m_scope[3].m_directory.data(), product.m_scope[3].m_directory.size()), u"C:\\a");
   EXPECT_EQ(Bits(product, product.m_scope), std::make_pair(true, false));
+}
+
+TEST_F(PerfAnalyzerConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cPerfAnalyzerSettings& product = AddProduct();
+  OwnValueTable<pa::Settings> table;
+  table.Field("durationHours", [](auto& s) -> auto& { return s.durationHours; }, 36u, product, product.m_duration, 36u)
+      .Field("durationUnit", [](auto& s) -> auto& { return s.durationUnit; }, 1u, product, product.m_durationUnit, 1u)
+      .Field("limitScope", [](auto& s) -> auto& { return s.limitScope; }, true, product, product.m_limitToScope,
+             uint8_t{1})
+      .Custom(
+          "scope", [](auto& s) -> auto& { return s.scope; }, product, product.m_scope,
+          [](auto& scope) {
+            scope.clear();
+            scope.push_back(Item(false, u"C:\\written"));
+          },
+          [](const auto& scope) {
+            ASSERT_EQ(scope.count(), 1u);
+            EXPECT_EQ(scope[0].m_enabled, 0u);
+            EXPECT_EQ(Wide(scope[0].m_directory), u"C:\\written");
+          },
+          [](auto& scope) {
+            ASSERT_EQ(scope.resize(1), 0);
+            scope[0].m_enabled = 0;
+            scope[0].m_directory = u"D:\\read";
+          },
+          [](const auto& scope) {
+            ASSERT_EQ(scope.size(), 1u);
+            EXPECT_FALSE(scope[0].enabled);
+            EXPECT_EQ(Wide(scope[0].directory), u"D:\\read");
+          });
+  table.Check([&](const pa::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(PerfAnalyzerConverter, AnUnknownUnitFailsAfterTheDurationIsWritten) {

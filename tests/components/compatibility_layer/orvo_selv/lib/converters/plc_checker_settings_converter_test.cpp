@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_value_table.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
 #include "tollenhost/heap_controls.h"
@@ -156,6 +157,215 @@ TEST_F(PlcConverters, EveryFieldTravelsThroughTheDispatchBothWays) {
   EXPECT_EQ(fresh.settings.hostVdAddress, 3u);
   EXPECT_TRUE(fresh.enabled);
   EXPECT_EQ(fresh.pollingInterval, 60000u);
+}
+
+// Configuration v of a distinct-value table: every number and text its own, and the switches
+// of configurations 0 and 1 (2 and 3) in patterns that tell any two of them apart.
+bool Switch(uint32_t v, int which) {
+  static constexpr bool patterns[4][4] = {
+      {true, false, true, false}, {true, true, false, true}, {false, true, false, true}, {false, false, true, false}};
+  return patterns[v][which];
+}
+std::string Numbered(const char* text, uint32_t v) { return text + std::to_string(v); }
+
+plc::PlcCheckerConfig DistinctConfig(uint32_t v) {
+  plc::PlcCheckerConfig config;
+  config.id = Numbered("id-", v).c_str();
+  config.internalId = Numbered("internal-", v).c_str();
+  config.description = qor::string16_t(v == 0 ? u"description 0" : u"description 1");
+  config.plcType = 10 + v;
+  config.settings.connectionTimeout = 1000 + v;
+  config.settings.password = Numbered("password-", v).c_str();
+  config.settings.isVirtualController = Switch(v, 0);
+  config.settings.readDbDataBlocks = Switch(v, 1);
+  config.settings.isPasswordEnabled = Switch(v, 2);
+  config.settings.login = Numbered("login-", v).c_str();
+  config.settings.hostIpAddress = Numbered("10.0.0.", v).c_str();
+  config.settings.hostVdAddress = static_cast<uint16_t>(20 + v);
+  plc::PlcEndpoint endpoint;
+  endpoint.ipAddress = Numbered("192.168.1.", v).c_str();
+  endpoint.portNumber = static_cast<uint16_t>(100 + v);
+  endpoint.rackNumber = static_cast<uint8_t>(30 + v);
+  endpoint.slotNumber = static_cast<uint8_t>(40 + v);
+  endpoint.vdAddress = static_cast<uint16_t>(500 + v);
+  endpoint.telnetPort = static_cast<uint16_t>(2300 + v);
+  config.endpoints.push_back(endpoint);
+  config.enabled = Switch(v, 3);
+  config.pollingInterval = 700 + v;
+  config.goodFirmwares.push_back(Firmware({static_cast<uint8_t>(v), 0xEE}, 1 + v, Numbered("info-", v).c_str()));
+  return config;
+}
+
+std::u16string Wide16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+void ExpectProductConfig(const cPlcConfig& config, uint32_t v) {
+  SCOPED_TRACE(v);
+  EXPECT_EQ(Wide(config.m_id), Wide16(Numbered("id-", v)));
+  EXPECT_EQ(Wide(config.m_internalId), Wide16(Numbered("internal-", v)));
+  EXPECT_EQ(Wide(config.m_description), Wide16(Numbered("description ", v)));
+  EXPECT_EQ(config.m_plcType, 10 + v);
+  const cPlcConnectionSettings& settings = config.m_settings;
+  EXPECT_EQ(settings.m_connectionTimeout, 1000 + v);
+  EXPECT_EQ(Wide(settings.m_password), Wide16(Numbered("password-", v)));
+  EXPECT_EQ(settings.m_isVirtualController, Switch(v, 0) ? 1u : 0u);
+  EXPECT_EQ(settings.m_readDbDataBlocks, Switch(v, 1) ? 1u : 0u);
+  EXPECT_EQ(settings.m_isPasswordEnabled, Switch(v, 2) ? 1u : 0u);
+  EXPECT_EQ(Wide(settings.m_login), Wide16(Numbered("login-", v)));
+  EXPECT_EQ(Wide(settings.m_hostIpAddress), Wide16(Numbered("10.0.0.", v)));
+  EXPECT_EQ(settings.m_hostVdAddress, 20 + v);
+  ASSERT_EQ(config.m_endpoints.count(), 1u);
+  const cPlcEndpoint& endpoint = config.m_endpoints[0];
+  EXPECT_EQ(Wide(endpoint.m_ipAddress), Wide16(Numbered("192.168.1.", v)));
+  EXPECT_EQ(endpoint.m_portNumber, 100 + v);
+  EXPECT_EQ(endpoint.m_rackNumber, 30 + v);
+  EXPECT_EQ(endpoint.m_slotNumber, 40 + v);
+  EXPECT_EQ(endpoint.m_vdAddress, 500 + v);
+  EXPECT_EQ(endpoint.m_telnetPort, 2300 + v);
+}
+
+void ExpectProductConfig(const cPlcCheckerConfig& config, uint32_t v) {
+  ExpectProductConfig(static_cast<const cPlcConfig&>(config), v);
+  SCOPED_TRACE(v);
+  EXPECT_EQ(config.m_enabled, Switch(v, 3) ? 1u : 0u);
+  EXPECT_EQ(config.m_pollingInterval, 700 + v);
+  ASSERT_EQ(config.m_goodFirmwares.count(), 1u);
+  const cPlcFirmware& firmware = config.m_goodFirmwares[0];
+  ASSERT_EQ(firmware.m_hash.count(), 2u);
+  EXPECT_EQ(firmware.m_hash[0], v);
+  EXPECT_EQ(firmware.m_hash[1], 0xEEu);
+  EXPECT_EQ(firmware.m_timestamp, time_offset + 10 * (1 + v));
+  EXPECT_EQ(Wide(firmware.m_plcInfo), Wide16(Numbered("info-", v)));
+  EXPECT_EQ(Wide(firmware.m_description), u"firmware \u00e9");
+}
+
+void FillProductConfig(cPlcConfig& config, uint32_t v) {
+  config.m_id = cStringObj(Numbered("id-", v).c_str());
+  config.m_internalId = cStringObj(Numbered("internal-", v).c_str());
+  config.m_description = cStringObj(Numbered("description ", v).c_str());
+  config.m_plcType = static_cast<uint16_t>(10 + v);
+  cPlcConnectionSettings& settings = config.m_settings;
+  settings.m_connectionTimeout = 1000 + v;
+  settings.m_password = cStringObj(Numbered("password-", v).c_str());
+  settings.m_isVirtualController = Switch(v, 0) ? 1 : 0;
+  settings.m_readDbDataBlocks = Switch(v, 1) ? 1 : 0;
+  settings.m_isPasswordEnabled = Switch(v, 2) ? 1 : 0;
+  settings.m_login = cStringObj(Numbered("login-", v).c_str());
+  settings.m_hostIpAddress = cStringObj(Numbered("10.0.0.", v).c_str());
+  settings.m_hostVdAddress = static_cast<uint16_t>(20 + v);
+  ASSERT_EQ(config.m_endpoints.resize(1), 0);
+  cPlcEndpoint& endpoint = config.m_endpoints[0];
+  endpoint.m_ipAddress = cStringObj(Numbered("192.168.1.", v).c_str());
+  endpoint.m_portNumber = static_cast<uint16_t>(100 + v);
+  endpoint.m_rackNumber = static_cast<uint8_t>(30 + v);
+  endpoint.m_slotNumber = static_cast<uint8_t>(40 + v);
+  endpoint.m_vdAddress = static_cast<uint16_t>(500 + v);
+  endpoint.m_telnetPort = static_cast<uint16_t>(2300 + v);
+}
+
+void FillProductConfig(cPlcCheckerConfig& config, uint32_t v) {
+  FillProductConfig(static_cast<cPlcConfig&>(config), v);
+  config.m_enabled = Switch(v, 3) ? 1 : 0;
+  config.m_pollingInterval = 700 + v;
+  ASSERT_EQ(config.m_goodFirmwares.resize(1), 0);
+  cPlcFirmware& firmware = config.m_goodFirmwares[0];
+  ASSERT_EQ(firmware.m_hash.resize(2), 0);
+  firmware.m_hash[0] = static_cast<uint8_t>(v);
+  firmware.m_hash[1] = 0xEE;
+  firmware.m_timestamp = time_offset + 10 * (1 + v);
+  firmware.m_plcInfo = cStringObj(Numbered("info-", v).c_str());
+  firmware.m_description = cStringObj(u"firmware \u00e9");
+}
+
+void ExpectConfig(const plc::PlcConfig& config, uint32_t v) {
+  SCOPED_TRACE(v);
+  EXPECT_EQ(Narrow(config.id), Numbered("id-", v));
+  EXPECT_EQ(Narrow(config.internalId), Numbered("internal-", v));
+  EXPECT_EQ(std::u16string(config.description.data(), config.description.size()), Wide16(Numbered("description ", v)));
+  EXPECT_EQ(static_cast<uint32_t>(config.plcType), 10 + v);
+  EXPECT_EQ(config.settings.connectionTimeout, 1000 + v);
+  EXPECT_EQ(Narrow(config.settings.password), Numbered("password-", v));
+  EXPECT_EQ(config.settings.isVirtualController, Switch(v, 0));
+  EXPECT_EQ(config.settings.readDbDataBlocks, Switch(v, 1));
+  EXPECT_EQ(config.settings.isPasswordEnabled, Switch(v, 2));
+  EXPECT_EQ(Narrow(config.settings.login), Numbered("login-", v));
+  EXPECT_EQ(Narrow(config.settings.hostIpAddress), Numbered("10.0.0.", v));
+  EXPECT_EQ(config.settings.hostVdAddress, 20 + v);
+  ASSERT_EQ(config.endpoints.size(), 1u);
+  EXPECT_EQ(Narrow(config.endpoints[0].ipAddress), Numbered("192.168.1.", v));
+  EXPECT_EQ(config.endpoints[0].portNumber, 100 + v);
+  EXPECT_EQ(config.endpoints[0].rackNumber, 30 + v);
+  EXPECT_EQ(config.endpoints[0].slotNumber, 40 + v);
+  EXPECT_EQ(config.endpoints[0].vdAddress, 500 + v);
+  EXPECT_EQ(config.endpoints[0].telnetPort, 2300 + v);
+}
+
+void ExpectConfig(const plc::PlcCheckerConfig& config, uint32_t v) {
+  ExpectConfig(static_cast<const plc::PlcConfig&>(config), v);
+  SCOPED_TRACE(v);
+  EXPECT_EQ(config.enabled, Switch(v, 3));
+  EXPECT_EQ(config.pollingInterval, 700 + v);
+  ASSERT_EQ(config.goodFirmwares.size(), 1u);
+  const plc::Firmware& firmware = config.goodFirmwares[0];
+  ASSERT_EQ(firmware.hash.size(), 2u);
+  EXPECT_EQ(firmware.hash[0], v);
+  EXPECT_EQ(firmware.hash[1], 0xEEu);
+  EXPECT_EQ(firmware.timestamp, static_cast<int64_t>(1 + v));
+  EXPECT_EQ(Narrow(firmware.plcInfo), Numbered("info-", v));
+}
+
+TEST_F(PlcConverters, EachFieldOfTheCheckerTravelsWithItsOwnValueAndFlags) {
+  cPlcCheckerSettings& product = Product();
+  OwnValueTable<plc::PlcCheckerSettings> table;
+  table
+      .Custom(
+          "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
+          [](auto& list) {
+            list.clear();
+            list.push_back(DistinctConfig(0));
+            list.push_back(DistinctConfig(1));
+          },
+          [](const cVector<cPlcCheckerConfig>& list) {
+            ASSERT_EQ(list.count(), 2u);
+            ExpectProductConfig(list[0], 0);
+            ExpectProductConfig(list[1], 1);
+          },
+          [](cVector<cPlcCheckerConfig>& list) {
+            ASSERT_EQ(list.resize(2), 0);
+            FillProductConfig(list[0], 2);
+            FillProductConfig(list[1], 3);
+          },
+          [](const auto& list) {
+            ASSERT_EQ(list.size(), 2u);
+            ExpectConfig(list[0], 2);
+            ExpectConfig(list[1], 3);
+          })
+      .Field("performOnce", [](auto& s) -> auto& { return s.performOnce; }, true, product, product.m_performOnce, 1u);
+  table.Check([&](const plc::PlcCheckerSettings& s) { Apply(s); }, [&] { return Read(); });
+}
+
+TEST_F(PlcConverters, EachFieldOfTheInvestigatorTravelsWithItsOwnValueAndFlags) {
+  cPlcInvestigatorSettings& product = InvestigatorProduct();
+  OwnValueTable<plc::PlcInvestigatorSettings> table;
+  table.Custom(
+      "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
+      [](auto& list) {
+        list.clear();
+        for (const uint32_t v : {0u, 1u}) list.push_back(DistinctConfig(v));
+      },
+      [](const cVector<cPlcConfig>& list) {
+        ASSERT_EQ(list.count(), 2u);
+        for (const uint32_t v : {0u, 1u}) ExpectProductConfig(list[v], v);
+      },
+      [](cVector<cPlcConfig>& list) {
+        ASSERT_EQ(list.resize(2), 0);
+        for (const uint32_t v : {2u, 3u}) FillProductConfig(list[v - 2], v);
+      },
+      [](const auto& list) {
+        ASSERT_EQ(list.size(), 2u);
+        for (const uint32_t v : {2u, 3u}) ExpectConfig(list[v - 2], v);
+      });
+  table.Check([&](const plc::PlcInvestigatorSettings& s) { ApplyInvestigator(s); },
+              [&] { return ReadInvestigator(); });
 }
 
 TEST_F(PlcConverters, ControllerTypesOutsideTheTableAreRefusedBothWays) {

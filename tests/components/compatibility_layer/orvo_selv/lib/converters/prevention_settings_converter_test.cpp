@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -83,6 +84,50 @@ TEST_F(PreventionConverter, EveryFieldTravelsWithEachFlagPair) {
       EXPECT_TRUE(rules[1].enabled);
     }
   }
+}
+
+TEST_F(PreventionConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cPreventionTaskSettings& product = AddSettings<cPreventionTaskSettings>(profile_name);
+  cTmProfileSettings& record = Record(profile_name);
+  OwnValueTable<Prevention::Settings> table;
+  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
+      .Field("workMode", [](auto& s) -> auto& { return s.workMode; }, 1u, product, product.m_workMode, 1u)
+      .Custom(
+          "rules", [](auto& s) -> auto& { return s.rules; }, product, product.m_rules,
+          [](auto& rules) { rules = {Rule(u"hashed", 4, Bytes(16, 1), Bytes(32, 0x80)), Rule(u"masked", 2, {}, {})}; },
+          [](const auto& rules) {
+            ASSERT_EQ(rules.size(), 2u);
+            EXPECT_EQ(Wide(rules[0].m_ruleName), u"hashed");
+            EXPECT_EQ(rules[0].m_objectType, 4u);
+            EXPECT_EQ(rules[0].m_md5[0], 1u);
+            EXPECT_EQ(rules[0].m_md5[15], 16u);
+            EXPECT_EQ(rules[0].m_sha256[0], 0x80u);
+            EXPECT_EQ(rules[0].m_sha256[31], 0x9Fu);
+            EXPECT_EQ(Wide(rules[0].m_pathMask), u"C:\\*.exe");
+            EXPECT_EQ(rules[0].m_enabled, 0u);
+            EXPECT_EQ(Wide(rules[1].m_ruleName), u"masked");
+            EXPECT_EQ(rules[1].m_objectType, 2u);
+          },
+          [](auto& rules) {
+            rules.clear();
+            PreventionTaskRule& rule = rules.emplace_back();
+            rule.m_ruleName = u"read";
+            rule.m_objectType = 7;
+            for (uint8_t i = 0; i < 16; ++i) rule.m_md5[i] = static_cast<uint8_t>(0x40 + i);
+            for (uint8_t i = 0; i < 32; ++i) rule.m_sha256[i] = static_cast<uint8_t>(0xA0 + i);
+            rule.m_pathMask = u"D:\\*.dll";
+            rule.m_enabled = 1;
+          },
+          [](const auto& rules) {
+            ASSERT_EQ(rules.size(), 1u);
+            EXPECT_EQ(Wide(rules[0].ruleName), u"read");
+            EXPECT_EQ(rules[0].objectType, 7u);
+            EXPECT_EQ(rules[0].md5, Bytes(16, 0x40));
+            EXPECT_EQ(rules[0].sha256, Bytes(32, 0xA0));
+            EXPECT_EQ(Wide(rules[0].pathMask), u"D:\\*.dll");
+            EXPECT_TRUE(rules[0].enabled);
+          });
+  table.Check([&](const Prevention::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(PreventionConverter, ZeroHashesReadEmptyAndEmptyBlobsWriteZeros) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "own_value_table.h"
 #include "profile_converter_fixture.h"
 
 namespace {
@@ -84,6 +85,77 @@ TEST_F(SiemTelemetryConverter, FieldsTravelWithTheirFlagsAndRuleTextsPassUnchang
   EXPECT_EQ(Flags(read.includeRules), std::make_pair(false, true));
   EXPECT_EQ(Std16(read.excludeRules.QXPOLV_Val), u"{\"rules\": [1, 2]}");
   EXPECT_EQ(read.eventTransferSettings.maximumDataTransferTime.QXPOLV_Val, 45u);
+}
+
+TEST_F(SiemTelemetryConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cTmProfileSettings& record = Record("SiemTelemetry");
+  cTelemetryTransfer& transfer = telemetry_.m_transfer;
+  OwnValueTable<SiemTelemetry::Settings> table;
+  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
+      // The TLS switch is no field of the product: it chooses the servers' protocol and takes
+      // the flags of the server list.
+      .Raw({"siemServers and useTlsEncryption",
+            [](SiemTelemetry::Settings& s, FlagPair flags) {
+              s.siemServers = {{{Text16(u"siem.local"), 6514, 0}}, flags.mandatory, flags.locked};
+              s.useTlsEncryption = {true, flags.mandatory, flags.locked};
+            },
+            [&](FlagPair flags) {
+              ASSERT_EQ(telemetry_.m_servers.count(), 1u);
+              EXPECT_EQ(Std16(telemetry_.m_servers[0].m_address), u"siem.local");
+              EXPECT_EQ(telemetry_.m_servers[0].m_port, 6514u);
+              EXPECT_EQ(telemetry_.m_servers[0].m_protocol, 1u);
+              ExpectMemberFlags(telemetry_, telemetry_.m_servers, flags);
+            },
+            [&](FlagPair flags) {
+              ASSERT_EQ(telemetry_.m_servers.resize(1), 0);
+              telemetry_.m_servers[0].m_address = u"read.local";
+              telemetry_.m_servers[0].m_port = 1514;
+              telemetry_.m_servers[0].m_protocol = 3;
+              SetMemberBits(telemetry_, telemetry_.m_servers, flags);
+            },
+            [](SiemTelemetry::Settings& s, FlagPair flags) {
+              ASSERT_EQ(s.siemServers.QXPOLV_Val.size(), 1u);
+              EXPECT_EQ(Std16(s.siemServers.QXPOLV_Val[0].address), u"read.local");
+              EXPECT_EQ(s.siemServers.QXPOLV_Val[0].port, 1514u);
+              EXPECT_EQ(s.siemServers.QXPOLV_Val[0].protocol, 1u);
+              ExpectFlags(s.siemServers, flags);
+              EXPECT_FALSE(s.useTlsEncryption.QXPOLV_Val);
+              ExpectFlags(s.useTlsEncryption, flags);
+            }})
+      .Field("serverCertificate", [](auto& s) -> auto& { return s.serverCertificate; }, Bytes({1, 2}), telemetry_,
+             telemetry_.m_serverCertificate, Bytes({1, 2}))
+      .Field("clientPKSPassword", [](auto& s) -> auto& { return s.clientPKSPassword; }, Bytes({3, 4, 5}), telemetry_,
+             telemetry_.m_clientPksPassword, Bytes({3, 4, 5}))
+      .Field("clientPinnedCertificate", [](auto& s) -> auto& { return s.clientPinnedCertificate; }, Bytes({6}),
+             telemetry_, telemetry_.m_clientPinnedCertificate, Bytes({6}))
+      .Field("useClientPinnedCertificate", [](auto& s) -> auto& { return s.useClientPinnedCertificate; }, true,
+             telemetry_, telemetry_.m_useClientPinnedCertificate, uint8_t{1})
+      // Written into both timeouts, read from the second.
+      .Raw({"timeout",
+            [](SiemTelemetry::Settings& s, FlagPair flags) { s.timeout = {700, flags.mandatory, flags.locked}; },
+            [&](FlagPair flags) {
+              EXPECT_EQ(telemetry_.m_firstTimeout, 700u);
+              EXPECT_EQ(telemetry_.m_timeout, 700u);
+              ExpectMemberFlags(telemetry_, telemetry_.m_firstTimeout, flags);
+              ExpectMemberFlags(telemetry_, telemetry_.m_timeout, flags);
+            },
+            [&](FlagPair flags) {
+              telemetry_.m_firstTimeout = 1;
+              telemetry_.m_timeout = 900;
+              SetMemberBits(telemetry_, telemetry_.m_firstTimeout, {false, false});
+              SetMemberBits(telemetry_, telemetry_.m_timeout, flags);
+            },
+            [](SiemTelemetry::Settings& s, FlagPair flags) {
+              EXPECT_EQ(s.timeout.QXPOLV_Val, 900u);
+              ExpectFlags(s.timeout, flags);
+            }})
+      .Field("maximumDataTransferTime", [](auto& s) -> auto& { return s.eventTransferSettings.maximumDataTransferTime; },
+             45u, transfer, transfer.m_maximumDataTransferTime, 45u)
+      .Field("includeRules", [](auto& s) -> auto& { return s.includeRules; }, Text16(u"include"), telemetry_,
+             telemetry_.m_inclusiveRules, Text16(u"include"))
+      .Field("excludeRules", [](auto& s) -> auto& { return s.excludeRules; }, Text16(u"exclude"), telemetry_,
+             telemetry_.m_rules, Text16(u"exclude"));
+  table.Check([&](const SiemTelemetry::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(SiemTelemetryConverter, SettingsOfAnotherTypeFail) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -124,6 +125,79 @@ TEST_F(SigmaConverter, EveryFieldTravelsWithEachFlagPair) {
       EXPECT_EQ(collections[2].mode, 1u);
     }
   }
+}
+
+TEST_F(SigmaConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  ProductSettings& product = AddSettings<ProductSettings>(profile_name);
+  cTmProfileSettings& record = Record(profile_name);
+  OwnValueTable<Sigma::Settings> table;
+  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
+      .Custom(
+          "ruleCollections", [](auto& s) -> auto& { return s.ruleCollections; }, product, product.m_ruleCollections,
+          [](auto& collections) {
+            Sigma::Rule rule;
+            rule.enable = false;
+            rule.author = "author a";
+            rule.description = "description d";
+            rule.id = "id i";
+            rule.sigmaData = "data s";
+            rule.title = "title t";
+            rule.startup = 3;
+            collections.clear();
+            collections.push_back(Collection("name n", false, 7, 2, {rule}));
+          },
+          [](const auto& collections) {
+            ASSERT_EQ(collections.count(), 1u);
+            const product::sigma::RuleCollection& collection = collections[0];
+            EXPECT_EQ(collection.m_enable, 0u);
+            EXPECT_EQ(collection.m_source, 7u);
+            EXPECT_EQ(Text(collection.m_name), u"name n");
+            EXPECT_EQ(collection.m_mode, 2u);
+            ASSERT_EQ(collection.m_rules.count(), 1u);
+            const product::sigma::Rule& rule = collection.m_rules[0];
+            EXPECT_EQ(rule.m_enable, 0u);
+            EXPECT_EQ(Str(rule.m_author), "author a");
+            EXPECT_EQ(Str(rule.m_description), "description d");
+            EXPECT_EQ(Str(rule.m_id), "id i");
+            EXPECT_EQ(Str(rule.m_sigmaData), "data s");
+            EXPECT_EQ(Str(rule.m_title), "title t");
+            EXPECT_EQ(rule.m_startup, 3u);
+          },
+          [](auto& collections) {
+            ASSERT_EQ(collections.resize(1), 0);
+            product::sigma::RuleCollection& collection = collections[0];
+            collection.m_enable = 0;
+            collection.m_source = 4;
+            collection.m_name = cStringObj(u"read n");
+            collection.m_mode = 1;
+            ASSERT_EQ(collection.m_rules.resize(1), 0);
+            product::sigma::Rule& rule = collection.m_rules[0];
+            rule.m_enable = 0;
+            rule.m_author = "read a";
+            rule.m_description = "read d";
+            rule.m_id = "read i";
+            rule.m_sigmaData = "read s";
+            rule.m_title = "read t";
+            rule.m_startup = 2;
+          },
+          [](const auto& collections) {
+            ASSERT_EQ(collections.size(), 1u);
+            const Sigma::RuleCollection& collection = collections[0];
+            EXPECT_FALSE(collection.enable);
+            EXPECT_EQ(collection.source, 4u);
+            EXPECT_EQ(Str(collection.name), "read n");
+            EXPECT_EQ(collection.mode, 1u);
+            ASSERT_EQ(collection.rules.size(), 1u);
+            const Sigma::Rule& rule = collection.rules[0];
+            EXPECT_FALSE(rule.enable);
+            EXPECT_EQ(Str(rule.author), "read a");
+            EXPECT_EQ(Str(rule.description), "read d");
+            EXPECT_EQ(Str(rule.id), "read i");
+            EXPECT_EQ(Str(rule.sigmaData), "read s");
+            EXPECT_EQ(Str(rule.title), "read t");
+            EXPECT_EQ(rule.startup, 2u);
+          });
+  table.Check([&](const Sigma::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(SigmaConverter, AnEmptyListClearsTheProductAndSetsItsBits) {

@@ -237,6 +237,81 @@ TEST_F(SimRules, RulesConvertAsTheProductKeepsThem) {
   }
 }
 
+// Each kind of change alone, both ways, is its own bit of the product's mask.
+TEST_F(SimRules, EachChangeTypeIsItsOwnBitOfTheMask) {
+  struct FileRow {
+    const char* name;
+    qor::bool_t sim::FileModificationType::*member;
+    uint32_t bit;
+  };
+  using F = sim::FileModificationType;
+  const FileRow file_rows[] = {
+      {"Created", &F::Created, 0x1},
+      {"Deleted", &F::Deleted, 0x4},
+      {"SecurityChanged", &F::SecurityChanged, 0x8},
+      {"BasicInfoChange", &F::BasicInfoChange, 0x10},
+      {"CompressionChange", &F::CompressionChange, 0x200},
+      {"DataExtend", &F::DataExtend, 0x400},
+      {"DataOverwrite", &F::DataOverwrite, 0x800},
+      {"DataTruncation", &F::DataTruncation, 0x1000},
+      {"EaChange", &F::EaChange, 0x2000},
+      {"EncryptionChange", &F::EncryptionChange, 0x4000},
+      {"HardLinkChange", &F::HardLinkChange, 0x8000},
+      {"IntegrityChange", &F::IntegrityChange, 0x10000},
+      {"NamedDataExtend", &F::NamedDataExtend, 0x20000},
+      {"NamedDataOverwrite", &F::NamedDataOverwrite, 0x40000},
+      {"NamedDataTruncation", &F::NamedDataTruncation, 0x80000},
+      {"IdChange", &F::IdChange, 0x100000},
+      {"Renamed", &F::Renamed, 0x200000},
+      {"ReparsePointChange", &F::ReparsePointChange, 0x400000},
+      {"StreamChange", &F::StreamChange, 0x800000},
+      {"TransatedChange", &F::TransatedChange, 0x1000000},
+      {"IndexableChange", &F::IndexableChange, 0x2000000},
+  };
+  const auto onlyFile = [&](qor::bool_t F::*member) {
+    F types;
+    for (const FileRow& row : file_rows) types.*row.member = row.member == member;
+    return types;
+  };
+  for (const FileRow& row : file_rows) {
+    SCOPED_TRACE(row.name);
+    sim::FileMonitoringSettings files;
+    files.rules.QXPOLV_Val.push_back(FileRule(u"file", u"C:\\a"));
+    files.rules.QXPOLV_Val[0].objectModificationType = onlyFile(row.member);
+    Write(files, {});
+    ASSERT_EQ(block_.m_rules.count(), 1u);
+    EXPECT_EQ(block_.m_rules[0].m_filePart.m_modificationMask, row.bit);
+    const F read = ReadBlock().files.rules.QXPOLV_Val[0].objectModificationType;
+    for (const FileRow& other : file_rows) EXPECT_EQ(read.*other.member, other.member == row.member) << other.name;
+  }
+
+  struct RegistryRow {
+    const char* name;
+    qor::bool_t sim::RegistryModificationType::*member;
+    uint32_t bit;
+  };
+  using R = sim::RegistryModificationType;
+  const RegistryRow registry_rows[] = {
+      {"KeyOrValueCreated", &R::KeyOrValueCreated, 0x1}, {"ValueChanged", &R::ValueChanged, 0x2},
+      {"KeyOrValueDeleted", &R::KeyOrValueDeleted, 0x4}, {"KeySecurityChanged", &R::KeySecurityChanged, 0x8},
+      {"KeyMounted", &R::KeyMounted, 0x20},              {"KeyUnmounted", &R::KeyUnmounted, 0x40},
+      {"KeyReplaced", &R::KeyReplaced, 0x80},            {"KeyRestored", &R::KeyRestored, 0x100},
+      {"KeyRenamed", &R::KeyRenamed, 0x200000},
+  };
+  for (const RegistryRow& row : registry_rows) {
+    SCOPED_TRACE(row.name);
+    sim::RegistryMonitoringSettings registry;
+    registry.rules.QXPOLV_Val.push_back(RegistryRule(u"registry", 0, {}));
+    R& types = registry.rules.QXPOLV_Val[0].objectModificationType;
+    for (const RegistryRow& other : registry_rows) types.*other.member = other.member == row.member;
+    Write({}, registry);
+    ASSERT_EQ(block_.m_rules.count(), 1u);
+    EXPECT_EQ(block_.m_rules[0].m_registryPart.m_modificationMask, row.bit);
+    const R read = ReadBlock().registry.rules.QXPOLV_Val[0].objectModificationType;
+    for (const RegistryRow& other : registry_rows) EXPECT_EQ(read.*other.member, other.member == row.member) << other.name;
+  }
+}
+
 TEST_F(SimRules, SwitchesAndDevicesCarryTheirBitsInTheirOwnMasks) {
   sim::FileMonitoringSettings files;
   files.enabled = {false, true, false};

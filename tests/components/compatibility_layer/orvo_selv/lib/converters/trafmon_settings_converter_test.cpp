@@ -5,6 +5,7 @@
 #include <string>
 
 #include "converter_test_support.h"
+#include "own_value_table.h"
 
 namespace {
 
@@ -95,6 +96,66 @@ TEST_F(TrafficMonitorConverter, EveryFieldTravelsWithEachFlagPairInOrder) {
       ExpectFlags(out.trafficDecoding.limitTraffic, flags);
     }
   }
+}
+
+TEST_F(TrafficMonitorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cTrafficMonitorSettings& monitor = AddSettings<cTrafficMonitorSettings>(monitor_profile);
+  OwnValueTable<TrafficMonitorSettings::Settings> table;
+  table
+      .Field("allPorts", [](auto& s) -> auto& { return s.portsMonitoring.allPorts; }, true, monitor,
+             monitor.m_allPorts, 1u)
+      .Custom(
+          "ports", [](auto& s) -> auto& { return s.portsMonitoring.ports; }, monitor, monitor.m_ports,
+          [](auto& ports) { ports = {Port(false, 8080, u"proxy"), Port(true, 53, u"dns")}; },
+          [](const auto& ports) {
+            ASSERT_EQ(ports.count(), 2u);
+            EXPECT_EQ(ports[0].m_enabled, 0u);
+            EXPECT_EQ(ports[0].m_port, 8080u);
+            EXPECT_EQ(Text(ports[0].m_description), u"proxy");
+            EXPECT_EQ(ports[1].m_enabled, 1u);
+            EXPECT_EQ(ports[1].m_port, 53u);
+            EXPECT_EQ(Text(ports[1].m_description), u"dns");
+          },
+          [](auto& ports) {
+            ASSERT_EQ(ports.resize(1), 0);
+            ports[0].m_enabled = 0;
+            ports[0].m_port = 3128;
+            ports[0].m_description = cStringObj(u"squid");
+          },
+          [](const auto& ports) {
+            ASSERT_EQ(ports.size(), 1u);
+            EXPECT_FALSE(ports[0].enabled);
+            EXPECT_EQ(ports[0].port, 3128u);
+            EXPECT_EQ(Wide(ports[0].description), u"squid");
+          })
+      .Field("useTrafmonIncludes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.useTrafmonIncludes; },
+             false, monitor, monitor.m_useTrafmonIncludes, 0u)
+      .Field("includesSettings.enabled", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.enabled; },
+             true, monitor, monitor.m_includesEnabled, 1u)
+      .Custom(
+          "includes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.includes; }, monitor,
+          monitor.m_includes, [](auto& includes) { includes = {Include(false, u"a.exe", u"A")}; },
+          [](const auto& includes) {
+            ASSERT_EQ(includes.count(), 1u);
+            EXPECT_EQ(includes[0].m_enabled, 0u);
+            EXPECT_EQ(Text(includes[0].m_imagePath), u"a.exe");
+            EXPECT_EQ(Text(includes[0].m_description), u"A");
+          },
+          [](auto& includes) {
+            ASSERT_EQ(includes.resize(1), 0);
+            includes[0].m_enabled = 0;
+            includes[0].m_imagePath = cStringObj(u"b.exe");
+            includes[0].m_description = cStringObj(u"B");
+          },
+          [](const auto& includes) {
+            ASSERT_EQ(includes.size(), 1u);
+            EXPECT_FALSE(includes[0].enabled);
+            EXPECT_EQ(Wide(includes[0].imagePath), u"b.exe");
+            EXPECT_EQ(Wide(includes[0].description), u"B");
+          })
+      .Field("limitTraffic", [](auto& s) -> auto& { return s.trafficDecoding.limitTraffic; }, false, product_,
+             product_.m_limitTraffic, 0u);
+  table.Check([&](const TrafficMonitorSettings::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(TrafficMonitorConverter, WithoutTheMonitorProfileOnlyTheDecodingSwitchTravels) {

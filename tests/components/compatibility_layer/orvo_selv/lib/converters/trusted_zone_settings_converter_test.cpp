@@ -125,6 +125,45 @@ TEST_F(TrustedZoneConverter, ThreatTypesReadFromTheBitsAndWriteTheFlagsOfTheLast
   EXPECT_FALSE(out.threats.stalkerware.QXPOLV_Val);
 }
 
+// Each threat type alone, both ways, is its own bit of the product's words.
+TEST_F(TrustedZoneConverter, EachThreatTypeAloneIsItsOwnBit) {
+  auto& zone = AddSettings<cTrustedZoneTaskSettings>(zone_profile);
+  using Threats = Exclusions::ThreatsSettings;
+  struct Row {
+    const char* name;
+    PolicyValue<qor::bool_t> Threats::*member;
+    uint32_t cTrustedZoneTaskSettings::*word;
+    uint32_t bit;
+  };
+  const Row rows[] = {
+      {"virusesAndWorms", &Threats::virusesAndWorms, &cTrustedZoneTaskSettings::m_threatTypes, 1},
+      {"trojans", &Threats::trojans, &cTrustedZoneTaskSettings::m_threatTypes, 2},
+      {"maliciousTools", &Threats::maliciousTools, &cTrustedZoneTaskSettings::m_threatTypes, 4},
+      {"adware", &Threats::adware, &cTrustedZoneTaskSettings::m_threatTypes, 8},
+      {"autoDialers", &Threats::autoDialers, &cTrustedZoneTaskSettings::m_threatTypes, 16},
+      {"other", &Threats::other, &cTrustedZoneTaskSettings::m_threatTypes, 32},
+      {"packedFiles", &Threats::packedFiles, &cTrustedZoneTaskSettings::m_packedObjects, 1},
+      {"multiPackedFiles", &Threats::multiPackedFiles, &cTrustedZoneTaskSettings::m_packedObjects, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    zone.m_threatTypes = 0;
+    zone.m_packedObjects = 0;
+    Exclusions::Settings in;
+    (in.threats.*row.member).QXPOLV_Val = true;
+    Apply(in);
+    for (const Row& other : rows) {
+      EXPECT_EQ(zone.*other.word & other.bit, other.member == row.member ? other.bit : 0u) << other.name;
+    }
+
+    zone.m_threatTypes = 0;
+    zone.m_packedObjects = 0;
+    zone.*row.word = row.bit;
+    const Exclusions::Settings out = Get();
+    for (const Row& other : rows) EXPECT_EQ((out.threats.*other.member).QXPOLV_Val, other.member == row.member) << other.name;
+  }
+}
+
 TEST_F(TrustedZoneConverter, LocalListsAreForceDisabledWhileTheirSwitchIsOff) {
   auto& zone = AddSettings<cTrustedZoneTaskSettings>(zone_profile);
   Exclusions::Settings in;

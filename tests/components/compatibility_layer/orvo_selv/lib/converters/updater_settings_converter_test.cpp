@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "own_value_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -123,6 +124,85 @@ TEST_F(UpdaterConverter, ATwoModeRecordTakesEachModeIntoItsOwnRecord) {
   EXPECT_EQ(product.m_secondUpdateSettings.m_struct517F70A1.m_word64, 1u);
   EXPECT_EQ(product.m_secondUpdateSettings.m_struct6A9DB19A.m_word52, 1u);
   EXPECT_EQ(Json(Read()), Json(settings));
+}
+
+// The rows of one mode over its product record; `n` tells the values of the two modes apart.
+template <typename ModeOf>
+void AddModeRows(OwnValueTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSettings& record, uint32_t n) {
+  cStruct3044E9DE& sources = record.m_struct3044E9DE;
+  cStruct517F70A1& copy = record.m_struct517F70A1;
+  cStruct6A9DB19A& modules = record.m_struct6A9DB19A;
+  const std::u16string tag = n == 1 ? u"local" : u"mobile";
+  const auto text = [](std::u16string value) {
+    return [value](qor::string16_t& field) { field = qor::string16_t(value.data(), value.size()); };
+  };
+  const auto expectText = [](std::u16string value) {
+    return [value](const qor::string16_t& field) { EXPECT_EQ(Wide(field), value); };
+  };
+  const auto productText = [](std::u16string value) {
+    return [value](cStringObj& field) { field = cStringObj(value.c_str()); };
+  };
+  const auto expectProductText = [](std::u16string value) {
+    return [value](const cStringObj& field) { EXPECT_EQ(Text(field), value); };
+  };
+  table
+      .Custom(
+          "sources", [mode](auto& s) -> auto& { return mode(s).sources; }, sources, sources.m_sources,
+          [tag, n](auto& list) {
+            list.clear();
+            list.push_back(Source(true, u"https://" + tag, n == 1 ? 5 : 4));
+          },
+          [tag, n](const cVector<cStruct3C8A8EAD>& list) {
+            ASSERT_EQ(list.count(), 1u);
+            EXPECT_EQ(list[0].m_enabled, 1u);
+            EXPECT_EQ(Text(list[0].m_path), u"https://" + tag);
+            EXPECT_EQ(list[0].m_type, n == 1 ? 2u : 17u);
+          },
+          [tag, n](cVector<cStruct3C8A8EAD>& list) {
+            ASSERT_EQ(list.resize(1), 0);
+            list[0].m_enabled = 1;
+            list[0].m_path = cStringObj((u"\\\\share\\" + tag).c_str());
+            list[0].m_type = n == 1 ? 16u : 3u;
+          },
+          [tag, n](const auto& list) {
+            ASSERT_EQ(list.size(), 1u);
+            EXPECT_TRUE(list[0].enabled);
+            EXPECT_EQ(Wide(list[0].path), u"\\\\share\\" + tag);
+            EXPECT_EQ(static_cast<uint32_t>(list[0].type), n == 1 ? 3u : 2u);
+          })
+      .Field("useRegion", [mode](auto& s) -> auto& { return mode(s).useRegion; }, true, sources, sources.m_useRegion, 1u)
+      .Custom("region", [mode](auto& s) -> auto& { return mode(s).region; }, sources, sources.m_region,
+              text(tag + u" region"), expectProductText(tag + u" region"), productText(tag + u" read region"),
+              expectText(tag + u" read region"))
+      .Field("updateBases", [mode](auto& s) -> auto& { return mode(s).updateBases; }, false, sources,
+             sources.m_updateBases, 0u)
+      .Field("useDiskIoOptimization", [mode](auto& s) -> auto& { return mode(s).useDiskIoOptimization; }, true, sources,
+             sources.m_useDiskIoOptimization, 1u)
+      .Field("memoryRequeriedForDiskIoOptimization",
+             [mode](auto& s) -> auto& { return mode(s).memoryRequeriedForDiskIoOptimization; }, 2048u * n, sources,
+             sources.m_diskIoOptimizationMemory, 2048u * n)
+      .Field("copyUpdatesToFolder", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolder; }, true, copy,
+             copy.m_word48, 1u)
+      .Field("retranslationMode", [mode](auto& s) -> auto& { return mode(s).retranslationMode; }, n, copy,
+             copy.m_word64, n)
+      .Custom("copyUpdatesToFolderPath", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolderPath; }, copy,
+              copy.m_timeStampText, text(u"C:\\" + tag), expectProductText(u"C:\\" + tag),
+              productText(u"D:\\" + tag), expectText(u"D:\\" + tag))
+      .Field("downloadUpdatesOfApplicationModules",
+             [mode](auto& s) -> auto& { return mode(s).downloadUpdatesOfApplicationModules; }, true, modules,
+             modules.m_word48, 1u)
+      // The product keeps the opposite: whether updates need no approval.
+      .Field("installOnlyApprovedUpdates", [mode](auto& s) -> auto& { return mode(s).installOnlyApprovedUpdates; },
+             true, modules, modules.m_word52, 0u);
+}
+
+TEST_F(UpdaterConverter, EachFieldOfBothModesTravelsWithItsOwnValueAndFlags) {
+  cGroupUpdateTaskSettings& product = Settings<cGroupUpdateTaskSettings>();
+  OwnValueTable<up::Settings> table;
+  AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.local; }, product.m_firstUpdateSettings, 1);
+  AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.mobile; }, product.m_secondUpdateSettings,
+              2);
+  table.Check([&](const up::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(UpdaterConverter, AnEmptySourceListEmptiesTheProductListAndStillSetsItsBits) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -55,6 +56,55 @@ class WipeConverter : public SettingsRoundTripTest {
 
   Converter converter_{host_.services()};
 };
+
+TEST_F(WipeConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cWipeSettings& product = Product();
+  cWipeScope& scope = product.m_scope;
+  using Strings8 = std::vector<std::string>;
+  const auto texts = [](std::vector<std::u16string> list) {
+    return [list](auto& field) {
+      field.clear();
+      for (const std::u16string& text : list) field.push_back(qor::string16_t(text.c_str()));
+    };
+  };
+  const auto expectTexts = [](Strings8 expected) {
+    return [expected](const auto& field) { EXPECT_EQ(Texts(field), expected); };
+  };
+  const auto productTexts = [](std::vector<std::u16string> list) {
+    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
+  };
+  OwnValueTable<wd::Settings> table;
+  table.Field("wipeAlgorithm", [](auto& s) -> auto& { return s.wipeAlgorithm; }, 1u, product, product.m_wipeAlgorithm,
+              1u)
+      .Field("allowAutoWipe", [](auto& s) -> auto& { return s.allowAutoWipe; }, true, product, product.m_allowAutoWipe,
+             1u)
+      .Field("autoWipeAfterNoConnection", [](auto& s) -> auto& { return s.autoWipeAfterNoConnection; }, 30u, product,
+             product.m_autoWipeAfterNoConnection, 30u)
+      .Custom("masks", [](auto& s) -> auto& { return s.wipeScope.masks; }, scope, scope.m_masks,
+              texts({u"*.docx", u"*.pdf"}), expectTexts({"*.docx", "*.pdf"}), productTexts({u"*.xls"}),
+              expectTexts({"*.xls"}))
+      .Custom("paths", [](auto& s) -> auto& { return s.wipeScope.paths; }, scope, scope.m_paths, texts({u"C:\\Secret"}),
+              expectTexts({"C:\\Secret"}), productTexts({u"D:\\Work", u"E:\\"}), expectTexts({"D:\\Work", "E:\\"}))
+      .Custom(
+          "wellKnowns", [](auto& s) -> auto& { return s.wipeScope.wellKnowns; }, scope, scope.m_wellKnownObjects,
+          [](auto& objects) {
+            objects.clear();
+            objects.push_back(8);
+            objects.push_back(3);
+          },
+          [](const cVector<uint32_t>& objects) {
+            EXPECT_EQ(std::vector<uint32_t>(objects.begin(), objects.end()), (std::vector<uint32_t>{8, 3}));
+          },
+          [](cVector<uint32_t>& objects) {
+            ASSERT_EQ(objects.resize(1), 0);
+            objects[0] = 5;
+          },
+          [](const auto& objects) {
+            ASSERT_EQ(objects.size(), 1u);
+            EXPECT_EQ(static_cast<uint32_t>(objects[0]), 5u);
+          });
+  table.Check([&](const wd::Settings& s) { Apply(s); }, [&] { return Read(); });
+}
 
 TEST_F(WipeConverter, MasksAndPathsKeepTheirOrderAndTheirOwnFlags) {
   wd::Settings settings;

@@ -6,6 +6,7 @@
 
 #include "converter_bindings.h"
 #include "converter_test_support.h"
+#include "own_value_table.h"
 #include "settings_dispatch.h"
 
 namespace {
@@ -84,6 +85,86 @@ TEST_F(YeltConverter, EveryFieldTravelsWithEachFlagPair) {
       ExpectFlags(out.settingsRevision, flags);
     }
   }
+}
+
+// An agreement's state as a row: both of the agreement's words are written, the first read.
+OwnValueTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserAgreement Yelt::Settings::*field,
+                                                         cYeltAgreement& agreement, uint32_t written, uint32_t read) {
+  return {name,
+          [field, written](Yelt::Settings& s, FlagPair flags) {
+            (s.*field).accepted.QXPOLV_Val = written;
+            SetFlags((s.*field).accepted, flags);
+          },
+          [&agreement, written](FlagPair flags) {
+            EXPECT_EQ(agreement.m_state, written);
+            EXPECT_EQ(agreement.m_stateCopy, written);
+            ExpectMemberFlags(agreement, agreement.m_state, flags);
+            ExpectMemberFlags(agreement, agreement.m_stateCopy, flags);
+          },
+          [&agreement, read](FlagPair flags) {
+            agreement.m_state = read;
+            agreement.m_stateCopy = read + 1;
+            SetMemberBits(agreement, agreement.m_state, flags);
+            SetMemberBits(agreement, agreement.m_stateCopy, {false, false});
+          },
+          [field, read](Yelt::Settings& s, FlagPair flags) {
+            EXPECT_EQ((s.*field).accepted.QXPOLV_Val, read);
+            ExpectFlags((s.*field).accepted, flags);
+          }};
+}
+
+TEST_F(YeltConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  OwnValueTable<Yelt::Settings> table;
+  table.Field("enableCloudAVMode", [](auto& s) -> auto& { return s.enableCloudAVMode; }, true, product_,
+              product_.m_cloudAvMode, 1u)
+      // Both switches are bits of one product word with one pair of flags; the written
+      // switch and the read one differ, so a swap of the bits shows either way.
+      .Raw({
+          "useYeltProxy and useQxServers",
+          [](Yelt::Settings& s, FlagPair flags) {
+            s.useYeltProxy = {false, flags.mandatory, flags.locked};
+            s.useQxServers = {true, flags.mandatory, flags.locked};
+          },
+          [&](FlagPair flags) {
+            EXPECT_EQ(product_.m_yeltFlags, 0x2u);
+            ExpectMemberFlags(product_, product_.m_yeltFlags, flags);
+          },
+          [&](FlagPair flags) {
+            product_.m_yeltFlags = 0x1;
+            SetMemberBits(product_, product_.m_yeltFlags, flags);
+          },
+          [](Yelt::Settings& s, FlagPair flags) {
+            EXPECT_TRUE(s.useYeltProxy.QXPOLV_Val);
+            EXPECT_FALSE(s.useQxServers.QXPOLV_Val);
+            ExpectFlags(s.useYeltProxy, flags);
+            ExpectFlags(s.useQxServers, flags);
+          }})
+      .Field("yeltInaccessibleSeverity", [](auto& s) -> auto& { return s.yeltInaccessibleSeverity; }, 2u, product_,
+             product_.m_yeltInaccessibleSeverity, 2u)
+      .Field("yeltInaccessibleCloudAvModeSeverity",
+             [](auto& s) -> auto& { return s.yeltInaccessibleCloudAvModeSeverity; }, 0u, product_,
+             product_.m_yeltInaccessibleCloudAvModeSeverity, 0u)
+      .Custom(
+          "agreedYeltMd5s", [](auto& s) -> auto& { return s.agreedYeltMd5s; }, provider_, provider_.m_agreedMd5s,
+          [](auto& md5s) { md5s = {u"b1", u"a2"}; },
+          [](const auto& md5s) {
+            ASSERT_EQ(md5s.size(), 2u);
+            EXPECT_EQ(Wide(md5s[0]), u"b1");
+            EXPECT_EQ(Wide(md5s[1]), u"a2");
+          },
+          [](auto& md5s) { md5s = {u"c3"}; },
+          [](const auto& md5s) {
+            ASSERT_EQ(md5s.size(), 1u);
+            EXPECT_EQ(Wide(md5s[0]), u"c3");
+          })
+      .Raw(AgreementRow("requestsAgreement", &Yelt::Settings::requestsAgreement, provider_.m_requestsAgreement, 3, 5))
+      .Raw(AgreementRow("statisticsAgreement", &Yelt::Settings::statisticsAgreement, provider_.m_statisticsAgreement,
+                        7, 9))
+      .Field("showStatisticsAgreement", [](auto& s) -> auto& { return s.showStatisticsAgreement; }, false, provider_,
+             provider_.m_showStatisticsAgreement, uint8_t{0})
+      .Field("settingsRevision", [](auto& s) -> auto& { return s.settingsRevision; }, int64_t{-5}, provider_,
+             provider_.m_settingsRevision, int64_t{-5});
+  table.Check([&](const Yelt::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
 TEST_F(YeltConverter, TheSwitchesShareTheFlagWordAndItsFlags) {
