@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const OrvoConnector::Settings read = ReadZones(store, zones);
   // Written again, what was read gives the scope ids its texts name.
   std::vector<qor::string16_t> readZones;
-  for (const auto& rule : read.promiscuousModeSettings.rules.QXPOLV_Val) readZones.push_back(rule.interfaceSubnet.zoneIPv6);
+  for (const auto& rule : read.promiscuousModeSettings.rules.QXPOLV_Val)
+    readZones.push_back(rule.interfaceSubnet.zoneIPv6);
   OrvoConnectorSettingsConverter::ApplySettings(read, store);
   ReadZones(store, readZones);
   return 0;

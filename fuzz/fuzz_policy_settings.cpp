@@ -28,7 +28,8 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, const fuzz_policy::Kind& ki
     return;
   }
   qor::any_struct_t read;
-  if (fuzz_policy::ApplyToNewProduct(locator, kind, policy, read)) fuzz_policy::ExpectStableAfterWriting(locator, kind, read);
+  if (fuzz_policy::ApplyToNewProduct(locator, kind, policy, read))
+    fuzz_policy::ExpectStableAfterWriting(locator, kind, read);
 }
 
 }  // namespace

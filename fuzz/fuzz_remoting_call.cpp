@@ -36,7 +36,8 @@ class ReplyChannel final : public qorhost::RefCounted<ReplyChannel, qor::IChanne
  public:
   qor::result_t QOR_CALL Reserved3() override { return qor::results::not_implemented; }
   qor::result_t QOR_CALL Reserved4() override { return qor::results::not_implemented; }
-  qor::result_t QOR_CALL SendReceive(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*, qor::blob_t* out) override {
+  qor::result_t QOR_CALL SendReceive(uint32_t, uint32_t, uint32_t, uint32_t, const uint8_t*,
+                                     qor::blob_t* out) override {
     out->append(reply.begin(), reply.end());
     return qor::results::ok;
   }
@@ -94,21 +95,50 @@ void CallProxy(ISettingsCompatibilityFacade* proxy, uint32_t method) {
   SettingsInfo info;
   TaskInfo task;
   qor::bool_t supported = false;
+  // What each call answers is the reply's to say; reading it must neither crash nor leak.
   switch (method % 16) {
-    case 0: proxy->GetSupportedSettings(&settings, type); break;
-    case 1: proxy->GetSupportedSettingsDescription(0xa33d34e0, type, &text); break;
-    case 2: proxy->GetSettings(0xa33d34e0, &held, type); break;
-    case 3: proxy->GetSettingsInfo(0xa33d34e0, &info, type); break;
-    case 4: proxy->DeletePolicyProfile(qor::string8_t("oas")); break;
-    case 5: proxy->GetTaskSettings(name, &held); break;
-    case 6: proxy->GetCurrentTaskList(&tasks); break;
-    case 7: proxy->GetTaskInfo(name, &task, true); break;
-    case 8: proxy->GetTaskInfoById(1, &task); break;
-    case 9: proxy->GetTaskInfoByRuntimeId(1, &task, &held); break;
-    case 10: proxy->GetTaskInfoByProfileName(name, &task); break;
-    case 11: proxy->DeleteTask(name); break;
-    case 12: proxy->GetTaskStatistics(name, &held); break;
-    case 13: proxy->IsSupportedTaskStatistics(name, &supported); break;
+    case 0:
+      proxy->GetSupportedSettings(&settings, type);
+      break;
+    case 1:
+      proxy->GetSupportedSettingsDescription(0xa33d34e0, type, &text);
+      break;
+    case 2:
+      proxy->GetSettings(0xa33d34e0, &held, type);
+      break;
+    case 3:
+      proxy->GetSettingsInfo(0xa33d34e0, &info, type);
+      break;
+    case 4:
+      proxy->DeletePolicyProfile(qor::string8_t("oas"));
+      break;
+    case 5:
+      proxy->GetTaskSettings(name, &held);
+      break;
+    case 6:
+      proxy->GetCurrentTaskList(&tasks);
+      break;
+    case 7:
+      proxy->GetTaskInfo(name, &task, true);
+      break;
+    case 8:
+      proxy->GetTaskInfoById(1, &task);
+      break;
+    case 9:
+      proxy->GetTaskInfoByRuntimeId(1, &task, &held);
+      break;
+    case 10:
+      proxy->GetTaskInfoByProfileName(name, &task);
+      break;
+    case 11:
+      proxy->DeleteTask(name);
+      break;
+    case 12:
+      proxy->GetTaskStatistics(name, &held);
+      break;
+    case 13:
+      proxy->IsSupportedTaskStatistics(name, &supported);
+      break;
     default: {
       void* other = nullptr;
       if (qor::succeeded(proxy->QueryInterface(ISettingsCompatibilityFacade::iid, &other)) && other != nullptr)
@@ -135,8 +165,8 @@ void ReceiveRequest(CallHost& host, uint32_t flags, uint32_t method, const uint8
   if (qor::failed(host.factory->CreateStub(ISettingsCompatibilityFacade::iid, &tagged, host.target.get(), &stub)))
     std::abort();
   qor::IStubDispatch* dispatch = nullptr;
-  if (qor::failed(static_cast<qor::IStub*>(stub)->QueryInterface(qor::IStubDispatch::iid,
-                                                                 reinterpret_cast<void**>(&dispatch))))
+  if (qor::failed(
+          static_cast<qor::IStub*>(stub)->QueryInterface(qor::IStubDispatch::iid, reinterpret_cast<void**>(&dispatch))))
     std::abort();
   static_cast<qor::IStub*>(stub)->Release();
 
@@ -146,7 +176,8 @@ void ReceiveRequest(CallHost& host, uint32_t flags, uint32_t method, const uint8
   if (size != 0 && qor::failed(request.AddNodeWithData(std::move(bytes), qor::remoting::stream_ids::RequestData)))
     std::abort();
   qor::remoting::Rope reply;
-  auto* call = new qorhost::StubCallContext(static_cast<qor::IObjectMarshaller*>(host.channel->marshaller.get()), nullptr);
+  auto* call =
+      new qorhost::StubCallContext(static_cast<qor::IObjectMarshaller*>(host.channel->marshaller.get()), nullptr);
   const int priority = GetThreadPriority(GetCurrentThread());
   dispatch->Dispatch(priority_flag | method, &request, &reply, call);
   if (GetThreadPriority(GetCurrentThread()) != priority) std::abort();

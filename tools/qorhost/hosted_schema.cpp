@@ -41,8 +41,8 @@ bool HostedSchema::Serve() {
     }
     table->Release();
   }
-  auto* main =
-      static_cast<qor::IMetaInfoProvider*>(CreateObject(module_, &locator_, main_table_class, qor::IMetaInfoProvider::iid));
+  auto* main = static_cast<qor::IMetaInfoProvider*>(
+      CreateObject(module_, &locator_, main_table_class, qor::IMetaInfoProvider::iid));
   if (main == nullptr) return false;
   provider_->set_fallback(main);
   main->Release();

@@ -12,6 +12,7 @@ void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator,
     result = factory->CreateInstance(locator, iid, &object);
     factory->Release();
   }
-  if (qor::failed(result)) std::printf("qorhost: class 0x%08x not created: 0x%08x\n", clsid, static_cast<unsigned>(result));
+  if (qor::failed(result))
+    std::printf("qorhost: class 0x%08x not created: 0x%08x\n", clsid, static_cast<unsigned>(result));
   return qor::succeeded(result) ? object : nullptr;
 }
