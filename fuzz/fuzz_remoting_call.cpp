@@ -4,8 +4,9 @@
 //
 // Input: byte 0 holds the side (bit 7 set: the stub), the connection's null flags (bit 6)
 // and the method (bits 0-4); the rest is the reply the channel answers to the proxy's call,
-// or stream 1 of the request that the stub receives. Any bytes either read or fail with a
-// result; the stub leaves the thread at the priority it had, and nothing stays allocated.
+// or stream 1 of the request that the stub receives, whose last word is also run as the
+// priority of a method that asks for every priority field. Any bytes either read or fail with
+// a result; the thread is left at the priorities it had, and nothing stays allocated.
 #include <windows.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "components/compatibility_layer/settings_compatibility_facade.h"
 #include "proxy_stub_factories.h"
+#include "qor/system/thread_priority.h"
 #include "qorhost/loopback_connection.h"
 #include "qorhost/remoting_objects.h"
 #include "recording_fakes.h"
@@ -185,6 +187,29 @@ void ReceiveRequest(CallHost& host, uint32_t flags, uint32_t method, const uint8
   dispatch->Release();
 }
 
+// The facade's methods ask for no priority field; a method that asks for all of them runs at
+// what the request's last word asks, each field lowered only to its one lowered code, and
+// leaves the thread as it found it.
+void RunAtReceivedPriority(const uint8_t* data, size_t size) {
+  using qor::remoting::CallPriority;
+  if (size < 4) return;
+  const uint8_t* const word = data + size - 4;
+  const CallPriority received = CallPriority::FromWord(uint32_t{word[0]} | uint32_t{word[1]} << 8 |
+                                                       uint32_t{word[2]} << 16 | uint32_t{word[3]} << 24);
+  const int thread = GetThreadPriority(GetCurrentThread());
+  const uint32_t io = qor::system::GetThreadIoPriority();
+  const uint32_t memory = qor::system::GetThreadPagePriority();
+  {
+    const qor::remoting::PriorityScope scope(CallPriority::all_bits, &received);
+    const bool lowered = (scope.applied() & CallPriority::thread_bit) != 0;
+    if (lowered && received.thread != CallPriority::lowered_thread) std::abort();
+    if (lowered && GetThreadPriority(GetCurrentThread()) != THREAD_PRIORITY_BELOW_NORMAL) std::abort();
+  }
+  if (GetThreadPriority(GetCurrentThread()) != thread || qor::system::GetThreadIoPriority() != io ||
+      qor::system::GetThreadPagePriority() != memory)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -192,10 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 0x10000) return 0;
   const uint32_t flags = (data[0] & 0x40) != 0 ? qor::ProxyStubCreationContext::null_flags : 0;
   const uint32_t method = data[0] & 0x1F;
-  if ((data[0] & 0x80) != 0)
+  if ((data[0] & 0x80) != 0) {
     ReceiveRequest(host, flags, method, data + 1, size - 1);
-  else
+    RunAtReceivedPriority(data + 1, size - 1);
+  } else {
     ReceiveReply(host, flags, method, data + 1, size - 1);
+  }
   if (host.allocator->live_blocks() != host.idle_blocks) std::abort();
   host.target->calls.clear();
   host.tracer->clear();
