@@ -2,17 +2,19 @@
 // each answers for the class ids it serves, and for hallmark its product version record, a
 // few environment values and what its product information provider answers. Then it applies
 // a policy read from a JSON file through setmorph's facade and reads it back.
-//
-// Usage: qorhost [module folder [policy file]]
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/hallmark/hallmark.h"
 #include "platform/hallmark/product_info_provider.h"
 #include "host_services.h"
+#include "hosted_schema.h"
+#include "policy_file.h"
 #include "policy_job.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/meta_info.h"
@@ -177,11 +179,35 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
   }
 }
 
-}  // namespace
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: qorhost [module folder [policy file]]\n"
+               "Loads setmorph_schema, setmorph and hallmark from the module folder (default %s), reports what\n"
+               "each serves, then applies the policy file (default %s) as file anti-virus settings through\n"
+               "setmorph's facade and reads it back. The policy file is JSON text of at most %s, a regular\n"
+               "file or a stream; an empty text or one holding a NUL byte is refused. Exit code 0 when every\n"
+               "step succeeds, else 1.\n",
+               QOR_MODULE_DIR, SETMORPH_EXAMPLE_POLICY, policy_size_limit_text);
+}
 
-int main(int argc, char** argv) {
+// The failures of the whole run; the program's exit code comes from it.
+int Run(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (argc > 3) {
+    PrintUsage(stderr);
+    return 1;
+  }
   const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_MODULE_DIR;
   const std::filesystem::path policy = argc > 2 ? argv[2] : SETMORPH_EXAMPLE_POLICY;
+  // What is no policy is refused before any module is loaded, so nothing is applied.
+  const PolicyFile policyFile = ReadPolicyFile(policy);
+  if (!policyFile.refusal.empty()) {
+    std::fprintf(stderr, "qorhost: policy file %s %s; nothing applied\n", policy.c_str(), policyFile.refusal.c_str());
+    return 1;
+  }
 
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
   auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
@@ -194,11 +220,37 @@ int main(int argc, char** argv) {
   HostServices services(*locator);
 
   int failures = 0;
+  // Served before any object of the other modules exists, withdrawn after they are gone.
+  std::optional<HostedSchema> schema;
+  try {
+    schema.emplace(dir, *locator);
+    failures += schema->complete() ? 0 : 1;
+  } catch (const qorhost::ModuleLoadError& e) {
+    std::fprintf(stderr, "setmorph_schema: %s\n", e.what());
+    ++failures;
+  }
   for (const auto& entry : modules) failures += report(dir, entry, locator.get());
-  failures += RunPolicyJob(dir, policy, *locator, services);
+  if (schema)
+    failures += RunPolicyJob(dir, policy, policyFile.text, *locator, services);
+  else
+    std::printf("job: no schema served, nothing applied\n");
   // The failures and expected failures; the call traces would drown them.
   for (const auto& record : tracer->records())
     if (record.level <= qor::expected_failure_trace_level)
       std::printf("trace %d: %s\n", record.level, record.text.c_str());
-  return failures == 0 ? 0 : 1;
+  return failures;
+}
+
+}  // namespace
+
+// Every way the program ends passes here: exit code 0 for a run without failures, else 1.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv) == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qorhost: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "qorhost: unknown failure\n");
+  }
+  return 1;
 }

@@ -4,17 +4,15 @@
 
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "components/compatibility_layer/settings_compatibility_facade.h"
 #include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
+#include "module_object.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
-#include "qorhost/meta_info_provider.h"
 #include "qorhost/module_loader.h"
 #include "schema/structures.h"
 
@@ -26,54 +24,9 @@ using dremo_settings_compatibility::SettingsType;
 using dremo_settings_compatibility::TaskInfo;
 
 constexpr uint32_t facade_class = 0xb2559cea;
-// The schema's main table, then the statistics and task tables.
-constexpr uint32_t main_table_class = 0x69fdebc9;
-constexpr uint32_t other_table_classes[] = {0xe3b6a52e, 0x7bcd1f8d};
 // The kind the job applies: file anti-virus settings, as a policy.
 constexpr uint32_t policy_kind = 0xa33d34e0;
 constexpr SettingsType policy_type{1};
-
-// A new object of the class through the module's factory, or null (reported).
-void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid) {
-  qor::IObjectFactory* factory = nullptr;
-  qor::result_t result = module.get_object_factory(locator, clsid, &factory);
-  void* object = nullptr;
-  if (qor::succeeded(result)) {
-    result = factory->CreateInstance(locator, iid, &object);
-    factory->Release();
-  }
-  if (qor::failed(result)) std::printf("job: class 0x%08x not created: 0x%08x\n", clsid, static_cast<unsigned>(result));
-  return qor::succeeded(result) ? object : nullptr;
-}
-
-// The host's metainfo provider over the schema: the statistics and task tables' descriptors,
-// the main table as the fallback.
-bool ServeSchema(const qorhost::Module& schema, qor::IServiceLocator* locator, qorhost::MetaInfoProvider& metainfo) {
-  for (const uint32_t clsid : other_table_classes) {
-    auto* table = static_cast<qor::IMetaInfoEnumerator*>(CreateObject(schema, locator, clsid, qor::IMetaInfoEnumerator::iid));
-    if (table == nullptr) return false;
-    qor::types::vector_t<uint32_t> ids;
-    if (qor::succeeded(table->EnumSerIds(&ids))) {
-      for (const uint32_t id : ids) {
-        const qor::StructDescriptor* descriptor = nullptr;
-        if (qor::succeeded(table->FindDescriptor(id, &descriptor)) && descriptor != nullptr) metainfo.provide(descriptor);
-      }
-    }
-    table->Release();
-  }
-  auto* main = static_cast<qor::IMetaInfoProvider*>(CreateObject(schema, locator, main_table_class, qor::IMetaInfoProvider::iid));
-  if (main == nullptr) return false;
-  metainfo.set_fallback(main);
-  main->Release();
-  return true;
-}
-
-bool ReadFile(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 std::string Json(qor::IServiceLocator* locator, const qor::any_struct_t& settings) {
   return meta::helpers::ToJson(locator, qor::struct_view_t{settings.object(), settings.descriptor(), nullptr}).c_str();
@@ -110,7 +63,7 @@ void PrintValues(const std::string& applied, const std::string& read) {
 }
 
 int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade* facade,
-                     const std::filesystem::path& policyFile, HostServices& services) {
+                     const std::filesystem::path& policyFile, const std::string& text, HostServices& services) {
   qor::types::vector_t<SettingsInfo> supported;
   const qor::result_t listed = facade->GetSupportedSettings(&supported, policy_type);
   std::printf("job: GetSupportedSettings(type 1) answers 0x%08x:", static_cast<unsigned>(listed));
@@ -126,18 +79,13 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   if (qor::failed(described) || descriptor == nullptr) return 1;
   std::printf("job: kind %s, id 0x%08x\n", descriptor->name, policy_kind);
 
-  std::string text;
-  if (!ReadFile(policyFile, text)) {
-    std::printf("job: cannot read %s\n", policyFile.c_str());
-    return 1;
-  }
   qor::IAllocator* allocator = nullptr;
   locator->GetInterface(qor::IAllocator::iid, 0, reinterpret_cast<void**>(&allocator));
   qor::any_struct_t policy;
   policy.emplace(descriptor, allocator);
   if (allocator != nullptr) allocator->Release();
   try {
-    meta::helpers::FromJson(locator, qor::string8_t(text.c_str()), policy_kind, policy.object());
+    meta::helpers::FromJson(locator, qor::string8_t(text.data(), text.size()), policy_kind, policy.object());
   } catch (const std::exception& e) {
     std::printf("job: %s is no policy of the kind: %s\n", policyFile.c_str(), e.what());
     return 1;
@@ -179,32 +127,36 @@ int ListTasks(ISettingsCompatibilityFacade* facade) {
   return qor::failed(listed) ? 1 : 0;
 }
 
+// A module's object served through the locator, which holds its reference until this ends.
+class LentService {
+ public:
+  LentService(qorhost::ServiceLocator& locator, uint32_t iid, qor::IObject* object) : locator_(locator), iid_(iid) {
+    locator_.provide(iid_, object);
+  }
+  LentService(const LentService&) = delete;
+  LentService& operator=(const LentService&) = delete;
+  ~LentService() { locator_.remove(iid_); }
+
+ private:
+  qorhost::ServiceLocator& locator_;
+  const uint32_t iid_;
+};
+
 }  // namespace
 
 int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
-                 qorhost::ServiceLocator& locator, HostServices& services) {
+                 const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services) {
   try {
-    const qorhost::Module schema(moduleDir / "setmorph_schema.so");
     const qorhost::Module setmorph(moduleDir / "setmorph.so");
     const qorhost::Module hallmark(moduleDir / "hallmark.so");
-    std::printf("job: loaded setmorph_schema, setmorph and hallmark\n");
-    auto metainfo = qorhost::Ref<qorhost::MetaInfoProvider>::make();
-    if (!ServeSchema(schema, &locator, *metainfo)) return 1;
-    locator.provide(qor::IMetaInfoProvider::iid, metainfo.get());
-
+    std::printf("job: loaded setmorph and hallmark\n");
     auto* facade = static_cast<ISettingsCompatibilityFacade*>(
         CreateObject(setmorph, &locator, facade_class, ISettingsCompatibilityFacade::iid));
-    int failures = 1;
-    if (facade != nullptr) {
-      // The settings levels ask the host for the module's own facade.
-      locator.provide(ISettingsCompatibilityFacade::iid, facade);
-      failures = ApplyAndReadBack(&locator, facade, policyFile, services) + ListTasks(facade);
-      locator.remove(ISettingsCompatibilityFacade::iid);
-      facade->Release();
-    }
-    metainfo->set_fallback(nullptr);
-    locator.remove(qor::IMetaInfoProvider::iid);
-    return failures;
+    if (facade == nullptr) return 1;
+    // The settings levels ask the host for the module's own facade.
+    const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade);
+    facade->Release();
+    return ApplyAndReadBack(&locator, facade, policyFile, policyText, services) + ListTasks(facade);
   } catch (const qorhost::ModuleLoadError& e) {
     std::fprintf(stderr, "job: %s\n", e.what());
     return 1;

@@ -1,0 +1,18 @@
+#include "module_object.h"
+
+#include <cstdio>
+
+#include "qor/interfaces/object_factory.h"
+
+void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid) {
+  qor::IObjectFactory* factory = nullptr;
+  qor::result_t result = module.get_object_factory(locator, clsid, &factory);
+  void* object = nullptr;
+  if (qor::succeeded(result)) {
+    result = factory->CreateInstance(locator, iid, &object);
+    factory->Release();
+  }
+  if (qor::failed(result))
+    std::printf("qorhost: class 0x%08x not created: 0x%08x\n", clsid, static_cast<unsigned>(result));
+  return qor::succeeded(result) ? object : nullptr;
+}
