@@ -224,8 +224,12 @@ TEST_F(DatetimeTest, BothWaysAroundEachChangeInThreeZones) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     hostenv::win32::set_time_zone(c.zone);
-    if (c.way != utc_to_local) EXPECT_EQ(LocalToUtc(utc(c.local)), utc(c.universal));
-    if (c.way != local_to_utc) EXPECT_EQ(UtcToLocal(utc(c.universal)), utc(c.local));
+    if (c.way != utc_to_local) {
+      EXPECT_EQ(LocalToUtc(utc(c.local)), utc(c.universal));
+    }
+    if (c.way != local_to_utc) {
+      EXPECT_EQ(UtcToLocal(utc(c.universal)), utc(c.local));
+    }
   }
 }
 
