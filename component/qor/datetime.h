@@ -56,13 +56,19 @@ int GetYearTimeZoneInformation(int year, TIME_ZONE_INFORMATION& zone);
 // The moment (local wall-clock ticks) a zone rule takes effect in a year: the nth weekday of
 // the rule's month, n = 5 meaning the last, at the rule's hour and minute.
 datetime_t TransitionTime(int year, const SYSTEMTIME& rule);
-// UTC minus local time at a UTC moment, in minutes. daylight asks for daylight handling on
-// entry and tells on return whether the moment lies in the year's daylight saving time;
-// without daylight handling the zone's base bias is answered.
-int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight);
+// The clock a moment is read on.
+enum class Clock { utc, local };
+// UTC minus local time at a moment, in minutes. daylight asks for daylight handling on entry
+// and tells on return whether the moment lies in the year's daylight saving time; without
+// daylight handling the zone's base bias is answered. On the local clock a wall-clock time
+// that the change to daylight time skips, or that the change back repeats, reads as
+// daylight time.
+int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight, Clock clock);
 
 // Seconds to add to a UTC time to get the local time at that moment.
 int64_t LocalOffsetSeconds(datetime_t time);
+// A local wall-clock time to UTC, by the rules of the local moment (see GetBiasForYear for the
+// hours that a change skips or repeats).
 datetime_t LocalToUtc(datetime_t time);
 datetime_t UtcToLocal(datetime_t time);
 // The local wall-clock time of a UTC moment.

@@ -95,7 +95,7 @@ datetime_t TransitionTime(int year, const SYSTEMTIME& rule) {
   return ToDatetime(time);
 }
 
-int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight) {
+int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight, Clock clock) {
   TIME_ZONE_INFORMATION zone{};
   const int rules = GetYearTimeZoneInformation(year, zone);
   if (rules == bias_only) {
@@ -108,11 +108,15 @@ int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight) {
   if (!daylight) return zone.Bias;
 
   // The rules give local wall-clock times: the daylight start in standard time, the
-  // standard start in daylight time. Moved to UTC, they compare with the moment.
-  const datetime_t daylight_start =
-      TransitionTime(year, zone.DaylightDate) + int64_t{zone.Bias + zone.StandardBias} * ticks_per_minute;
-  const datetime_t standard_start =
-      TransitionTime(year, zone.StandardDate) + int64_t{zone.Bias + zone.DaylightBias} * ticks_per_minute;
+  // standard start in daylight time. A local moment compares with them as they are, a UTC
+  // moment with them moved to UTC. On the local clock the hour that the change to daylight
+  // time skips, and the first pass of the hour that the change back repeats, thus read as
+  // daylight time.
+  const bool on_utc = clock == Clock::utc;
+  const int64_t to_utc_in_standard = on_utc ? int64_t{zone.Bias + zone.StandardBias} * ticks_per_minute : 0;
+  const int64_t to_utc_in_daylight = on_utc ? int64_t{zone.Bias + zone.DaylightBias} * ticks_per_minute : 0;
+  const datetime_t daylight_start = TransitionTime(year, zone.DaylightDate) + to_utc_in_standard;
+  const datetime_t standard_start = TransitionTime(year, zone.StandardDate) + to_utc_in_daylight;
   if (daylight_start <= standard_start) {
     daylight = daylight_start <= moment && moment < standard_start;
   } else {
@@ -121,7 +125,10 @@ int32_t GetBiasForYear(int year, datetime_t moment, bool& daylight) {
   return zone.Bias + (daylight ? zone.DaylightBias : zone.StandardBias);
 }
 
-int64_t LocalOffsetSeconds(datetime_t time) {
+namespace {
+
+// Seconds to add to UTC to get local time at a moment read on the given clock.
+int64_t OffsetSeconds(datetime_t time, Clock clock) {
   const calendar_t calendar = ToCalendar(time);
   SYSTEMTIME whole_second{};
   whole_second.wYear = calendar.year;
@@ -133,10 +140,14 @@ int64_t LocalOffsetSeconds(datetime_t time) {
   FILETIME moment{};
   SystemTimeToFileTime(whole_second, moment);
   bool daylight = true;
-  return -60 * int64_t{GetBiasForYear(calendar.year, ToDatetime(moment), daylight)};
+  return -60 * int64_t{GetBiasForYear(calendar.year, ToDatetime(moment), daylight, clock)};
 }
 
-datetime_t LocalToUtc(datetime_t time) { return time - LocalOffsetSeconds(time) * ticks_per_second; }
+}  // namespace
+
+int64_t LocalOffsetSeconds(datetime_t time) { return OffsetSeconds(time, Clock::utc); }
+
+datetime_t LocalToUtc(datetime_t time) { return time - OffsetSeconds(time, Clock::local) * ticks_per_second; }
 
 datetime_t UtcToLocal(datetime_t time) { return time + LocalOffsetSeconds(time) * ticks_per_second; }
 

@@ -46,5 +46,7 @@ inline TIME_ZONE_INFORMATION zone(LONG bias, SYSTEMTIME standard = {}, SYSTEMTIM
 inline const TIME_ZONE_INFORMATION central_europe = zone(-60, rule(10, 0, 5, 3), rule(3, 0, 5, 2));
 inline const TIME_ZONE_INFORMATION us_eastern = zone(300, rule(11, 0, 1, 2), rule(3, 0, 2, 2));
 inline const TIME_ZONE_INFORMATION sydney = zone(-600, rule(4, 0, 1, 3), rule(10, 0, 1, 2));
+// Three and a half hours behind UTC in winter, two and a half in summer.
+inline const TIME_ZONE_INFORMATION newfoundland = zone(210, rule(11, 0, 1, 2), rule(3, 0, 2, 2));
 
 }  // namespace test_time

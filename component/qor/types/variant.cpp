@@ -1,7 +1,9 @@
 #include "qor/types/variant.h"
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace qor::types {
@@ -46,6 +48,65 @@ void variant_t::construct(uint32_t kind, const T& source) {
 }
 
 void variant_t::assign_uint32(uint32_t value) noexcept { construct(uint32, value); }
+
+namespace {
+
+// The kinds run from the 8-bit to the 64-bit integer, the signed ones first.
+template <typename Integer>
+constexpr uint32_t IntegerKind() noexcept {
+  constexpr uint32_t width_step = sizeof(Integer) == 1 ? 0 : sizeof(Integer) == 2 ? 1 : sizeof(Integer) == 4 ? 2 : 3;
+  return (std::is_signed_v<Integer> ? variant_t::int8 : variant_t::uint8) + width_step;
+}
+
+template <typename Integer>
+uint64_t Widened(const unsigned char* value) noexcept {
+  Integer held;
+  std::memcpy(&held, value, sizeof held);
+  if constexpr (std::is_signed_v<Integer>) {
+    return static_cast<uint64_t>(static_cast<int64_t>(held));
+  } else {
+    return held;
+  }
+}
+
+}  // namespace
+
+template <typename Integer>
+void variant_t::assign_integer(Integer value) noexcept {
+  construct(IntegerKind<Integer>(), value);
+}
+
+template void variant_t::assign_integer(int8_t) noexcept;
+template void variant_t::assign_integer(int16_t) noexcept;
+template void variant_t::assign_integer(int32_t) noexcept;
+template void variant_t::assign_integer(int64_t) noexcept;
+template void variant_t::assign_integer(uint8_t) noexcept;
+template void variant_t::assign_integer(uint16_t) noexcept;
+template void variant_t::assign_integer(uint32_t) noexcept;
+template void variant_t::assign_integer(uint64_t) noexcept;
+
+std::optional<uint64_t> variant_t::integer() const noexcept {
+  switch (kind_) {
+    case int8:
+      return Widened<int8_t>(value_);
+    case int16:
+      return Widened<int16_t>(value_);
+    case int32:
+      return Widened<int32_t>(value_);
+    case int64:
+      return Widened<int64_t>(value_);
+    case uint8:
+      return Widened<uint8_t>(value_);
+    case uint16:
+      return Widened<uint16_t>(value_);
+    case uint32:
+      return Widened<uint32_t>(value_);
+    case uint64:
+      return Widened<uint64_t>(value_);
+    default:
+      return std::nullopt;
+  }
+}
 
 void variant_t::assign_object(IObject* held) noexcept {
   if (held != nullptr) held->AddRef();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "qor/any_struct.h"
 #include "qor/interfaces/object.h"
@@ -16,7 +17,15 @@ class variant_t {
  public:
   enum kind_t : uint32_t {
     empty = 0,
+    // The integers, signed and unsigned, each held at its own width.
+    int8 = 3,
+    int16 = 4,
+    int32 = 5,
+    int64 = 6,
+    uint8 = 7,
+    uint16 = 8,
     uint32 = 9,
+    uint64 = 10,
     // A counted interface reference.
     object = 13,
     string8 = 14,
@@ -39,6 +48,9 @@ class variant_t {
   // Each stores a copy (or a new reference) in place of the current value. A copy that
   // throws (std::bad_alloc) leaves the variant empty.
   void assign_uint32(uint32_t value) noexcept;
+  // Stores the integer under the kind of its type: one of the eight integer types of the kinds.
+  template <typename Integer>
+  void assign_integer(Integer value) noexcept;
   void assign_object(IObject* object) noexcept;
   void assign_string8(const string8_t& text);
   void assign_string16(const string16_t& text);
@@ -46,6 +58,8 @@ class variant_t {
   void assign_bytes(const blob_t& bytes);
 
   uint32_t kind() const noexcept { return kind_; }
+  // The value of an integer kind, sign-extended from a signed one; nothing for any other kind.
+  std::optional<uint64_t> integer() const noexcept;
   // The value of the matching kind; undefined for any other kind.
   uint32_t as_uint32() const noexcept { return *reinterpret_cast<const uint32_t*>(value_); }
   IObject* as_object() const noexcept { return *reinterpret_cast<IObject* const*>(value_); }

@@ -63,21 +63,27 @@ const qor::StructDescriptor* Descriptor(MetaInfoProviderCache& providerCache, ui
 
 namespace {
 
+// `base` is where the record of `serId` starts in the outermost structure: every position,
+// nested or not, is compared with the range in that structure's bytes, so a range may start
+// before a nested record, or inside it, at any depth.
+void AppendOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId, uint64_t base,
+                   uint32_t begin, uint32_t end, bool enterNested) {
+  if (serId == policy_bits_base_id || serId == unwalked_id) return;
+  const qor::StructDescriptor* const descriptor = Descriptor(providerCache, serId);
+  for (const qor::FieldDescriptor* row = descriptor->fields; row->flags != tollen::field_flags::terminator; ++row) {
+    const uint64_t offset = base + row->offset;
+    if (enterNested && Entered(*row)) {
+      AppendOffsets(out, providerCache, row->code, offset, begin, end, true);
+    } else if (offset >= begin && offset + row->size <= end) {
+      out.push_back(static_cast<uint32_t>(offset));
+    }
+  }
+}
+
 void CollectOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId, uint32_t begin,
                     uint32_t end, bool enterNested) {
   out.clear();
-  if (serId == policy_bits_base_id || serId == unwalked_id) return;
-  const qor::StructDescriptor* const descriptor = Descriptor(providerCache, serId);
-  std::vector<uint32_t> nested;
-  for (const qor::FieldDescriptor* row = descriptor->fields; row->flags != tollen::field_flags::terminator; ++row) {
-    const uint32_t offset = row->offset;
-    if (enterNested && Entered(*row)) {
-      CollectOffsets(nested, providerCache, row->code, begin - offset, end - offset, true);
-      for (uint32_t inner : nested) out.push_back(inner + offset);
-    } else if (offset >= begin && offset + row->size <= end) {
-      out.push_back(offset);
-    }
-  }
+  AppendOffsets(out, providerCache, serId, 0, begin, end, enterNested);
 }
 
 void SetFlagsAt(cPolicyBitsStruct& structure, const std::vector<uint32_t>& offsets, bool mandatory, bool locked) {

@@ -16,6 +16,10 @@ qor::result_t PersistentData::GetValue(const qor::string16_t& name, qor::types::
     value.assign_string16(qor::string16_t(found->second.data(), found->second.size()));
     return answered;
   }
+  if (const auto found = others_.find(key); found != others_.end()) {
+    found->second(value);
+    return answered;
+  }
   return qor::results::not_found;
 }
 
@@ -25,9 +29,11 @@ qor::result_t PersistentData::SetValue(const qor::string16_t& name, const qor::t
   const std::u16string key(name.data(), name.size());
   switch (value.kind()) {
     case qor::types::variant_t::uint32:
+      others_.erase(key);
       numbers_[key] = value.as_uint32();
       return answered;
     case qor::types::variant_t::string16:
+      others_.erase(key);
       texts_[key] = std::u16string(value.as_string16().data(), value.as_string16().size());
       return answered;
     default:

@@ -19,9 +19,9 @@ using MetaInfoProviderCache = qor::objptr_t<qor::IMetaInfoProvider>;
 
 // The offsets (relative to the structure) of the fields of structure `serId` that lie wholly
 // within [begin, end), in descriptor order. Structures held by value and base parts are
-// entered, with the bounds taken relative to them as unsigned numbers, so a range that starts
-// before such a part takes none of its fields. The policy-bits base (0x600) and 0x9BBB2D86
-// have none. The descriptor comes from the root, else from the provider in `providerCache`
+// entered at any depth, their fields taken at their positions in structure `serId`, so a
+// range that covers such a part whole takes all of its fields. The policy-bits base (0x600)
+// and 0x9BBB2D86 have none. The descriptor comes from the root, else from the provider in `providerCache`
 // (fetched through the root's locator when empty); a provider that cannot be had, or one
 // that does not know the id, throws qor::CheckResultFailedException with nothing appended.
 void CollectFieldOffsets(std::vector<uint32_t>& out, MetaInfoProviderCache& providerCache, uint32_t serId,

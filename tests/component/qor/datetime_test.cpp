@@ -170,6 +170,69 @@ TEST_F(DatetimeTest, DaylightSavingInBothHemispheres) {
   }
 }
 
+// Each change read from both clocks: the half hour before it, inside the hour that it skips or
+// repeats, and after it. A row converts both ways unless it names one way: the skipped hour
+// has no UTC moment of its own (it reads as daylight time), the repeated hour has two (its
+// local reading is the first, in daylight time).
+TEST_F(DatetimeTest, BothWaysAroundEachChangeInThreeZones) {
+  enum Way { both, local_to_utc, utc_to_local };
+  struct Case {
+    const char* name;
+    const TIME_ZONE_INFORMATION& zone;
+    SYSTEMTIME local;
+    SYSTEMTIME universal;
+    Way way;
+  };
+  const Case cases[] = {
+      // 02:00 CET turns 03:00 CEST on 31 March 2024, 03:00 CEST turns 02:00 CET on 27 October.
+      {"Europe before daylight", central_europe, at(2024, 3, 31, 1, 30), at(2024, 3, 31, 0, 30), both},
+      {"Europe skipped hour", central_europe, at(2024, 3, 31, 2, 30), at(2024, 3, 31, 0, 30), local_to_utc},
+      {"Europe after daylight starts", central_europe, at(2024, 3, 31, 3, 30), at(2024, 3, 31, 1, 30), both},
+      {"Europe before standard", central_europe, at(2024, 10, 27, 1, 30), at(2024, 10, 26, 23, 30), both},
+      {"Europe repeated hour, first", central_europe, at(2024, 10, 27, 2, 30), at(2024, 10, 27, 0, 30), both},
+      {"Europe repeated hour, second", central_europe, at(2024, 10, 27, 2, 30), at(2024, 10, 27, 1, 30),
+       utc_to_local},
+      {"Europe after standard starts", central_europe, at(2024, 10, 27, 3, 30), at(2024, 10, 27, 2, 30), both},
+      // 02:00 EST turns 03:00 EDT on 10 March 2024, 02:00 EDT turns 01:00 EST on 3 November.
+      {"US before daylight", us_eastern, at(2024, 3, 10, 1, 30), at(2024, 3, 10, 6, 30), both},
+      {"US skipped hour", us_eastern, at(2024, 3, 10, 2, 30), at(2024, 3, 10, 6, 30), local_to_utc},
+      {"US after daylight starts", us_eastern, at(2024, 3, 10, 3, 30), at(2024, 3, 10, 7, 30), both},
+      {"US morning after daylight starts", us_eastern, at(2024, 3, 10, 5), at(2024, 3, 10, 9), both},
+      {"US before standard", us_eastern, at(2024, 11, 3, 0, 30), at(2024, 11, 3, 4, 30), both},
+      {"US repeated hour, first", us_eastern, at(2024, 11, 3, 1, 30), at(2024, 11, 3, 5, 30), both},
+      {"US repeated hour, second", us_eastern, at(2024, 11, 3, 1, 30), at(2024, 11, 3, 6, 30), utc_to_local},
+      {"US after standard starts", us_eastern, at(2024, 11, 3, 2, 30), at(2024, 11, 3, 7, 30), both},
+      // 03:00 AEDT turns 02:00 AEST on 7 April 2024, 02:00 AEST turns 03:00 AEDT on 6 October.
+      {"Sydney before standard", sydney, at(2024, 4, 7, 1, 30), at(2024, 4, 6, 14, 30), both},
+      {"Sydney repeated hour, first", sydney, at(2024, 4, 7, 2, 30), at(2024, 4, 6, 15, 30), both},
+      {"Sydney repeated hour, second", sydney, at(2024, 4, 7, 2, 30), at(2024, 4, 6, 16, 30), utc_to_local},
+      {"Sydney after standard starts", sydney, at(2024, 4, 7, 3, 30), at(2024, 4, 6, 17, 30), both},
+      {"Sydney evening before daylight", sydney, at(2024, 10, 5, 20), at(2024, 10, 5, 10), both},
+      {"Sydney before daylight", sydney, at(2024, 10, 6, 1, 30), at(2024, 10, 5, 15, 30), both},
+      {"Sydney skipped hour", sydney, at(2024, 10, 6, 2, 30), at(2024, 10, 5, 15, 30), local_to_utc},
+      {"Sydney after daylight starts", sydney, at(2024, 10, 6, 3, 30), at(2024, 10, 5, 16, 30), both},
+      // 02:00 at UTC-3:30 turns 03:00 at UTC-2:30 on 10 March 2024, and back on 3 November.
+      {"Newfoundland before daylight", newfoundland, at(2024, 3, 10, 1, 30), at(2024, 3, 10, 5), both},
+      {"Newfoundland skipped hour", newfoundland, at(2024, 3, 10, 2, 30), at(2024, 3, 10, 5), local_to_utc},
+      {"Newfoundland after daylight starts", newfoundland, at(2024, 3, 10, 3, 30), at(2024, 3, 10, 6), both},
+      {"Newfoundland before standard", newfoundland, at(2024, 11, 3, 0, 30), at(2024, 11, 3, 3), both},
+      {"Newfoundland repeated hour, first", newfoundland, at(2024, 11, 3, 1, 30), at(2024, 11, 3, 4), both},
+      {"Newfoundland repeated hour, second", newfoundland, at(2024, 11, 3, 1, 30), at(2024, 11, 3, 5),
+       utc_to_local},
+      {"Newfoundland after standard starts", newfoundland, at(2024, 11, 3, 2, 30), at(2024, 11, 3, 6), both},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostenv::win32::set_time_zone(c.zone);
+    if (c.way != utc_to_local) {
+      EXPECT_EQ(LocalToUtc(utc(c.local)), utc(c.universal));
+    }
+    if (c.way != local_to_utc) {
+      EXPECT_EQ(UtcToLocal(utc(c.universal)), utc(c.local));
+    }
+  }
+}
+
 TEST_F(DatetimeTest, TransitionRules) {
   struct Case {
     int year;
@@ -223,14 +286,14 @@ TEST_F(DatetimeTest, AZoneWithoutDaylightRulesHasOnlyItsBias) {
   TIME_ZONE_INFORMATION rules{};
   EXPECT_EQ(GetYearTimeZoneInformation(2024, rules), 0);
   bool daylight = true;
-  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -330);
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight, Clock::utc), -330);
   EXPECT_FALSE(daylight);
 
   hostenv::win32::set_time_zone(central_europe);
   daylight = false;
-  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -60) << "no daylight handling asked";
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight, Clock::utc), -60) << "no daylight handling asked";
   daylight = true;
-  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight), -120);
+  EXPECT_EQ(GetBiasForYear(2024, utc(at(2024, 7, 1)), daylight, Clock::utc), -120);
   EXPECT_TRUE(daylight);
 }
 

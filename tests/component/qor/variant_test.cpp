@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 
 #include "hostenv/win32_controls.h"
 #include "qorhost/allocator.h"
@@ -93,6 +94,36 @@ TEST_F(Variant, AssigningItsOwnValueKeepsIt) {
   v.assign_string8(qor::string8_t("a narrow text that needs a heap block"));
   v.assign_string8(v.as_string8());
   EXPECT_EQ(v.as_string8(), "a narrow text that needs a heap block");
+}
+
+TEST_F(Variant, IntegersKeepTheirKindAndWidenBySign) {
+  variant_t v;
+  const auto check = [&](uint32_t kind, uint64_t widened) {
+    EXPECT_EQ(v.kind(), kind);
+    EXPECT_EQ(v.integer(), std::optional<uint64_t>(widened));
+  };
+  v.assign_integer(int8_t{-2});
+  check(3, 0xFFFFFFFFFFFFFFFEull);
+  v.assign_integer(int16_t{-300});
+  check(4, static_cast<uint64_t>(int64_t{-300}));
+  v.assign_integer(int32_t{0x7FFFFFFF});
+  check(5, 0x7FFFFFFFull);
+  v.assign_integer(int64_t{-0x100000000});
+  check(6, 0xFFFFFFFF00000000ull);
+  v.assign_integer(uint8_t{0xFE});
+  check(7, 0xFEull);
+  v.assign_integer(uint16_t{0xFFFE});
+  check(8, 0xFFFEull);
+  v.assign_integer(uint32_t{0xFFFFFFFE});
+  check(9, 0xFFFFFFFEull);
+  EXPECT_EQ(v.as_uint32(), 0xFFFFFFFEu);
+  v.assign_integer(uint64_t{0x123456789ABCDEF0});
+  check(10, 0x123456789ABCDEF0ull);
+
+  v.assign_string16(qor::string16_t(u"5"));
+  EXPECT_EQ(v.integer(), std::nullopt);
+  v.reset();
+  EXPECT_EQ(v.integer(), std::nullopt);
 }
 
 TEST_F(Variant, ACopyThatThrowsLeavesTheVariantEmpty) {

@@ -2,8 +2,10 @@
 
 // Doubles of the host's stores: persistent values, aggregated settings and the subscription
 // to service settings events.
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/compatibility_layer/aggregated_settings_store.h"
@@ -14,14 +16,20 @@
 
 namespace qorhost {
 
-// Values of kind 9 (32-bit numbers) and 15 (UTF-16 texts) by name; a missing value answers
-// 0x8000004C.
+// Values of kind 9 (32-bit numbers) and 15 (UTF-16 texts) by name, and values of other kinds
+// that a test gives; a missing value answers 0x8000004C.
 class PersistentData final : public RefCounted<PersistentData, IPersistentData>, public RecordingDouble {
  public:
   qor::result_t QOR_CALL GetValue(const qor::string16_t& name, qor::types::variant_t& value) override;
   qor::result_t QOR_CALL SetValue(const qor::string16_t& name, const qor::types::variant_t& value) override;
 
   void set(const std::u16string& name, uint32_t value) { numbers_[name] = value; }
+  // A value of any other kind: GetValue hands it out through `fill` until SetValue replaces it.
+  void set_other(const std::u16string& name, std::function<void(qor::types::variant_t&)> fill) {
+    numbers_.erase(name);
+    texts_.erase(name);
+    others_[name] = std::move(fill);
+  }
   // The number kept under the name, or nothing.
   const uint32_t* number(const std::u16string& name) const;
 
@@ -31,6 +39,7 @@ class PersistentData final : public RefCounted<PersistentData, IPersistentData>,
 
   std::map<std::u16string, uint32_t> numbers_;
   std::map<std::u16string, std::u16string> texts_;
+  std::map<std::u16string, std::function<void(qor::types::variant_t&)>> others_;
 };
 
 // Keeps each save's profiles; the operation it hands back counts its starts and tells the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -53,15 +54,115 @@ TEST_F(CollectFieldOffsets, TakesTheFieldsThatLieWhollyInTheRange) {
       {byte_, byte_ + 1, {byte_}},
       {record_, record_ + uint32_t(sizeof(cIpV6Address)), {address, scope, zone}},
       {scope, record_ + uint32_t(sizeof(cIpV6Address)), {scope, zone}},
-      // A range that begins before the record takes none of its fields.
-      {byte_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {byte_, list_}},
-      {0, name_ + uint32_t(sizeof(cStringObj)), {first_, hidden_, byte_, list_, wide_, name_}},
+      // A range that begins before the record takes its fields with the others.
+      {byte_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {byte_, address, scope, zone, list_}},
+      {0, name_ + uint32_t(sizeof(cStringObj)), {first_, hidden_, byte_, address, scope, zone, list_, wide_, name_}},
       {list_, list_ + uint32_t(sizeof(cVector<uint32_t>)), {list_}},
       {wide_, wide_ + 8, {wide_}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << "[" << row.begin << ", " << row.end << ")");
     EXPECT_EQ(Collect(id, row.begin, row.end), row.expected);
+  }
+}
+
+// Records held by value three levels deep; each has a word before the record inside it, so no
+// record starts where the one holding it does.
+struct cDepth3 {
+  uint32_t m_a = 0;
+  uint32_t m_b = 0;
+};
+struct cDepth2 {
+  uint32_t m_x = 0;
+  cDepth3 m_inner;
+  uint32_t m_y = 0;
+};
+struct cDepth1 {
+  uint32_t m_p = 0;
+  cDepth2 m_inner;
+  uint32_t m_q = 0;
+};
+struct cNested {
+  uint32_t m_head = 0;
+  cDepth1 m_inner;
+  uint32_t m_tail = 0;
+};
+
+constexpr uint32_t nested_id = 0x7E570010u;
+constexpr uint32_t depth1_id = 0x7E570011u;
+constexpr uint32_t depth2_id = 0x7E570012u;
+constexpr uint32_t depth3_id = 0x7E570013u;
+
+constexpr qor::FieldDescriptor Word(const char* name, uint32_t offset) {
+  return {qor::type_codes::uint32, name, 0, offset, 4, 0, 0, nullptr, 0};
+}
+constexpr qor::NestedTypeRecord RecordOf(uint32_t size) {
+  return {2, 0, tollen::field_flags::embedded, 2, size, 0, nullptr, 0};
+}
+constexpr qor::FieldDescriptor Record(uint32_t id, const char* name, uint32_t offset,
+                                      const qor::NestedTypeRecord& record) {
+  return {id, name, tollen::field_flags::embedded, offset, 0, 0, 0, &record, 0};
+}
+
+const qor::NestedTypeRecord depth1_record = RecordOf(sizeof(cDepth1));
+const qor::NestedTypeRecord depth2_record = RecordOf(sizeof(cDepth2));
+const qor::NestedTypeRecord depth3_record = RecordOf(sizeof(cDepth3));
+const qor::FieldDescriptor depth3_fields[] = {Word("a", offsetof(cDepth3, m_a)), Word("b", offsetof(cDepth3, m_b)),
+                                              qor::terminator_field};
+const qor::FieldDescriptor depth2_fields[] = {Word("x", offsetof(cDepth2, m_x)),
+                                              Record(depth3_id, "inner", offsetof(cDepth2, m_inner), depth3_record),
+                                              Word("y", offsetof(cDepth2, m_y)), qor::terminator_field};
+const qor::FieldDescriptor depth1_fields[] = {Word("p", offsetof(cDepth1, m_p)),
+                                              Record(depth2_id, "inner", offsetof(cDepth1, m_inner), depth2_record),
+                                              Word("q", offsetof(cDepth1, m_q)), qor::terminator_field};
+const qor::FieldDescriptor nested_fields[] = {Word("head", offsetof(cNested, m_head)),
+                                              Record(depth1_id, "inner", offsetof(cNested, m_inner), depth1_record),
+                                              Word("tail", offsetof(cNested, m_tail)), qor::terminator_field};
+const qor::StructDescriptor nested_descriptors[] = {
+    {nested_id, "cNested", sizeof(cNested), nested_fields, nullptr},
+    {depth1_id, "cDepth1", sizeof(cDepth1), depth1_fields, nullptr},
+    {depth2_id, "cDepth2", sizeof(cDepth2), depth2_fields, nullptr},
+    {depth3_id, "cDepth3", sizeof(cDepth3), depth3_fields, nullptr},
+};
+
+class NestedRecordWalk : public CollectFieldOffsets {
+ protected:
+  NestedRecordWalk() {
+    for (const qor::StructDescriptor& descriptor : nested_descriptors) provider_->provide(&descriptor);
+  }
+  uint32_t At(const void* member) const {
+    return static_cast<uint32_t>(reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&n_));
+  }
+
+  cNested n_;
+};
+
+// Every field of a record nested one, two or three levels down is taken at its place in the
+// outermost structure, wherever the range starts and ends.
+TEST_F(NestedRecordWalk, TakesTheFieldsOfRecordsAtEveryDepth) {
+  const cDepth1& one = n_.m_inner;
+  const cDepth2& two = one.m_inner;
+  const cDepth3& three = two.m_inner;
+  const uint32_t head = At(&n_.m_head), p = At(&one.m_p), x = At(&two.m_x), a = At(&three.m_a), b = At(&three.m_b),
+                 y = At(&two.m_y), q = At(&one.m_q), tail = At(&n_.m_tail);
+  const struct {
+    const char* name;
+    uint32_t begin;
+    uint32_t end;
+    Offsets expected;
+  } rows[] = {
+      {"the whole structure", 0, uint32_t(sizeof(cNested)), {head, p, x, a, b, y, q, tail}},
+      {"the record one level down", At(&one), At(&one) + uint32_t(sizeof(cDepth1)), {p, x, a, b, y, q}},
+      {"the record two levels down", At(&two), At(&two) + uint32_t(sizeof(cDepth2)), {x, a, b, y}},
+      {"the record three levels down", At(&three), At(&three) + uint32_t(sizeof(cDepth3)), {a, b}},
+      {"one field three levels down", a, a + 4, {a}},
+      {"from inside the deepest record on", b, tail + 4, {b, y, q, tail}},
+      {"up to the middle of the record two levels down", head, x + 4, {head, p, x}},
+      {"a range that holds no field whole", a + 1, b + 3, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Collect(nested_id, row.begin, row.end), row.expected);
   }
 }
 

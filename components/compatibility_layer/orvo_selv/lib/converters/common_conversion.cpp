@@ -35,9 +35,10 @@ void StoreHalves(cIpV6Address& address, const IpV6Halves& halves) noexcept {
 
 }  // namespace
 
-void ReadIpAddress(const cIpAddressStruct& address, qor::blob_t& octets, qor::string16_t& zone,
-                   const AddressCheckSite& site) {
-  switch (address.m_version) {
+void ReadIpAddress(const cIpAddressStruct& address, AddressVersionWidth width, qor::blob_t& octets,
+                   qor::string16_t& zone, const AddressCheckSite& site) {
+  const uint32_t version = width == AddressVersionWidth::byte ? address.m_version & 0xFFu : address.m_version;
+  switch (version) {
     case no_address:
       break;
     case ipv4_version:
@@ -50,7 +51,7 @@ void ReadIpAddress(const cIpAddressStruct& address, qor::blob_t& octets, qor::st
       break;
     }
     default:
-      throw qor::CheckFailedException(site.file, site.unknownVersionLine) << " - " << address.m_version << "!";
+      throw qor::CheckFailedException(site.file, site.unknownVersionLine) << " - " << version << "!";
   }
 }
 
@@ -80,7 +81,7 @@ void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpA
 
 dremo_settings_compatibility::orvo::IpAddress ToQorIpAddress(const cIpAddressStruct& address) {
   dremo_settings_compatibility::orvo::IpAddress converted;
-  ReadIpAddress(address, converted.octets, converted.zoneIPv6, common_conversion_site);
+  ReadIpAddress(address, AddressVersionWidth::word, converted.octets, converted.zoneIPv6, common_conversion_site);
   return converted;
 }
 

@@ -17,10 +17,14 @@ struct AddressCheckSite {
   int32_t unexpectedOctetsLine;
 };
 
+// How much of the version word a reader takes: the settings hold the version in all 32 bits,
+// the firewall statistics only in the low byte.
+enum class AddressVersionWidth { word, byte };
+
 // The address's octets (none, 4 or 16) and, for IPv6, its zone. A version other than 0, 4 or
 // 6 throws qor::CheckFailedException at the site with " - " version "!".
-void ReadIpAddress(const cIpAddressStruct& address, qor::blob_t& octets, qor::string16_t& zone,
-                   const AddressCheckSite& site);
+void ReadIpAddress(const cIpAddressStruct& address, AddressVersionWidth width, qor::blob_t& octets,
+                   qor::string16_t& zone, const AddressCheckSite& site);
 // Version, number and zone of `target` from 0, 4 or 16 octets; any other count throws
 // qor::CheckFailedException at the site with " Unexpected number of octets : " count "!".
 void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpAddressStruct& target,

@@ -606,11 +606,7 @@ void DeviceControlSettingsConverter::ApplySettings(DeviceControlSettingsConverte
 
   const FileOperationsMonitoringSettings& monitoring = settings.fileOperationsMonitoringSettings;
   AssignRecord(product.m_fileMonitoring, ToProduct(monitoring, tracer), apply_settings_line);
-  // A walk over the whole record leaves out the fields of the formats record inside it, which
-  // take the flags of their own walk.
   SetPolicyFlags(structure.Field(product.m_fileMonitoring), monitoring.enable.QXPOLV_Mnd,
-                 monitoring.enable.QXPOLV_ValLck);
-  SetPolicyFlags(structure.Field(product.m_fileMonitoring.m_formats), monitoring.enable.QXPOLV_Mnd,
                  monitoring.enable.QXPOLV_ValLck);
 
   const AntiBridgingSettings& antiBridging = settings.antiBridgingSettings;

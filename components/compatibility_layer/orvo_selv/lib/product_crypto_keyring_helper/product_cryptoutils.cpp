@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -574,7 +575,10 @@ void WriteTransformFailStatistic(qor::IServiceLocator* locator, TransformType ty
   const qor::result_t got = store->GetValue(count_name, count);
   if (got != 0 && std::find(std::begin(absent_values), std::end(absent_values), got) == std::end(absent_values))
     throw qor::CheckResultFailedException(cryptoutils_file, get_count_line, got);
-  const uint32_t previous = got == 0 && count.kind() == qor::types::variant_t::uint32 ? count.as_uint32() : 0;
+  // A count kept as another integer goes on from its low 32 bits; a value that is no integer
+  // starts the count again.
+  const std::optional<uint64_t> stored = got == 0 ? count.integer() : std::nullopt;
+  const uint32_t previous = stored ? static_cast<uint32_t>(*stored) : 0;
   count.assign_uint32(previous + 1);
   if (const qor::result_t set = store->SetValue(count_name, count); qor::failed(set))
     throw qor::CheckResultFailedException(cryptoutils_file, set_count_line, set);

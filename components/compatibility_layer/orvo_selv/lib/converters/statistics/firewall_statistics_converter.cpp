@@ -17,7 +17,8 @@ constexpr tq_qor::AddressCheckSite address_site{
 
 Statistics::IpAddress AddressOf(const cIpAddressStruct& address) {
   Statistics::IpAddress converted{};
-  tq_qor::ReadIpAddress(address, converted.octets, converted.zoneIPv6, address_site);
+  tq_qor::ReadIpAddress(address, tq_qor::AddressVersionWidth::byte, converted.octets, converted.zoneIPv6,
+                        address_site);
   return converted;
 }
 

@@ -99,6 +99,9 @@ TEST_F(AddressConversion, OtherVersionsAndOctetCountsFailWithTheirTexts) {
   cIpAddressStruct unknown;
   unknown.m_version = 5;
   EXPECT_EQ(FailureOf([&] { tq_qor::ToQorIpAddress(unknown); }, "common_conversion", 64), u" - 5!");
+  // The settings read the whole version word, unlike the firewall statistics.
+  unknown.m_version = 0x104;
+  EXPECT_EQ(FailureOf([&] { tq_qor::ToQorIpAddress(unknown); }, "common_conversion", 64), u" - 260!");
 }
 
 }  // namespace

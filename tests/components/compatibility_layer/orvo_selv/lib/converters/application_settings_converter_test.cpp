@@ -526,6 +526,23 @@ TEST_F(ApplicationSettingsConverterTest, TheDeliveryRecordTakesBothSwitchesAndKe
   }
 }
 
+// The delivery switches lie in a record inside the delivery record; the e-mail switch's flags
+// must reach their own bits, which a read-back does not show (it takes the record's first field).
+TEST_F(ApplicationSettingsConverterTest, TheEmailSwitchFlagsEveryFieldOfTheDeliveryRecordAtAnyDepth) {
+  const cEventDeliverySettings& delivery = product_.m_eventDelivery;
+  for (const FlagPair flags : flag_pairs) {
+    SCOPED_TRACE(testing::Message() << "mandatory " << flags.mandatory << ", locked " << flags.locked);
+    app::Settings in;
+    SetFlags(in.notifications.email.enabled, flags);
+    Apply(in);
+    ExpectMemberFlags(product_, delivery.m_bytes8, flags);
+    ExpectMemberFlags(product_, delivery.m_flags.m_word8, flags);
+    ExpectMemberFlags(product_, delivery.m_flags.m_emailDelivery, flags);
+    ExpectMemberFlags(product_, delivery.m_flags.m_syslogDelivery, flags);
+    ExpectMemberFlags(product_, delivery.m_word48, flags);
+  }
+}
+
 TEST_F(ApplicationSettingsConverterTest, TheMailScheduleIsBuiltAnewAndLockedByItsType) {
   cStructE2B80200& schedule = product_.m_mailSchedule;
   const uint32_t week[] = {1, 2, 0, 0, 0, 0, 1};

@@ -265,6 +265,53 @@ TEST_F(QorScheduleConversion, OnceStartsAtItsLocalTimeAndTheTimeoutTravelsAlong)
   EXPECT_EQ(back.workingTimeout, 3600u);
 }
 
+// A start on the local clock near a change of daylight saving time: the scheduler gets the
+// UTC moment of that wall-clock time, and the schedule reads back as written.
+TEST_F(QorScheduleConversion, AStartNearAChangeOfDaylightTimeRoundTrips) {
+  const struct {
+    const char* name;
+    const TIME_ZONE_INFORMATION& zone;
+    SYSTEMTIME local;
+    SYSTEMTIME utc;
+  } cases[] = {
+      {"Sydney, the Saturday evening before the change", test_time::sydney, test_time::at(2024, 10, 5, 20),
+       test_time::at(2024, 10, 5, 10)},
+      {"Sydney, after the change", test_time::sydney, test_time::at(2024, 10, 6, 3, 30),
+       test_time::at(2024, 10, 5, 16, 30)},
+      {"Europe, before the change", test_time::central_europe, test_time::at(2024, 3, 31, 1, 30),
+       test_time::at(2024, 3, 31, 0, 30)},
+      {"Europe, after the change", test_time::central_europe, test_time::at(2024, 3, 31, 3, 30),
+       test_time::at(2024, 3, 31, 1, 30)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hostenv::win32::set_time_zone(c.zone);
+    Schedule schedule = Active(5);
+    schedule.firstRunTime = LocalSeconds(c.local);
+    const qor::scheduler::Schedule record = ToQor(schedule);
+    const qor::any_struct_t& main = As<qor::scheduler::CompositeCondition>(record.mainCondition).children[0];
+    ASSERT_EQ(IdOf(main), ids::once);
+    EXPECT_EQ(As<qor::scheduler::OnceCondition>(main).start, UtcTicks(c.utc));
+    EXPECT_EQ(FromQor(record).firstRunTime, LocalSeconds(c.local));
+  }
+}
+
+// A weekly scan set for Saturday 20:00 in Sydney, the day before the change, read back that
+// Saturday: the time of day the scheduler keeps is 10:00 UTC, which is 20:00 local again.
+TEST_F(QorScheduleConversion, AWeeklyTimeOfDayBeforeAChangeReadsBackUnmoved) {
+  hostenv::win32::set_time_zone(test_time::sydney);
+  hostenv::win32::set_system_time(UtcTicks(test_time::at(2024, 10, 5, 1)));
+  Schedule schedule = Active(4);
+  schedule.firstRunTime = LocalSeconds(test_time::at(2024, 10, 5, 20));
+  schedule.weekDays = 0x40;
+  const qor::scheduler::Schedule record = ToQor(schedule);
+  const qor::any_struct_t& main = As<qor::scheduler::CompositeCondition>(record.mainCondition).children[0];
+  ASSERT_EQ(IdOf(main), ids::weekly);
+  const Schedule back = FromQor(record);
+  EXPECT_EQ(back.firstRunTime, LocalSeconds(test_time::at(2024, 10, 5, 20)));
+  EXPECT_EQ(back.weekDays, 0x40);
+}
+
 TEST_F(QorScheduleConversion, ARepeatingOnceReadsAsAnInterval) {
   const struct {
     uint32_t repeat;

@@ -180,6 +180,33 @@ TEST_F(ProductCryptoutilsTest, ClearFailureCountsAsEncryptWithoutAMessage) {
   EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), 5u);
 }
 
+// A count that the store keeps as another integer goes on from its low 32 bits, wrapping as
+// the 32-bit count does; a value that is no integer starts the count again.
+TEST_F(ProductCryptoutilsTest, ACountOfAnotherKindGoesOnFromItsLow32Bits) {
+  using qor::types::variant_t;
+  const struct {
+    const char* name;
+    std::function<void(variant_t&)> fill;
+    uint32_t expected;
+  } cases[] = {
+      {"unsigned 64-bit", [](variant_t& v) { v.assign_integer(uint64_t{0x100000004}); }, 5},
+      {"signed 64-bit", [](variant_t& v) { v.assign_integer(int64_t{41}); }, 42},
+      {"unsigned 8-bit", [](variant_t& v) { v.assign_integer(uint8_t{200}); }, 201},
+      {"signed 16-bit", [](variant_t& v) { v.assign_integer(int16_t{7}); }, 8},
+      {"signed 32-bit -1", [](variant_t& v) { v.assign_integer(int32_t{-1}); }, 0},
+      {"unsigned 64-bit all ones", [](variant_t& v) { v.assign_integer(~uint64_t{0}); }, 0},
+      {"a text", [](variant_t& v) { v.assign_string16(qor::string16_t(u"7")); }, 1},
+      {"nothing", [](variant_t& v) { v.reset(); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_->set_other(u"EncryptSensitiveDataFailCount", c.fill);
+    detail::ProcessDataTransformationFail(locator_.get(), TransformType::Encrypt);
+    ASSERT_NE(store_->number(u"EncryptSensitiveDataFailCount"), nullptr);
+    EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), c.expected);
+  }
+}
+
 TEST_F(ProductCryptoutilsTest, AFailingMessageLeavesTheStatisticsUnwrittenAndIsNotPassedOn) {
   provider_->fail(qor::results::no_interface);
   detail::ProcessDataTransformationFail(locator_.get(), TransformType::Decrypt);

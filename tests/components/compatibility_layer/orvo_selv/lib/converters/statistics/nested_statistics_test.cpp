@@ -313,6 +313,36 @@ TEST_F(NestedStatistics, FirewallAddressFailures) {
   EXPECT_EQ(kept.m_applications[0].m_pid, 4242u);
 }
 
+// The statistics keep the address version in the low byte of its word; the bytes above it
+// carry nothing.
+TEST_F(NestedStatistics, FirewallAddressVersionIsItsLowByte) {
+  cStructBF8D1600 record;
+  cFwConnectionRecord& connection = AddApplication(record).m_connections[0];
+  connection.m_remoteIp.m_version = 0x104;
+  connection.m_localIp.m_version = 0xABCDEF06;
+  cFwConnectionRecord& none = *record.m_applications[0].m_connections.append();
+  none.m_remoteIp.m_version = 0x100;
+  none.m_localIp.m_version = 0x200;
+  const qor::anydescrptr_holder_t converted = Forward(record);
+  const Statistics::AppStatistics& application = Held<Statistics::Firewall>(converted).appStatistics[0];
+  ASSERT_EQ(application.connections.size(), 2u);
+  EXPECT_EQ(application.connections[0].remoteIp.octets, Octets({10, 0, 0, 1}));
+  EXPECT_EQ(application.connections[0].localIp.octets,
+            Octets(std::vector<uint8_t>(std::begin(link_local), std::end(link_local))));
+  EXPECT_EQ(Text(application.connections[0].localIp.zoneIPv6), u"eth0");
+  EXPECT_TRUE(application.connections[1].remoteIp.octets.empty());
+  EXPECT_TRUE(application.connections[1].localIp.octets.empty());
+
+  connection.m_remoteIp.m_version = 0x405;
+  try {
+    Forward(record);
+    ADD_FAILURE() << "version byte 5 read";
+  } catch (const qor::CheckFailedException& e) {
+    EXPECT_EQ(e.line(), 26);
+    EXPECT_EQ(e.message(), qor::string16_t(u" - 5!")) << "the message names the byte read";
+  }
+}
+
 TEST_F(NestedStatistics, FirewallWrittenBackTwiceHoldsEachApplicationOnce) {
   cStructBF8D1600 source;
   AddApplication(source);
