@@ -287,6 +287,29 @@ TEST_F(CompatibleSettingsAdapterTest, NoTraceShowsASecret) {
       EXPECT_EQ(record.text.find(secret), std::string::npos) << record.level << ": " << record.text;
 }
 
+// A root provider handed out as null is as absent as a missing one: the message subscriber
+// falls back to the module's own root, and notifications still arrive.
+TEST_F(CompatibleSettingsAdapterTest, ARootProviderHandedOutAsNullFallsBackToTheModulesRoot) {
+  const auto [profile, ids] = host_.ProfileWithIds(1);
+  auto& locator = *host_.host.locator;
+  qor::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(host_.host.setmorph().get_object_factory(&locator, adapter_host::adapter_class, &factory), 0);
+  locator.succeed_with_null(IGRootProvider::iid);
+  void* out = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, adapter_host::ICompatibleSettingsEventsSubscription::iid, &out), 0)
+      << testing::PrintToString(host_.host.tracer->texts(300));
+  factory->Release();
+  auto* subscription = static_cast<adapter_host::ICompatibleSettingsEventsSubscription*>(out);
+  EXPECT_TRUE(Traced(*host_.host.tracer, 200, "tqmsgsub\tCan't get IGRootProvider, use g_root directly"));
+
+  const Ref<Sink> sink = host_.NewSink();
+  ASSERT_EQ(subscription->Subscribe(sink.get()), 0);
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  EXPECT_EQ(host_.log.notifications().size(), ids.size());
+  subscription->Release();
+  locator.provide(IGRootProvider::iid, host_.host.roots.get());
+}
+
 TEST_F(CompatibleSettingsAdapterTest, EveryClassOfTheModuleGivesAnObjectAndLetsTheModuleGo) {
   const uint32_t classes[] = {0xa3061b82, 0x1688ad63, 0x74c10b45, 0x91d90686, 0x61a46b6c, 0xb2559cea, 0xc4039a24};
   std::vector<qor::IObject*> objects;
