@@ -223,8 +223,8 @@ class AggregatedSaveSink : public IAggregatedSettingsSaveSink {
 // the host.
 void CustomizeYeltInfoProviderOnSave(qor::IServiceLocator* locator, qor::ITracer* tracer, cTmProfileInfo& record) {
   qor::trace_parts(tracer, trace_level, yelt_prefix, "begin.");
-  const auto confirmation = qor::GetInterface<IYeltServicesConfirmation>(locator);
-  const auto provider = qor::GetInterface<IYeltAgreementProvider>(locator);
+  const auto confirmation = qor::GetRequiredInterface<IYeltServicesConfirmation>(locator);
+  const auto provider = qor::GetRequiredInterface<IYeltAgreementProvider>(locator);
   YeltAgreement agreement;
   if (const qor::result_t got = provider->GetCurrentAgreement(&agreement); qor::failed(got))
     throw qor::CheckResultFailedException(facade_file, agreement_line, got) << yelt_prefix
