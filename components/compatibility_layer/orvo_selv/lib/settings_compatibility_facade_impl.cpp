@@ -180,7 +180,7 @@ SettingsCompatibilityFacadeImpl::SettingsCompatibilityFacadeImpl(qor::IServiceLo
                                                                  qor::objptr_t<ISettingsManagerFactory> factory)
     : pair_(locator),
       taskManager_(GetTaskManager(locator)),
-      displayNameProvider_{qor::GetInterface<ILocalizedTextProvider>(locator)},
+      displayNameProvider_{qor::GetRequiredInterface<ILocalizedTextProvider>(locator)},
       factory_(std::move(factory)) {}
 
 std::unique_ptr<SettingsManager> SettingsCompatibilityFacadeImpl::CreateManager(SettingsType type) const {
