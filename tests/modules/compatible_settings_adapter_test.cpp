@@ -310,6 +310,30 @@ TEST_F(CompatibleSettingsAdapterTest, ARootProviderHandedOutAsNullFallsBackToThe
   locator.provide(IGRootProvider::iid, host_.host.roots.get());
 }
 
+// The host's last reference may go from inside a notification: the running message still
+// reaches every subscriber, and the adapter goes once it is done.
+TEST_F(CompatibleSettingsAdapterTest, ReleasingTheLastReferenceInsideANotificationLetsTheWalkFinish) {
+  const auto [profile, ids] = host_.ProfileWithIds(2);
+  const Ref<Sink> releasing = host_.NewSink();
+  const Ref<Sink> later = host_.NewSink();
+  ASSERT_EQ(host_.Subscription()->Subscribe(releasing.get()), 0);
+  ASSERT_EQ(host_.Subscription()->Subscribe(later.get()), 0);
+  releasing->action = [&](uint32_t) { host_.ReleaseAdapter(); };
+
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  Notifications expected;
+  for (const uint32_t id : ids) {
+    expected.push_back({releasing.get(), id});
+    expected.push_back({later.get(), id});
+  }
+  EXPECT_EQ(host_.log.notifications(), expected);
+  EXPECT_EQ(releasing->references(), 1u) << "the adapter let its subscribers go";
+  EXPECT_EQ(later->references(), 1u);
+  // The adapter is gone: a later message reaches nobody.
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  EXPECT_EQ(host_.log.notifications().size(), expected.size());
+}
+
 TEST_F(CompatibleSettingsAdapterTest, EveryClassOfTheModuleGivesAnObjectAndLetsTheModuleGo) {
   const uint32_t classes[] = {0xa3061b82, 0x1688ad63, 0x74c10b45, 0x91d90686, 0x61a46b6c, 0xb2559cea, 0xc4039a24};
   std::vector<qor::IObject*> objects;
