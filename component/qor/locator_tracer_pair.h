@@ -11,7 +11,7 @@ namespace dremo_settings_compatibility {
 // manager. A locator without a tracer fails the construction.
 struct LocatorTracerPair {
   explicit LocatorTracerPair(qor::IServiceLocator* locator)
-      : locator(locator), tracer(qor::GetInterface<qor::ITracer>(locator)) {}
+      : locator(locator), tracer(qor::GetRequiredInterface<qor::ITracer>(locator)) {}
 
   // Declared in this order so that the tracer is released before the locator.
   qor::objptr_t<qor::IServiceLocator> locator;

@@ -34,4 +34,16 @@ objptr_t<I> GetInterface(IServiceLocator* locator) {
   return holder;
 }
 
+// The look-up of a service the caller cannot do without. A host that answers success but
+// hands out null has not given the service: that throws the same exception as a missing
+// service, with "Not found" (0x8000004C) as the locator's answer.
+template <typename I>
+objptr_t<I> GetRequiredInterface(IServiceLocator* locator) {
+  objptr_t<I> holder = GetInterface<I>(locator);
+  if (!holder)
+    throw GetInterfaceException(detail::objclient_file, detail::get_interface_line, I::iid, 0,
+                                results::not_found);
+  return holder;
+}
+
 }  // namespace qor

@@ -76,6 +76,15 @@ class Object final : public T {
 
   uint32_t QOR_CALL AddRef() override { return static_cast<uint32_t>(++references_); }
 
+  // A new reference only while one is still held: false once the last one is gone, when the
+  // object's destruction may already be running on another thread.
+  bool TryAddRef() noexcept {
+    int32_t held = references_.load();
+    while (held > 0)
+      if (references_.compare_exchange_weak(held, held + 1)) return true;
+    return false;
+  }
+
   uint32_t QOR_CALL Release() override {
     const int32_t left = --references_;
     if (left == 0) {

@@ -50,6 +50,9 @@ const RegistryEntry* FindRegistryEntry(std::span<const RegistryEntry> entries, u
 
 result_t CreateProxyThrough(const RegistryEntry& entry, const ProxyStubCreationContext& context, RemoteHandle handle,
                             void** out) noexcept {
+  // Every call of a proxy goes through its channel: one without would answer success now and
+  // fail on its first call. The local path refuses it the same way.
+  if (context.channel == nullptr) return results::invalid_argument;
   if (context.allocator == nullptr) return results::out_of_memory;
   void* const memory = context.allocator->Alloc(entry.proxy_size);
   if (memory == nullptr) return results::out_of_memory;

@@ -30,7 +30,7 @@ HallmarkProvider* HallmarkProvider::Create(qor::IServiceLocator* locator, qor::I
 
 HallmarkProvider::HallmarkProvider(qor::IServiceLocator* locator)
     : allocator_(qor::GetInterface<qor::IAllocator>(locator)),
-      tracer_(qor::GetInterface<qor::ITracer>(locator)),
+      tracer_(qor::GetRequiredInterface<qor::ITracer>(locator)),
       locator_(locator),
       debugInfoProvider_(qor::objptr_t<IDebugInfo>::attach(qor::Object<DebugInfoProvider>::Create())) {
   if (!allocator_) throw std::bad_alloc();

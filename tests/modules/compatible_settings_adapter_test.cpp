@@ -287,6 +287,53 @@ TEST_F(CompatibleSettingsAdapterTest, NoTraceShowsASecret) {
       EXPECT_EQ(record.text.find(secret), std::string::npos) << record.level << ": " << record.text;
 }
 
+// A root provider handed out as null is as absent as a missing one: the message subscriber
+// falls back to the module's own root, and notifications still arrive.
+TEST_F(CompatibleSettingsAdapterTest, ARootProviderHandedOutAsNullFallsBackToTheModulesRoot) {
+  const auto [profile, ids] = host_.ProfileWithIds(1);
+  auto& locator = *host_.host.locator;
+  qor::IObjectFactory* factory = nullptr;
+  ASSERT_EQ(host_.host.setmorph().get_object_factory(&locator, adapter_host::adapter_class, &factory), 0);
+  locator.succeed_with_null(IGRootProvider::iid);
+  void* out = nullptr;
+  ASSERT_EQ(factory->CreateInstance(&locator, adapter_host::ICompatibleSettingsEventsSubscription::iid, &out), 0)
+      << testing::PrintToString(host_.host.tracer->texts(300));
+  factory->Release();
+  auto* subscription = static_cast<adapter_host::ICompatibleSettingsEventsSubscription*>(out);
+  EXPECT_TRUE(Traced(*host_.host.tracer, 200, "tqmsgsub\tCan't get IGRootProvider, use g_root directly"));
+
+  const Ref<Sink> sink = host_.NewSink();
+  ASSERT_EQ(subscription->Subscribe(sink.get()), 0);
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  EXPECT_EQ(host_.log.notifications().size(), ids.size());
+  subscription->Release();
+  locator.provide(IGRootProvider::iid, host_.host.roots.get());
+}
+
+// The host's last reference may go from inside a notification: the running message still
+// reaches every subscriber, and the adapter goes once it is done.
+TEST_F(CompatibleSettingsAdapterTest, ReleasingTheLastReferenceInsideANotificationLetsTheWalkFinish) {
+  const auto [profile, ids] = host_.ProfileWithIds(2);
+  const Ref<Sink> releasing = host_.NewSink();
+  const Ref<Sink> later = host_.NewSink();
+  ASSERT_EQ(host_.Subscription()->Subscribe(releasing.get()), 0);
+  ASSERT_EQ(host_.Subscription()->Subscribe(later.get()), 0);
+  releasing->action = [&](uint32_t) { host_.ReleaseAdapter(); };
+
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  Notifications expected;
+  for (const uint32_t id : ids) {
+    expected.push_back({releasing.get(), id});
+    expected.push_back({later.get(), id});
+  }
+  EXPECT_EQ(host_.log.notifications(), expected);
+  EXPECT_EQ(releasing->references(), 1u) << "the adapter let its subscribers go";
+  EXPECT_EQ(later->references(), 1u);
+  // The adapter is gone: a later message reaches nobody.
+  EXPECT_EQ(host_.SendProfileChanged(profile), 0);
+  EXPECT_EQ(host_.log.notifications().size(), expected.size());
+}
+
 TEST_F(CompatibleSettingsAdapterTest, EveryClassOfTheModuleGivesAnObjectAndLetsTheModuleGo) {
   const uint32_t classes[] = {0xa3061b82, 0x1688ad63, 0x74c10b45, 0x91d90686, 0x61a46b6c, 0xb2559cea, 0xc4039a24};
   std::vector<qor::IObject*> objects;

@@ -159,6 +159,8 @@ TEST_F(FacadeCreation, FailuresOfTheHostServicesAreAnsweredAndTracedByTheCreatio
        qor::results::invalid_argument},
       {"no text provider", [](FacadeHost& h) { h.locator->remove(ILocalizedTextProvider::iid); },
        qor::results::not_found},
+      {"text provider missing despite success",
+       [](FacadeHost& h) { h.locator->succeed_with_null(ILocalizedTextProvider::iid); }, qor::results::not_found},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

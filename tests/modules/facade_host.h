@@ -189,6 +189,8 @@ class Host {
 
   // The loaded setmorph, for its other classes.
   const qorhost::Module& setmorph() const { return setmorph_; }
+  // The loaded setmorph_schema, for its classes.
+  const qorhost::Module& schema() const { return schema_; }
 
   // The structure of the id as the schema constructs it by default.
   qor::any_struct_t DefaultSettings(uint32_t settingsId) const {

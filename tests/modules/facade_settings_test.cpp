@@ -14,6 +14,7 @@
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
+#include "qorhost/confirmation_doubles.h"
 
 namespace {
 
@@ -435,6 +436,28 @@ TEST_F(FacadeSettings, DescriptionsAreLocalizedOrMarkedMissing) {
   EXPECT_EQ(std::u16string(text.data(), text.size()), u"[LOC ERROR] File_Monitoring");
 
   EXPECT_EQ(facade->GetSupportedSettingsDescription(unsupported, policy, &text), qor::results::not_found);
+}
+
+// The cloud reputation network's services handed out as null have not been given: the apply
+// of its settings under the level type fails and writes nothing.
+TEST_F(FacadeSettings, CloudReputationServicesHandedOutAsNullFailTheApply) {
+  constexpr uint32_t cloud_reputation = 0x40b61f3b;
+  for (const uint32_t nulled : {IYeltServicesConfirmation::iid, IYeltAgreementProvider::iid}) {
+    SCOPED_TRACE(nulled);
+    Host& host = Start();
+    const auto agreement = qorhost::Ref<qorhost::YeltAgreementProvider>::make();
+    const auto confirmation = qorhost::Ref<qorhost::YeltServicesConfirmation>::make();
+    host.locator->provide(IYeltAgreementProvider::iid, agreement.get());
+    host.locator->provide(IYeltServicesConfirmation::iid, confirmation.get());
+    ASSERT_EQ(host.Facade()->ApplySettings(host.DefaultSettings(cloud_reputation), SettingsType{5}), 0);
+    const size_t written = host.SetProfileCalls().size();
+
+    host.locator->succeed_with_null(nulled);
+    EXPECT_TRUE(qor::failed(host.Facade()->ApplySettings(host.DefaultSettings(cloud_reputation), SettingsType{5})));
+    EXPECT_EQ(host.SetProfileCalls().size(), written);
+    EXPECT_TRUE(AnyStartsWith(host.tracer->texts(300), facade_prefix + "ApplySettings] "));
+    host_.reset();
+  }
 }
 
 TEST_F(FacadeSettings, AnApplyThatRunsOutOfMemoryAnywhereWritesAndLeaksNothing) {

@@ -198,6 +198,32 @@ TEST_F(FacadeTasks, ANewTaskIsCreatedFromItsHeaderAndWritten) {
             Json(host, static_cast<const dremo_settings_compatibility::Task::Settings*>(envelope.object())->settings));
 }
 
+// A metainfo provider that answers success without a condition's descriptor does not know the
+// condition: the IOC scan's schedule modifier cannot be built, which is traced, and the rest of
+// the task is applied without touching the scheduler.
+TEST_F(FacadeTasks, AnIocScanWhoseConditionIsHandedOutAsNullLeavesTheSchedulerAlone) {
+  Host& host = Start();
+  const auto iocFiles = qorhost::Ref<qorhost::IocDataStorage>::make();
+  host.locator->provide(IIocDataStorage::iid, iocFiles.get());
+  host.task_manager.add_scheduler_task("IocScanTask");
+  constexpr char task_id[] = "fb5602ca@iocscan@IocScanTask";
+  qor::any_struct_t envelope = Envelope(task_id);
+  ASSERT_NE(envelope.object(), nullptr);
+  auto& schedule = static_cast<dremo_settings_compatibility::Task::Settings*>(envelope.object())->header.schedule;
+  schedule.mode = 1;
+  schedule.type = 2;
+  schedule.hours = 2;
+  schedule.firstRunTime = 1797206400;
+  constexpr uint32_t interval_condition = 0x714a749c;
+  host.metainfo->hand_out_null(interval_condition);
+  host.tracer->clear();
+
+  EXPECT_EQ(host.Facade()->ApplyTaskSettings(qor::string8_t(task_id), envelope), 0);
+  EXPECT_TRUE(AnyContains(host.tracer->texts(300),
+                          "dremo_settings_compatibility::TaskHeadersConverter::CreateQorTaskScheduleModifier: "));
+  EXPECT_TRUE(host.task_manager.configuration_updates().empty());
+}
+
 // A task whose profile this call created is removed again when its apply or its save fails; a
 // task that existed keeps its profile.
 TEST_F(FacadeTasks, AFailedApplyRemovesOnlyTheProfileItCreated) {

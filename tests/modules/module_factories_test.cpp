@@ -157,6 +157,37 @@ TEST(SetmorphRoot, MissingOrFailingProviderFailsEveryClassAndIsRetried) {
   EXPECT_EQ(module.can_unload(), 0);
 }
 
+// "Not implemented" from the host is a failure like any other: the module must not take it
+// for a root that is already held and hand out a factory that would run without one.
+TEST(SetmorphRoot, ALocatorOrProviderFailingWithNotImplementedFailsTheExport) {
+  struct Case {
+    const char* name;
+    std::function<void(Host&)> arrange;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {"locator", [](Host& host) { host.locator->fail(IGRootProvider::iid, not_implemented); }, 20},
+      {"provider", [](Host& host) { host.roots->fail(not_implemented); }, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host host;
+    c.arrange(host);
+    const auto module = load("setmorph");
+    for (uint32_t clsid : modules[0].classes) {
+      qor::IObjectFactory* factory = reinterpret_cast<qor::IObjectFactory*>(&root_token);
+      EXPECT_EQ(module.get_object_factory(host.locator.get(), clsid, &factory), not_implemented);
+      EXPECT_EQ(factory, reinterpret_cast<qor::IObjectFactory*>(&root_token)) << "out stays untouched";
+    }
+    const auto traced = host.tracer->texts(300);
+    ASSERT_EQ(traced.size(), 7u);
+    EXPECT_EQ(traced[0], "groot_initializer\t 0x80000043 (Not implemented). At "
+                         "platform/helpers/qor_factory_tollen_initializer(" +
+                             std::to_string(c.line) + ") ");
+    EXPECT_EQ(module.can_unload(), 0);
+  }
+}
+
 // A host that answers success but hands out no provider, or no root, has not given the root.
 TEST(SetmorphRoot, AProviderOrRootHandedOutAsNullIsUnexpected) {
   struct Case {

@@ -40,6 +40,11 @@ void MetaInfoProvider::provide(const qor::StructDescriptor* descriptor) {
   descriptors_[descriptor->serId] = descriptor;
 }
 
+void MetaInfoProvider::hand_out_null(uint32_t serId) {
+  std::lock_guard lock(mutex_);
+  descriptors_[serId] = nullptr;
+}
+
 void MetaInfoProvider::fail(qor::result_t code) {
   std::lock_guard lock(mutex_);
   failure_ = code;

@@ -10,7 +10,7 @@ ServiceLocator::~ServiceLocator() {
 qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/, void** out) {
   if (out == nullptr) return qor::results::invalid_argument;
   std::lock_guard lock(mutex_);
-  ++requests_[iid];
+  if (requests_[iid]++ == 0) order_.push_back(iid);
   auto it = entries_.find(iid);
   if (it == entries_.end()) return qor::results::not_found;
   if (qor::failed(it->second.code)) return it->second.code;
@@ -50,10 +50,41 @@ void ServiceLocator::remove(uint32_t iid) {
   if (old) old->Release();
 }
 
+ServiceLocator::Saved ServiceLocator::save(uint32_t iid) const {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(iid);
+  if (it == entries_.end()) return {};
+  if (it->second.service) it->second.service->AddRef();
+  return Saved{true, Ref<qor::IObject>(it->second.service), it->second.code};
+}
+
+void ServiceLocator::restore(uint32_t iid, const Saved& saved) {
+  if (!saved.present) {
+    remove(iid);
+  } else if (saved.service) {
+    provide(iid, saved.service.get());
+  } else if (qor::failed(saved.code)) {
+    fail(iid, saved.code);
+  } else {
+    succeed_with_null(iid);
+  }
+}
+
 unsigned ServiceLocator::requests(uint32_t iid) const {
   std::lock_guard lock(mutex_);
   auto it = requests_.find(iid);
   return it == requests_.end() ? 0 : it->second;
+}
+
+std::vector<uint32_t> ServiceLocator::requested() const {
+  std::lock_guard lock(mutex_);
+  return order_;
+}
+
+void ServiceLocator::forget_requests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+  order_.clear();
 }
 
 }  // namespace qorhost

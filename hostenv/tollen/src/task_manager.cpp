@@ -135,6 +135,16 @@ void TaskManager::add_policy(const char* type, const cStruct160B00& policy) {
   policies_[type] = std::move(stored);
 }
 
+void TaskManager::add_preset(const char* name, int32_t level, const cSerStruct& object) {
+  auto settings = MakeRecord<cTmProfileSettings>();
+  Check(settings->m_settingsObject.assign(&object));
+  settings->m_level = level;
+  std::lock_guard guard(lock_);
+  Profile* profile = find(name);
+  if (profile == nullptr) throw std::invalid_argument(std::string("no profile ") + name);
+  profile->presets[level] = std::move(settings);
+}
+
 void TaskManager::add_task_type(const char* type) {
   std::lock_guard guard(lock_);
   task_types_.emplace_back(type);

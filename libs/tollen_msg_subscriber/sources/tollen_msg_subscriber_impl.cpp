@@ -190,6 +190,10 @@ TollenMsgSubscriber::TollenMsgSubscriber(qor::IServiceLocator* locator, const st
   tollen::Root* root = nullptr;
   try {
     const auto provider = qor::GetInterface<IGRootProvider>(locator);
+    // A provider handed out as null is as absent as a missing one: fall back the same way.
+    if (!provider)
+      throw qor::GetInterfaceException(qor::detail::objclient_file, qor::detail::get_interface_line,
+                                       IGRootProvider::iid, 0, qor::results::not_found);
     const qor::result_t got = provider->GetRoot(&root);
     if (qor::failed(got)) throw qor::CheckResultFailedException(unit_file, root_provider_line, got);
   } catch (const std::exception&) {

@@ -40,7 +40,10 @@ class Signal {
   bool set_ = false;
 };
 
-TEST(CompatibleSettingsAdapterThreads, ReleaseWaitsForANotificationRunningOnAnotherThread) {
+// The host's last reference may go on another thread while a notification runs: the delivery
+// keeps the adapter (and with it its reference to the sink) until the notification is done,
+// and the adapter goes then.
+TEST(CompatibleSettingsAdapterThreads, TheAdapterOutlivesANotificationRunningOnAnotherThread) {
   AdapterHost host;
   // Named apart: clang 14 lambdas cannot capture structured bindings.
   const auto changed = host.ProfileWithIds(1);
@@ -50,27 +53,29 @@ TEST(CompatibleSettingsAdapterThreads, ReleaseWaitsForANotificationRunningOnAnot
   ASSERT_EQ(host.Subscription()->Subscribe(sink.get()), 0);
   Signal entered;
   Signal go;
-  std::atomic<bool> released{false};
-  std::atomic<int> releasedDuringCall{0};
+  Signal released;
+  std::atomic<uint32_t> sinkReferencesAfterRelease{0};
   sink->action = [&](uint32_t) {
     entered.set();
     go.wait();
-    if (released.load()) ++releasedDuringCall;
+    if (sinkReferencesAfterRelease.load() == 0) sinkReferencesAfterRelease = sink->references();
   };
 
   std::thread delivery([&] { host.SendProfileChanged(profile); });
   ASSERT_TRUE(entered.wait());
   std::thread destroyer([&] {
     host.ReleaseAdapter();
-    released = true;
+    released.set();
   });
+  const bool releaseReturned = released.wait();
   go.set();
   destroyer.join();
   delivery.join();
 
-  EXPECT_EQ(releasedDuringCall.load(), 0) << "the adapter went while its notification still ran";
+  EXPECT_TRUE(releaseReturned) << "the host's release does not wait for the delivery";
+  EXPECT_EQ(sinkReferencesAfterRelease.load(), 2u) << "the adapter went while its notification still ran";
   EXPECT_EQ(host.log.notifications().size(), ids.size());
-  // The receiver is closed: a later message reaches nobody.
+  // The adapter went with the delivery: its receiver is closed, a later message reaches nobody.
   EXPECT_EQ(host.SendProfileChanged(profile), 0);
   EXPECT_EQ(host.log.notifications().size(), ids.size());
   EXPECT_EQ(host.host.root.receiver_count(), 0u);

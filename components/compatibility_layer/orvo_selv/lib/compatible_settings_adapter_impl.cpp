@@ -299,6 +299,19 @@ qor::result_t CompatibleSettingsAdapter::OnServiceSettingsEvent(uint32_t) { retu
 
 int32_t CompatibleSettingsAdapter::MsgReceive(const TollenMessage& message) {
   if (message.msgId != profile_changed_id) return 0;
+  // A subscriber may release the adapter's last reference from inside OnChanged, on this very
+  // thread; the delivery holds a reference of its own, so the walk never runs on a destroyed
+  // adapter and the adapter goes only once it is done. The adapter exists only as a host
+  // object, whose reference count this is. When the count is already gone, the destruction
+  // runs on another thread and waits for this delivery: nothing is notified.
+  auto* self = static_cast<qor::Object<CompatibleSettingsAdapter>*>(this);
+  if (!self->TryAddRef()) return 0;
+  const int32_t answer = NotifySubscribers(message);
+  self->Release();
+  return answer;
+}
+
+int32_t CompatibleSettingsAdapter::NotifySubscribers(const TollenMessage& message) {
   try {
     qor::trace_parts(tracer(), message_level, method::msg_receive, " cls=0x", qor::text::hex_value_t(message.msgClass),
                      " id=0x", qor::text::hex_value_t(message.msgId));

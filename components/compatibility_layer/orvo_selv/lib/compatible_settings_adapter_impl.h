@@ -77,6 +77,8 @@ class CompatibleSettingsAdapter : public ICompatibleSettings,
     qor::objptr_t<app_core::facade::IServiceSettingsEvents> sink_;
   };
 
+  // The notification of the subscribers for a profile-changed message.
+  int32_t NotifySubscribers(const tollen_helpers::tollen_msg_subscriber::TollenMessage& message);
   // Whether the secure desktop lets the structure be applied; a missing or failing
   // confirmation throws.
   bool Confirmed(const qor::anyptr_t& settings) const;

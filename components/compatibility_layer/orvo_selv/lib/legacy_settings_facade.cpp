@@ -223,8 +223,8 @@ class AggregatedSaveSink : public IAggregatedSettingsSaveSink {
 // the host.
 void CustomizeYeltInfoProviderOnSave(qor::IServiceLocator* locator, qor::ITracer* tracer, cTmProfileInfo& record) {
   qor::trace_parts(tracer, trace_level, yelt_prefix, "begin.");
-  const auto confirmation = qor::GetInterface<IYeltServicesConfirmation>(locator);
-  const auto provider = qor::GetInterface<IYeltAgreementProvider>(locator);
+  const auto confirmation = qor::GetRequiredInterface<IYeltServicesConfirmation>(locator);
+  const auto provider = qor::GetRequiredInterface<IYeltAgreementProvider>(locator);
   YeltAgreement agreement;
   if (const qor::result_t got = provider->GetCurrentAgreement(&agreement); qor::failed(got))
     throw qor::CheckResultFailedException(facade_file, agreement_line, got) << yelt_prefix
@@ -291,7 +291,7 @@ LegacySettingsFacade::LegacySettingsFacade(qor::IServiceLocator* locator, Settin
       taskManager_(taskManager),
       taskProfile_(taskProfile),
       taskHeader_(taskHeader),
-      sensitiveDataCrypto_(qor::GetInterface<ISensitiveDataCrypto>(locator)),
+      sensitiveDataCrypto_(qor::GetRequiredInterface<ISensitiveDataCrypto>(locator)),
       level_(level) {
   if (taskProfile_) {
     const auto addRequired = [this](const qor::string8_t& name) {
@@ -640,7 +640,9 @@ void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string
 void LegacySettingsFacade::SaveAggregated(const qor::types::vector_t<AggregatedProfile>& collected) {
   qor::trace_parts(tracer(), trace_level, save_prefix, "saving aggregated settings. size:", static_cast<uint32_t>(collected.size()));
   qor::objptr_t<IAggregatedSettingsStore> store;
-  Check(qor::TryGetInterface(locator(), store), aggregated_store_line);
+  // A store handed out as null is as absent as a missing one.
+  const qor::result_t found = qor::TryGetInterface(locator(), store);
+  Check(qor::NullAsNotFound(found, store), aggregated_store_line);
   const qor::objptr_t<IAggregatedSettingsSaveSink> sink = CreateSaveSink();
   qor::objptr_t<IAggregatedSettingsOperation> operation;
   Check(store->Save(collected, sink.get(), operation.put()), aggregated_save_line);

@@ -29,7 +29,7 @@ extern "C" QOR_MODULE_EXPORT qor::result_t QOR_CALL qorGetObjectFactory(qor::ISe
                                                                         qor::IObjectFactory** out) {
   if (out == nullptr) return qor::results::invalid_argument;
   const qor::result_t rooted = compatibility_layer::InitializeTollenRoot(locator);
-  if (rooted != qor::results::not_implemented) return rooted;
+  if (qor::failed(rooted)) return rooted;
 
   if (clsid == compatible_settings_adapter_class)
     return qor::ClassFactory<>::Create<qor::Object2Factory<compatibility_layer::CompatibleSettingsAdapter>>(out);

@@ -180,7 +180,7 @@ SettingsCompatibilityFacadeImpl::SettingsCompatibilityFacadeImpl(qor::IServiceLo
                                                                  qor::objptr_t<ISettingsManagerFactory> factory)
     : pair_(locator),
       taskManager_(GetTaskManager(locator)),
-      displayNameProvider_{qor::GetInterface<ILocalizedTextProvider>(locator)},
+      displayNameProvider_{qor::GetRequiredInterface<ILocalizedTextProvider>(locator)},
       factory_(std::move(factory)) {}
 
 std::unique_ptr<SettingsManager> SettingsCompatibilityFacadeImpl::CreateManager(SettingsType type) const {
@@ -734,9 +734,12 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByRuntimeId(uint32_t r
                               prefix::get_task_info_by_runtime_id, task_call::task_info_failed);
       return error_codes::eCompatibilitySpecificNotFound;
     }
-    *info = DetailedTaskInfo(profile);
-    *statistics =
+    // Both outputs are written only once both are made: a failed conversion leaves them alone.
+    TaskInfo read_info = DetailedTaskInfo(profile);
+    qor::any_struct_t converted =
         ConvertStatisticsOf(pair_.locator.get(), profile, runtime_statistics_line, prefix::get_task_info_by_runtime_id);
+    *info = std::move(read_info);
+    *statistics = std::move(converted);
     TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_runtime_id, "taskInfo: ", *info);
     return qor::results::ok;
   } catch (...) {

@@ -40,13 +40,15 @@ void FetchRoot(qor::IServiceLocator* locator) {
 tollen::Root* TollenRoot() { return root.load(); }
 
 qor::result_t InitializeTollenRoot(qor::IServiceLocator* locator) {
-  if (root.load() != nullptr) return qor::results::not_implemented;
+  if (root.load() != nullptr) return qor::results::ok;
   if (locator == nullptr) return qor::results::invalid_argument;
   try {
     FetchRoot(locator);
-    return qor::results::not_implemented;
+    return qor::results::ok;
   } catch (...) {
-    return qor::HandleCurrentException(locator, "groot_initializer\t");
+    // Whatever the exception carried, the root is missing: never let the caller go on.
+    const qor::result_t handled = qor::HandleCurrentException(locator, "groot_initializer\t");
+    return qor::failed(handled) ? handled : qor::results::unexpected;
   }
 }
 

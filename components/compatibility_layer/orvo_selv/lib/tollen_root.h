@@ -10,8 +10,9 @@ namespace compatibility_layer {
 tollen::Root* TollenRoot();
 
 // Fetches the root through the locator's IGRootProvider unless it is already held.
-// Answers 0x80000043 ("go on") when the root is held, else the mapped failure, traced
-// under "groot_initializer"; 0x80000046 for a null locator while the root is still needed.
+// Answers 0 when the root is held, else a failure code, traced under "groot_initializer";
+// 0x80000046 for a null locator while the root is still needed. Success is the only "go on":
+// any code the host fails with, 0x80000043 included, is a failure for the caller.
 qor::result_t InitializeTollenRoot(qor::IServiceLocator* locator);
 
 }  // namespace compatibility_layer

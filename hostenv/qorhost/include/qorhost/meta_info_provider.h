@@ -11,7 +11,7 @@ namespace qorhost {
 // The host's metainfo provider: the framework scheduler's condition structures, the user
 // data of on-demand scans, the descriptors it is given, then a fallback provider (the schema
 // module's) for the ids it lacks. Unknown ids answer 0x8000004C; the provider can be told
-// to fail every look-up instead.
+// to fail every look-up instead, or to answer success without a descriptor for an id.
 class MetaInfoProvider final : public RefCounted<MetaInfoProvider, qor::IMetaInfoProvider> {
  public:
   MetaInfoProvider();
@@ -24,6 +24,8 @@ class MetaInfoProvider final : public RefCounted<MetaInfoProvider, qor::IMetaInf
   void provide(const qor::StructDescriptor* descriptor);
   // Asked for the ids this provider lacks; holds a reference. Null asks nobody.
   void set_fallback(qor::IMetaInfoProvider* fallback);
+  // Answers success for the id but hands out no descriptor.
+  void hand_out_null(uint32_t serId);
   void fail(qor::result_t code);
   unsigned finds() const;
 

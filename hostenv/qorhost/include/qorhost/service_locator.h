@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "qor/interfaces/service_locator.h"
 #include "qorhost/ref_counted.h"
@@ -21,8 +22,22 @@ class ServiceLocator final : public RefCounted<ServiceLocator, qor::IServiceLoca
   void succeed_with_null(uint32_t iid);
   void remove(uint32_t iid);
 
+  // The entry of `iid` as it stands, to be put back later: whether there is one, the service
+  // it serves (held) and the code it fails with.
+  struct Saved {
+    bool present = false;
+    Ref<qor::IObject> service;
+    qor::result_t code = 0;
+  };
+  Saved save(uint32_t iid) const;
+  void restore(uint32_t iid, const Saved& saved);
+
   // How often GetInterface was asked for `iid`.
   unsigned requests(uint32_t iid) const;
+  // Every interface id asked for since the last forget_requests(), in the order of the first
+  // request of each.
+  std::vector<uint32_t> requested() const;
+  void forget_requests();
 
  private:
   ~ServiceLocator() override;
@@ -35,6 +50,7 @@ class ServiceLocator final : public RefCounted<ServiceLocator, qor::IServiceLoca
   mutable std::mutex mutex_;
   std::map<uint32_t, Entry> entries_;
   std::map<uint32_t, unsigned> requests_;
+  std::vector<uint32_t> order_;
 };
 
 }  // namespace qorhost

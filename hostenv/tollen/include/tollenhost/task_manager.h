@@ -102,6 +102,8 @@ class TaskManager final : public TollenTaskManager {
   void add(const ProfileBuilder& profile);
   // The policy of a profile type: a copy of the record, its typeName set to the type.
   void add_policy(const char* type, const cStruct160B00& policy);
+  // Gives a stored profile a preset of the level; std::invalid_argument for a missing profile.
+  void add_preset(const char* name, int32_t level, const cSerStruct& object);
   void add_task_type(const char* type);
   // A task type whose new profiles start with a copy of the settings structure when the
   // created record holds none, as the product gives a new task its type's defaults.

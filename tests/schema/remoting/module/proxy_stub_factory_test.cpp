@@ -18,9 +18,10 @@ class ProxyStubFactory : public ::testing::Test {
   void SetUp() override { baseline = host.allocator->live_blocks(); }
   void TearDown() override { EXPECT_EQ(host.allocator->live_blocks(), baseline); }
 
+  // The host's services, with the marshaller standing in for a channel that no call uses.
   qor::ProxyStubCreationContext Context() {
     return {host.locator.get(), host.allocator.get(), host.tracer.get(),
-            static_cast<qor::IRemotingSerializer*>(host.serializer.get()), host.service.get(), nullptr,
+            static_cast<qor::IRemotingSerializer*>(host.serializer.get()), host.service.get(), marshaller.get(),
             static_cast<qor::IObjectMarshaller*>(marshaller.get()), host.provider, 0};
   }
 
@@ -59,6 +60,39 @@ TEST_F(ProxyStubFactory, TagIsCheckedBeforeTheInterfaceId) {
   EXPECT_EQ(target->references(), 2u);
   stub->Release();
   EXPECT_EQ(target->references(), 1u);
+}
+
+// A proxy without a channel would fail on its first call: every tagged path refuses it, as the
+// local path does, before anything is allocated.
+TEST_F(ProxyStubFactory, ATaggedProxyWithoutAChannelIsRefused) {
+  qor::ProxyStubCreationContext context = Context();
+  context.channel = nullptr;
+  const qor::tagged_creation_context_t valid{&context, qor::tagged_creation_context_t::valid_tag};
+  void* const untouched = &context;
+  void* out = untouched;
+  EXPECT_EQ(host.factory->CreateProxy(0x77ED233D, &valid, 1, 0, &out), qor::results::invalid_argument);
+  EXPECT_EQ(out, untouched);
+
+  auto* const list = Query<qor::IProxyStubFactoryList>(host.factory);
+  ASSERT_NE(list, nullptr);
+  {
+    qor::types::vector_t<qor::proxy_stub_factory_record_t> records;
+    ASSERT_EQ(list->GetFactories(&records), 0);
+    EXPECT_EQ(records[3].factory->CreateProxy(3, &valid, 1, 0, &out), qor::results::invalid_argument);
+    EXPECT_EQ(out, untouched);
+  }
+  list->Release();
+
+  auto* const lookup = Query<qor::IProxyStubFactoryLookup>(host.factory);
+  ASSERT_NE(lookup, nullptr);
+  void* local = nullptr;
+  ASSERT_EQ(lookup->GetFactory(0x77ED233D, &local), 0);
+  auto* const single = Query<qor::IProxyStubFactory>(static_cast<qor::IObject*>(local));
+  EXPECT_EQ(single->CreateProxy(0x77ED233D, &valid, 1, 0, &out), qor::results::invalid_argument);
+  EXPECT_EQ(out, untouched);
+  single->Release();
+  static_cast<qor::IObject*>(local)->Release();
+  lookup->Release();
 }
 
 TEST_F(ProxyStubFactory, AllocationFailureLeavesNothing) {

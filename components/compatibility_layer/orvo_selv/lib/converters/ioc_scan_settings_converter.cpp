@@ -103,7 +103,7 @@ qor::string16_t TaskName(const cTmProfileInfo& profile) {
 
 qor::blob_t LoadIocData(qor::IServiceLocator* locator, const qor::string16_t& taskName) {
   try {
-    const qor::objptr_t<IIocDataStorage> storage = qor::GetInterface<IIocDataStorage>(locator);
+    const qor::objptr_t<IIocDataStorage> storage = qor::GetRequiredInterface<IIocDataStorage>(locator);
     qor::blob_t data;
     const qor::result_t loaded = storage->LoadIocData(taskName.c_str(), data);
     if (qor::failed(loaded)) throw qor::CheckResultFailedException(source_file, load_line, loaded);
@@ -120,9 +120,10 @@ qor::types::vector_t<qor::string16_t> StoreIocData(qor::IServiceLocator* locator
                                                    const qor::blob_t& data) {
   qor::objptr_t<IIocDataStorage> storage;
   if (data.empty()) {
-    if (qor::failed(qor::TryGetInterface(locator, storage))) return {};
+    // A store handed out as null is as absent as a missing one.
+    if (qor::failed(qor::TryGetInterface(locator, storage)) || !storage) return {};
   } else {
-    storage = qor::GetInterface<IIocDataStorage>(locator);
+    storage = qor::GetRequiredInterface<IIocDataStorage>(locator);
   }
   qor::types::vector_t<qor::string16_t> names;
   const qor::result_t stored = storage->StoreIocData(taskName.c_str(), data, names);

@@ -240,13 +240,14 @@ ConditionFactory::ConditionFactory(qor::objptr_t<qor::IMetaInfoProvider> provide
     : provider_(std::move(provider)), allocator_(std::move(allocator)) {}
 
 ConditionFactory ConditionFactory::FromLocator(qor::IServiceLocator* locator) {
-  return ConditionFactory(qor::GetInterface<qor::IMetaInfoProvider>(locator),
-                          qor::GetInterface<qor::IAllocator>(locator));
+  return ConditionFactory(qor::GetRequiredInterface<qor::IMetaInfoProvider>(locator),
+                          qor::GetRequiredInterface<qor::IAllocator>(locator));
 }
 
 qor::any_struct_t ConditionFactory::Create(uint32_t conditionId) const {
   const qor::StructDescriptor* descriptor = nullptr;
-  const qor::result_t found = provider_->FindDescriptor(conditionId, &descriptor);
+  // A provider that answers success without a descriptor does not know the id either.
+  const qor::result_t found = qor::NullAsNotFound(provider_->FindDescriptor(conditionId, &descriptor), descriptor);
   if (qor::failed(found)) throw qor::CheckResultFailedException(factory_file, unknown_condition_id_line, found);
   return qor::any_struct_t(descriptor, allocator_.get());
 }

@@ -80,7 +80,7 @@ class QorScheduleModifier : public qor::scheduler::IConfigurationModifier {
       if (qor::failed(result)) {
         TraceFailedUpdate(result);
       } else {
-        const auto completion = qor::GetInterface<qor::scheduler::IScheduleUpdateCompletion>(locator_.get());
+        const auto completion = qor::GetRequiredInterface<qor::scheduler::IScheduleUpdateCompletion>(locator_.get());
         const qor::result_t updated = completion->ScheduleUpdated(taskName_, firstFlag_, secondFlag_);
         if (qor::failed(updated)) throw qor::CheckResultFailedException(source_file, schedule_updated_line, updated);
       }
