@@ -98,8 +98,9 @@ objptr_t<ICallScope> StubBase::ScopeOf(IStubCallContext* context) noexcept {
   return scope;
 }
 
-void StubBase::TraceCall(const char* text, result_t error, const MethodDescriptor& method) const noexcept {
-  TraceAt(tracer_.get(), texts::detail_level,
+void StubBase::TraceCall(const char* text, result_t error, const MethodDescriptor& method,
+                         int32_t level) const noexcept {
+  TraceAt(tracer_.get(), level,
           [&](trace_stream_t& stream) { stream << text << ErrorText(error) << CallText{&method, nullptr}; });
 }
 
@@ -144,7 +145,7 @@ result_t StubBase::InvokeAbstractedMethod6(const MethodDescriptor& method, CallF
   const SerializerConnection connection{serializer_.get(), allocator_.get()};
   if (null_flags) {
     if (const result_t read = ReadTrailerWord(reader, TrailerWord::null_flags, &marshal.flags.bits); failed(read)) {
-      TraceCall(texts::stub_null_flags, read, method);
+      TraceCall(texts::stub_null_flags, read, method, texts::failure_level);
       return codes::request_failed;
     }
   }

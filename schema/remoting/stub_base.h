@@ -7,6 +7,7 @@
 #include "qor/interfaces/proxy_stub_factory.h"
 #include "qor/interfaces/remoting_stub.h"
 #include "qor/objptr.h"
+#include "trace_texts.h"
 #include "wire_format.h"
 
 namespace qor::remoting {
@@ -60,7 +61,8 @@ class StubBase : public IStub, public IStubDispatch {
   IObject* target() const noexcept { return target_.get(); }
 
  private:
-  void TraceCall(const char* text, result_t error, const MethodDescriptor& method) const noexcept;
+  void TraceCall(const char* text, result_t error, const MethodDescriptor& method,
+                 int32_t level = texts::detail_level) const noexcept;
   void TraceCall(const char* text, const MethodDescriptor& method) const noexcept;
 
   objptr_t<IServiceLocator> locator_;

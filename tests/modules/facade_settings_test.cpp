@@ -315,6 +315,14 @@ TEST_F(FacadeSettings, TheCustomizerNarrowsTheListAndRefusesWhatItChecks) {
   EXPECT_TRUE(AnyStartsWith(host.tracer->texts(300),
                             "[dremo_settings_compatibility::SettingsCompatibilityFacadeXelCustomize::ApplySettings] "));
   EXPECT_EQ(host.task_manager.policy("amsi"), nullptr) << "nothing is applied";
+
+  // Only a failure refuses: a positive answer lets the settings through.
+  host.tracer->clear();
+  host.customizer->answer("CheckApplySettings", qor::results::false_);
+  EXPECT_EQ(facade->ApplySettings(host.DefaultSettings(amsi), policy), qor::results::ok);
+  EXPECT_NE(host.task_manager.policy("amsi"), nullptr);
+  EXPECT_FALSE(AnyStartsWith(host.tracer->texts(300),
+                             "[dremo_settings_compatibility::SettingsCompatibilityFacadeXelCustomize::ApplySettings] "));
 }
 
 TEST_F(FacadeSettings, AnAggregatedApplyIsAppliedWholeOrNotAtAll) {

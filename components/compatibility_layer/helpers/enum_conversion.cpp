@@ -1,5 +1,6 @@
 #include "components/compatibility_layer/enum_conversion.h"
 
+#include <cstring>
 #include <new>
 
 #include "qor/exception/exception.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* enum_conversion_file = "enum_conversion";
 constexpr int32_t unsupported_value_line = 62;
 constexpr char try_convert_enum_name[] = "dremo_settings_compatibility::TryConvertEnum";
+constexpr char signed_type[] = "int";
 
 const EnumRow* FindRow(const EnumTable& table, ConversionDirection direction, uint32_t value) noexcept {
   const bool to_compatibility = direction == ConversionDirection::ProductToCompatibility;
@@ -31,10 +33,17 @@ uint32_t OtherColumn(const EnumRow& row, ConversionDirection direction) noexcept
 
 qor::string8_t UnsupportedEnumValueText(const EnumTable& table, ConversionDirection direction, uint32_t value) {
   const bool to_compatibility = direction == ConversionDirection::ProductToCompatibility;
+  const char* const from_type = to_compatibility ? table.productType : table.compatibilityType;
   qor::string8_t text("Unsupported value \"");
-  qor::text::format_to(text, qor::text::format_spec_t{}, static_cast<int32_t>(value));
+  // The value reads as the type converted from holds it: an int with its sign, every other
+  // type (unsigned int, the enums) as the unsigned 32-bit value it is kept as.
+  if (std::strcmp(from_type, signed_type) == 0) {
+    qor::text::format_to(text, qor::text::format_spec_t{}, static_cast<int32_t>(value));
+  } else {
+    qor::text::format_to(text, qor::text::format_spec_t{}, value);
+  }
   text.append("\" for conversion[");
-  text.append(to_compatibility ? table.productType : table.compatibilityType);
+  text.append(from_type);
   text.append(" -> ");
   text.append(to_compatibility ? table.compatibilityType : table.productType);
   text.append("]");

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "internal/call_controls.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -34,6 +35,10 @@ extern "C" {
 
 HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG maximum_count, LPCWSTR name) {
   using namespace hostenv::win32::detail;
+  if (const auto failure = enter_call("CreateSemaphoreW")) {
+    SetLastError(*failure);
+    return nullptr;
+  }
   if (refuse_named(name)) return nullptr;
   if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) {
     SetLastError(ERROR_INVALID_PARAMETER);

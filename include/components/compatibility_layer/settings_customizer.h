@@ -12,7 +12,8 @@ struct SettingsInfo;
 struct TaskInfo;
 }  // namespace dremo_settings_compatibility
 
-// Each operation answers 0 to let the request pass; any other answer refuses it.
+// Each operation answers a result code: a failure code refuses the request with that code;
+// 0 and any other success code (such as 1, "False") let it pass.
 struct ISettingsCustomizer : qor::IObject {
   static constexpr uint32_t iid = 0x0496d9d4u;
 

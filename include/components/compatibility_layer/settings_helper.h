@@ -17,7 +17,7 @@ inline constexpr int32_t settings_for_reading_line = 97;
 // `check`, with the message when one is given) when it holds none or one not based on `serId`.
 cSerStruct& CheckedSettings(cTmProfileInfo& profile, uint32_t serId, const qor::source_location_t& check,
                             const char* message = nullptr);
-inline constexpr const char* settings_helper_file = "settings_helper";
+inline constexpr const char* settings_helper_file = "include/components/compatibility_layer/settings_helper";
 }  // namespace detail
 
 // The settings structure of a profile record already at hand, checked as T at the caller's own

@@ -27,7 +27,7 @@ namespace tollen_helpers::tollen_msg_subscriber {
 
 namespace {
 
-constexpr const char unit_file[] = "tollen_msg_subscriber_impl";
+constexpr const char unit_file[] = "libs/tollen_msg_subscriber/sources/tollen_msg_subscriber_impl";
 constexpr int32_t root_provider_line = 49;
 constexpr int32_t no_root_line = 58;
 constexpr int32_t create_receiver_line = 119;

@@ -80,7 +80,7 @@ TEST(Base64DecodeTest, RefusesCharactersOutOfPlaceWithTheirLine) {
       ADD_FAILURE() << c.text << " decoded";
     } catch (const qor::text::bad_base64_character_exception& e) {
       EXPECT_EQ(e.line(), c.line) << c.text;
-      EXPECT_STREQ(e.file(), "base64_decode_cursor");
+      EXPECT_STREQ(e.file(), "component/qor/include/component/qor/text/detail/base64_decode_cursor");
       EXPECT_NE(std::strstr(e.what(), "Invalid base64 character encountered"), nullptr);
     }
   }

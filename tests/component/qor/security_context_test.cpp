@@ -90,7 +90,7 @@ TEST_F(SecurityContextTest, CaptureForMessageThrowsForAnyFailureButNoToken) {
       ADD_FAILURE() << "no exception for error " << error;
     } catch (const qor::CheckResultFailedException& e) {
       EXPECT_EQ(e.line(), 348);
-      EXPECT_STREQ(e.file(), "security_context");
+      EXPECT_STREQ(e.file(), "component/qor/include/component/qor/system/security/windows/security_context");
       EXPECT_EQ(e.result(), qor::Win32ErrorToResult(error));
     }
     hostenv::win32::reset_calls();

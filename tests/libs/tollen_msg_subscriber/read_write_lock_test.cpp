@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "hostenv/win32_call_controls.h"
 #include "hostenv/win32_sync_controls.h"
+#include "qor/exception/exception.h"
+#include "qor/win32_result.h"
 
 namespace {
 
@@ -77,6 +80,22 @@ TEST(ReadWriteLockTest, ReadersShareTheLockAndEveryReaderWaitingForAWriterEnters
 
   // Free again: a writer gets it at once.
   std::lock_guard guard(lock);
+}
+
+TEST(ReadWriteLockTest, ASemaphoreThatCannotBeCreatedFailsTheConstructionAtTheLockHeader) {
+  for (const uint32_t skip : {0u, 1u}) {
+    SCOPED_TRACE(skip);
+    hostenv::win32::fail_calls("CreateSemaphoreW", ERROR_NOT_ENOUGH_MEMORY, 1, skip);
+    try {
+      qor::sync::ReadWriteLock lock;
+      ADD_FAILURE() << "no exception";
+    } catch (const qor::CheckResultFailedException& e) {
+      EXPECT_STREQ(e.file(), "component/qor/include/component/qor/system/sync/../sync/lock_traits");
+      EXPECT_EQ(e.line(), 43);
+      EXPECT_EQ(e.result(), qor::Win32ErrorToResult(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    hostenv::win32::reset_calls();
+  }
 }
 
 }  // namespace

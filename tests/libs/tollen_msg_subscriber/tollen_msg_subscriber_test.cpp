@@ -81,6 +81,18 @@ TEST_F(TollenMsgSubscriberTest, TakesTheRootFromTheProviderWhenThereIsOne) {
   locator_->remove(IGRootProvider::iid);
 }
 
+TEST_F(TollenMsgSubscriberTest, AProviderThatRefusesTheRootIsTracedAtItsSourceAndTheGlobalRootUsed) {
+  auto provider = Ref<qorhost::RootProvider>::make(root_.root());
+  provider->fail(not_found);
+  locator_->provide(IGRootProvider::iid, provider.get());
+  TollenMsgSubscriber* subscriber = Subscribe({{[](const TollenMessage&) { return 0; }, profile_class, 0, nullptr}});
+  EXPECT_TRUE(Contains(tracer_->texts(300), "At libs/tollen_msg_subscriber/sources/tollen_msg_subscriber_impl(49) "))
+      << testing::PrintToString(tracer_->texts(300));
+  EXPECT_TRUE(Contains(tracer_->texts(200), "tqmsgsub\tCan't get IGRootProvider, use g_root directly"));
+  subscriber->Release();
+  locator_->remove(IGRootProvider::iid);
+}
+
 TEST_F(TollenMsgSubscriberTest, HandlersOfOneClassAndPointRunInOrderAndTheLastOneAnswers) {
   std::vector<int> order;
   TollenMsgSubscriber* subscriber = Subscribe({

@@ -7,7 +7,7 @@ namespace qor::sync {
 
 namespace {
 
-constexpr const char source_file[] = "lock_traits";
+constexpr const char source_file[] = "component/qor/include/component/qor/system/sync/../sync/lock_traits";
 constexpr int32_t semaphore_line = 43;
 constexpr int32_t wait_line = 63;
 constexpr LONG semaphore_maximum = 0x7FFFFFFF;

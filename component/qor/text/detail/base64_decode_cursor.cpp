@@ -8,7 +8,7 @@
 namespace qor::text::detail {
 namespace {
 
-constexpr const char source_file[] = "base64_decode_cursor";
+constexpr const char source_file[] = "component/qor/include/component/qor/text/detail/base64_decode_cursor";
 constexpr int32_t bad_first_line = 287;
 constexpr int32_t bad_second_line = 300;
 constexpr int32_t bad_third_line = 321;

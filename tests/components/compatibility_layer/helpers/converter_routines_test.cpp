@@ -34,7 +34,7 @@ TEST_F(ConverterRoutines, TryConvertEnumFindsTheFirstRowOrTracesAndAnswersNothin
                            qor::objptr_t<qor::ITracer>(tracer_.get())),
             std::nullopt);
   EXPECT_EQ(tracer_->texts(300),
-            std::vector<std::string>{"dremo_settings_compatibility::TryConvertEnumUnsupported value \"-1\" for "
+            std::vector<std::string>{"dremo_settings_compatibility::TryConvertEnumUnsupported value \"4294967295\" for "
                                      "conversion[enum enScanMode -> enum dremo_settings_compatibility::orvo::Test::Mode]"});
   EXPECT_EQ(tracer_->references(), 1u) << "the reference handed in is released";
 

@@ -222,13 +222,40 @@ TEST_F(PolicyValues, AnUnsupportedEnumValueNamesItAndBothTypesInDirectionOrder) 
     EXPECT_STREQ(e.file(), "enum_conversion");
     EXPECT_EQ(e.line(), 62);
   }
-  try {
-    ConvertEnum(scan_mode_table, ConversionDirection::CompatibilityToProduct, 0xFFFFFFFF);
-    ADD_FAILURE() << "no exception";
-  } catch (const qor::CheckFailedException& e) {
-    EXPECT_EQ(e.message(),
-              u"Unsupported value \"-1\" for conversion[enum dremo_settings_compatibility::orvo::Test::ScanMode -> "
-              u"enum enScanMode]");
+}
+
+// The value reads as the type converted from keeps it: unsigned 32-bit, except for an int.
+TEST(EnumConversion, TheValueInTheTextIsDecimalAsTheTypeConvertedFromKeepsIt) {
+  static constexpr EnumRow rows[] = {{1, 10}};
+  constexpr EnumTable signed_product = {rows, "int", "enum dremo_settings_compatibility::orvo::Test::ScanMode"};
+  const struct {
+    EnumTable table;
+    ConversionDirection direction;
+    uint32_t value;
+    std::u16string text;
+  } cases[] = {
+      {scan_mode_table, ConversionDirection::CompatibilityToProduct, 0xFFFFFFFF,
+       u"Unsupported value \"4294967295\" for conversion[enum dremo_settings_compatibility::orvo::Test::ScanMode -> "
+       u"enum enScanMode]"},
+      {scan_mode_table, ConversionDirection::ProductToCompatibility, 0x80000000,
+       u"Unsupported value \"2147483648\" for conversion[enum enScanMode -> "
+       u"enum dremo_settings_compatibility::orvo::Test::ScanMode]"},
+      {signed_product, ConversionDirection::ProductToCompatibility, 0x80000000,
+       u"Unsupported value \"-2147483648\" for conversion[int -> "
+       u"enum dremo_settings_compatibility::orvo::Test::ScanMode]"},
+      {signed_product, ConversionDirection::CompatibilityToProduct, 0x80000000,
+       u"Unsupported value \"2147483648\" for conversion[enum dremo_settings_compatibility::orvo::Test::ScanMode -> "
+       u"int]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    try {
+      ConvertEnum(c.table, c.direction, c.value);
+      ADD_FAILURE() << "no exception";
+    } catch (const qor::CheckFailedException& e) {
+      EXPECT_EQ(std::u16string(e.message().data(), e.message().size()), c.text);
+      EXPECT_EQ(e.line(), 62);
+    }
   }
 }
 

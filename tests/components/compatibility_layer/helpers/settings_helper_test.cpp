@@ -51,13 +51,14 @@ TEST_F(SettingsHelper, MissingOrMismatchingSettingsFailTheCheck) {
       ADD_FAILURE() << "no exception";
     } catch (const qor::CheckFailedException& e) {
       EXPECT_EQ(e.line(), 97);
-      EXPECT_STREQ(e.file(), "settings_helper");
+      EXPECT_STREQ(e.file(), "include/components/compatibility_layer/settings_helper");
     }
     try {
       GetSettingsForWrite<cTaskSettingsBase>(store_, profile);
       ADD_FAILURE() << "no exception";
     } catch (const qor::CheckFailedException& e) {
       EXPECT_EQ(e.line(), 88);
+      EXPECT_STREQ(e.file(), "include/components/compatibility_layer/settings_helper");
     }
   }
 }

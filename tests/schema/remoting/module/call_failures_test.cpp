@@ -272,7 +272,17 @@ TEST_F(StubFailures, ThrowingTargetFailsTheCallOrPropagatesWhenAsked) {
 TEST_F(StubFailures, LeftoverRequestBytesAndBadNullFlags) {
   Stub(ISettingsCompatibilityFacade::iid, target.get(), qor::ProxyStubCreationContext::null_flags);
   EXPECT_EQ(Dispatch(13, {1, 0, 0, 0, 'x', 9, 0, 0, 0, 0}), reply_failed);
+  EXPECT_TRUE(host.tracer->texts(300).empty()) << "leftover bytes are traced in detail only";
+
+  // A null-flags trailer that cannot be read fails the request and is traced as a failure.
+  host.tracer->clear();
   EXPECT_EQ(Dispatch(13, {1, 0, 0, 0, 'x', 0, 0, 0, 0x80}), request_failed);
+  EXPECT_EQ(host.tracer->texts(300),
+            std::vector<std::string>{"QOR remoting, InvokeAbstractedMethod6: Failed to read the array of null argument "
+                                     "flags, errCode = 0x8000005b (Invalid version). methodId = 13, interface = "
+                                     "0x77ed233d, staticAttr = 0"});
+  EXPECT_TRUE(host.tracer->texts(800).empty());
+
   EXPECT_EQ(Dispatch(13, {1, 0, 0, 0, 'x', 0, 0}), request_failed);
   EXPECT_TRUE(target->calls.empty());
 }

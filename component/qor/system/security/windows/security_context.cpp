@@ -6,7 +6,7 @@
 namespace qor::security {
 namespace {
 
-constexpr const char source_file[] = "security_context";
+constexpr const char source_file[] = "component/qor/include/component/qor/system/security/windows/security_context";
 constexpr int32_t capture_failed_line = 348;
 
 constexpr DWORD token_access = TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE;

@@ -1,6 +1,7 @@
 // Password protection with its access areas, the product service rights and the support
 // information of the general application settings.
 #include <cstdint>
+#include <cstring>
 
 #include "components/compatibility_layer/product_list.h"
 #include "components/compatibility_layer/sid_conversion.h"
@@ -142,7 +143,11 @@ void WritePasswordProtection(ProductContext& structure, const PasswordProtection
   BuildProductList(protection.m_accessList, in.acl.QXPOLV_Val, WritePrincipal, {source_file, lists_line});
   BuildProductList(protection.m_protectedAccounts, in.customProtection.QXPOLV_Val, WriteProtectedAccount,
                    {source_file, lists_line});
-  protection.m_askPasswordForCriticalActions = in.askPasswordToConfirmCriticalActions.QXPOLV_Val ? 1 : 0;
+  // The ask word takes the flag's byte as the host stored it, whatever its value.
+  uint8_t ask = 0;
+  static_assert(sizeof in.askPasswordToConfirmCriticalActions.QXPOLV_Val == sizeof ask);
+  std::memcpy(&ask, &in.askPasswordToConfirmCriticalActions.QXPOLV_Val, sizeof ask);
+  protection.m_askPasswordForCriticalActions = ask;
 
   cProductSettings& product = structure.structure();
   tq::ThrowIfFailed(product.m_passwordProtection.AssignMembers(protection));

@@ -8,7 +8,8 @@ namespace dremo_settings_compatibility::orvo {
 
 namespace {
 
-constexpr const char* converter_file = "device_control_inventory_settings_converter";
+constexpr const char* converter_file =
+    "components/compatibility_layer/orvo_selv/lib/converters/device_control_inventory_settings_converter";
 constexpr int32_t read_settings_line = 32;
 constexpr int32_t write_settings_line = 60;
 

@@ -20,7 +20,8 @@ namespace {
 using namespace DeviceControl;
 using Tracer = qor::objptr_t<qor::ITracer>;
 
-constexpr const char* converter_file = "device_control_settings_converter";
+constexpr const char* converter_file =
+    "components/compatibility_layer/orvo_selv/lib/converters/device_control_settings_converter";
 constexpr int32_t bus_rules_to_compatibility_line = 76;
 constexpr int32_t bus_rules_to_product_line = 110;
 constexpr int32_t device_rule_to_compatibility_line = 143;

@@ -25,7 +25,8 @@ namespace {
 
 using namespace EnterpriseApplicationControl;
 
-constexpr const char* converter_file = "enterprise_application_control_settings_converter";
+constexpr const char* converter_file =
+    "components/compatibility_layer/orvo_selv/lib/converters/enterprise_application_control_settings_converter";
 constexpr int32_t null_sid_line = 137;
 constexpr int32_t rules_reserve_line = 422;
 constexpr int32_t settings_for_reading_line = 454;

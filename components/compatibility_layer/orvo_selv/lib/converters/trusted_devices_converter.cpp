@@ -14,7 +14,8 @@ namespace {
 
 using namespace DeviceControl;
 
-constexpr const char* trusted_devices_file = "trusted_devices_converter";
+constexpr const char* trusted_devices_file =
+    "components/compatibility_layer/orvo_selv/lib/converters/trusted_devices_converter";
 constexpr int32_t principal_to_compatibility_line = 14;
 constexpr int32_t principal_to_product_line = 44;
 constexpr int32_t principals_to_compatibility_line = 74;

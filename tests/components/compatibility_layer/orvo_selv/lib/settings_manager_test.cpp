@@ -253,7 +253,77 @@ TEST_F(ManagerOperations, StatisticsConversionWritesTheProductRecordOfTheHeldKin
   EXPECT_EQ(untouched.m_lastResult, 0u);
 }
 
-TEST_F(ManagerOperations, ConstructionNeedsATracerAndReleasesThePolicyLast) {
+// A host service that notes its name in a shared log each time a reference to it is released.
+// It lives on the test's stack, so its count never frees it.
+template <typename Interface>
+class NotedService : public Interface {
+ public:
+  NotedService(const char* name, std::vector<std::string>& log) : name_(name), log_(log) {}
+
+  uint32_t QOR_CALL AddRef() override { return ++references_; }
+  uint32_t QOR_CALL Release() override {
+    log_.push_back(name_);
+    return --references_;
+  }
+  qor::result_t QOR_CALL QueryInterface(uint32_t iid, void** out) override {
+    if (iid != 0 && iid != Interface::iid) return qor::results::no_interface;
+    AddRef();
+    *out = this;
+    return qor::results::ok;
+  }
+
+ private:
+  const char* name_;
+  std::vector<std::string>& log_;
+  uint32_t references_ = 1;
+};
+
+class NotedTracer final : public NotedService<qor::ITracer> {
+ public:
+  using NotedService::NotedService;
+  qor::result_t QOR_CALL AllocateRecord(int32_t, qor::trace_record_t*, uint32_t) override {
+    return qor::results::false_;
+  }
+  void QOR_CALL SubmitRecord(char*, uint32_t) override {}
+};
+
+class NotedPolicy final : public NotedService<ISensitiveDataPolicy> {
+ public:
+  using NotedService::NotedService;
+  qor::result_t QOR_CALL CheckAccess(uint32_t, uint32_t) override { return qor::results::ok; }
+};
+
+// Answers the noted tracer and policy; the host answers every other service.
+class NotedLocator final : public NotedService<qor::IServiceLocator> {
+ public:
+  NotedLocator(std::vector<std::string>& log, qor::IServiceLocator* host, qor::ITracer* tracer,
+               ISensitiveDataPolicy* policy)
+      : NotedService("locator", log), host_(host), tracer_(tracer), policy_(policy) {}
+
+  qor::result_t QOR_CALL GetInterface(uint32_t iid, uint32_t serviceKey, void** out) override {
+    if (iid == qor::ITracer::iid) return tracer_->QueryInterface(iid, out);
+    if (iid == ISensitiveDataPolicy::iid) return policy_->QueryInterface(iid, out);
+    return host_->GetInterface(iid, serviceKey, out);
+  }
+
+ private:
+  qor::IServiceLocator* host_;
+  qor::ITracer* tracer_;
+  ISensitiveDataPolicy* policy_;
+};
+
+TEST_F(ManagerOperations, ConstructionNeedsATracerAndDestructionReleasesPolicyTracerAndLocatorInThatOrder) {
+  std::vector<std::string> released;
+  NotedTracer tracer("tracer", released);
+  NotedPolicy policy("policy", released);
+  NotedLocator locator(released, host_.services(), &tracer, &policy);
+  {
+    const SettingsManager manager(&locator, dremo_settings_compatibility::SettingsType(9),
+                                  dremo_settings_compatibility::SettingsDispatch<fakes::RecordingConverterFor>::routes);
+    released.clear();
+  }
+  EXPECT_EQ(released, (std::vector<std::string>{"policy", "tracer", "locator"}));
+
   OfferPolicy(qor::results::ok);
   {
     SettingsManager manager = Manager(9);

@@ -18,7 +18,8 @@ using dremo_settings_compatibility::ProfileInfo;
 using Converter = dremo_settings_compatibility::orvo::DeviceControlInventorySettingsConverter;
 
 constexpr uint32_t settings_id = 0x02ca7e1d;
-constexpr const char converter_file[] = "device_control_inventory_settings_converter";
+constexpr const char converter_file[] =
+    "components/compatibility_layer/orvo_selv/lib/converters/device_control_inventory_settings_converter";
 const char* const profile_name = "DeviceControlInventory";
 const std::string strategy_enum = "enum dremo_settings_compatibility::orvo::DeviceControlInventory::RulesAddingStrategy";
 

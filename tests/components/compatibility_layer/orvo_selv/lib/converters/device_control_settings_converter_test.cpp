@@ -25,7 +25,8 @@ using Converter = dremo_settings_compatibility::orvo::DeviceControlSettingsConve
 using Flags = PolicyFlags;
 
 constexpr uint32_t settings_id = 0x89b34538;
-constexpr const char converter_file[] = "device_control_settings_converter";
+constexpr const char converter_file[] =
+    "components/compatibility_layer/orvo_selv/lib/converters/device_control_settings_converter";
 const char* const profile_name = "DeviceControl";
 const std::string local = "dremo_settings_compatibility::orvo::`anonymous-namespace'::";
 const std::string try_convert = "dremo_settings_compatibility::orvo::TryConvert";

@@ -25,7 +25,8 @@ using dremo_settings_compatibility::orvo::EacRules;
 using Converter = dremo_settings_compatibility::orvo::EnterpriseApplicationControlSettingsConverter;
 
 constexpr uint32_t settings_id = 0xaaab1714;
-constexpr const char converter_file[] = "enterprise_application_control_settings_converter";
+constexpr const char converter_file[] =
+    "components/compatibility_layer/orvo_selv/lib/converters/enterprise_application_control_settings_converter";
 const std::string eac_enum = "enum dremo_settings_compatibility::orvo::EnterpriseApplicationControl::";
 const char* const profile_name = "EntAppControl";
 

@@ -88,17 +88,24 @@ TEST_F(ScheduleModifier, WritesItsScheduleIntoTheConfigurationAndCountsWhileAliv
 TEST_F(ScheduleModifier, NothingIsBuiltForOtherTasksOrSchedulesTheSchedulerCannotHold) {
   Schedule unknown = Daily();
   unknown.type = 9;
+  // The mapper writes a blank after the prefix, then the failure and its place.
   const struct {
     const char* type;
     Schedule schedule;
-  } cases[] = {{"ods", Daily()}, {"iocscan", unknown}};
+    std::string failure;
+  } cases[] = {
+      {"ods", Daily(), " . At components/compatibility_layer/orvo_selv/lib/converters/task_converter(359) "},
+      {"iocscan", unknown,
+       " Unknown type of codition: 0x9. At components/compatibility_layer/orvo_selv/lib/converters/"
+       "qor_schedule_converter(267) "},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     tracer_->clear();
     EXPECT_FALSE(Create(c.type, c.schedule));
     const std::vector<std::string> failures = Traces(300);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(StartsWith(failures[0], create_prefix)) << failures[0];
+    EXPECT_EQ(failures[0], create_prefix + c.failure);
   }
 }
 
@@ -228,20 +235,25 @@ TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {
   auto modifier = Create("iocscan", Daily());
   ASSERT_EQ(Request(modifier.get()), 0);
   const qor::result_t denied = qor::make_result(0x80000046);
+  // Each step fails at its own line of the task converter, with the step's result; the mapper
+  // writes a blank after the prefix.
+  const std::string at = ". At components/compatibility_layer/orvo_selv/lib/converters/task_converter(";
+  const std::string invalid = " 0x80000046 (Invalid argument)";
   const struct {
     const char* name;
     std::function<void(qor::result_t)> fail;
     const char* type;
+    std::string failure;
   } cases[] = {
-      {"other task type", [](qor::result_t) {}, "ods"},
-      {"no provider", [this](qor::result_t) { locator_->remove(ITaskManagerProvider::iid); },
-       "iocscan"},
-      {"provider fails", [this](qor::result_t code) { provider_->fail(code); }, "iocscan"},
-      {"no scheduler access",
-       [this](qor::result_t code) { tm_.fail("GetSchedulerAccess", code); }, "iocscan"},
-      {"no task", [this](qor::result_t code) { tm_.fail("GetTask", code); }, "iocscan"},
-      {"no configuration", [this](qor::result_t code) { tm_.fail("GetConfiguration", code); },
-       "iocscan"},
+      {"other task type", [](qor::result_t) {}, "ods", " " + at + "331) "},
+      {"no provider", [this](qor::result_t) { locator_->remove(ITaskManagerProvider::iid); }, "iocscan",
+       " 0x8000004c (Not found)" + at + "336) "},
+      {"provider fails", [this](qor::result_t code) { provider_->fail(code); }, "iocscan", invalid + at + "336) "},
+      {"no scheduler access", [this](qor::result_t code) { tm_.fail("GetSchedulerAccess", code); }, "iocscan",
+       invalid + at + "339) "},
+      {"no task", [this](qor::result_t code) { tm_.fail("GetTask", code); }, "iocscan", invalid + at + "342) "},
+      {"no configuration", [this](qor::result_t code) { tm_.fail("GetConfiguration", code); }, "iocscan",
+       invalid + at + "346) "},
   };
   const char get_prefix[] = "dremo_settings_compatibility::TaskHeadersConverter::GetScheduleFromQorScheduler: ";
   for (const auto& c : cases) {
@@ -255,7 +267,7 @@ TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {
     EXPECT_EQ(back.workingTimeout, 0u);
     const auto failures = Traces(300);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(StartsWith(failures[0], get_prefix)) << failures[0];
+    EXPECT_EQ(failures[0], std::string(get_prefix) + c.failure);
     locator_->provide(ITaskManagerProvider::iid, provider_.get());
     provider_->fail(qor::results::ok);
     for (const char* step : {"GetSchedulerAccess", "GetTask", "GetConfiguration"}) tm_.fail(step, 0);

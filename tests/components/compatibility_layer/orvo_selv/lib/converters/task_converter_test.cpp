@@ -108,7 +108,7 @@ TEST_F(ScheduleConversion, ValuesOutsideTheTablesFailWithTheEnumerationMessage) 
       {"type", to_product([](auto& s) { s.type = 9; }),
        R"(Unsupported value "9" for conversion[enum dremo_settings_compatibility::Task::ScheduleType -> enum enScheduleType])"},
       {"every", to_product([](auto& s) { s.every = 0xFFFFFFFF; }),
-       R"(Unsupported value "-1" for conversion[enum dremo_settings_compatibility::Task::ScheduleEvery -> enum enScheduleEvery])"},
+       R"(Unsupported value "4294967295" for conversion[enum dremo_settings_compatibility::Task::ScheduleEvery -> enum enScheduleEvery])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
