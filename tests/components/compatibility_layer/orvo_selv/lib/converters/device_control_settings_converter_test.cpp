@@ -389,6 +389,101 @@ TEST_F(DeviceControlConverter, TrustedDevicesAreDividedByKindAndType) {
   EXPECT_TRUE(mtd.useVidMask);
 }
 
+// Every field of a trusted device with a value of its own, applied and read back through the
+// general list (kind 1, type 3).
+TEST_F(DeviceControlConverter, ATrustedDeviceCarriesEachFieldToItsOwnMemberBothWays) {
+  const qor::blob_t sid = SidBlob(u"S-1-5-21-7-8-9-1001");
+  const auto text = [](const cStringObj& stored) { return std::u16string(stored.c_str(), stored.length()); };
+  const auto wide = [](const qor::string16_t& read) { return std::u16string(read.data(), read.size()); };
+  const auto expectProduct = [&](const cDcTrustedDevice& stored) {
+    EXPECT_EQ(stored.m_kind, 1u);
+    EXPECT_EQ(stored.m_type, 3u);
+    EXPECT_EQ(stored.m_enabled, 0u);
+    EXPECT_EQ(text(stored.m_friendlyName), u"friendly");
+    EXPECT_EQ(text(stored.m_hardwareId), u"HW\\1");
+    EXPECT_EQ(text(stored.m_parentHardwareId), u"PARENT\\2");
+    EXPECT_EQ(text(stored.m_comment), u"a comment");
+    EXPECT_EQ(text(stored.m_instanceId), u"INST-3");
+    EXPECT_EQ(text(stored.m_instanceIdMask), u"INST-*");
+    EXPECT_EQ(text(stored.m_vidPid), u"0A5C&21E8");
+    EXPECT_EQ(stored.m_useVidMask, 1u);
+    EXPECT_EQ(stored.m_usePidMask, 0u);
+    EXPECT_EQ(stored.m_useInstanceIdMask, 1u);
+    ASSERT_EQ(stored.m_principals.count(), 1u);
+    const cDcPrincipal& principal = stored.m_principals[0];
+    EXPECT_EQ(text(principal.m_sid), u"S-1-5-21-7-8-9-1001");
+    EXPECT_EQ(principal.m_type, 2u);
+    EXPECT_EQ(text(principal.m_login), u"svc");
+    EXPECT_EQ(principal.m_accessMode, 1u);
+  };
+  const auto expectCompatibility = [&](const dc::TrustedDevice& read) {
+    EXPECT_EQ(read.deviceType, 3u);
+    EXPECT_FALSE(read.enabled);
+    EXPECT_EQ(wide(read.friendlyName), u"friendly");
+    EXPECT_EQ(wide(read.hardwareId), u"HW\\1");
+    EXPECT_EQ(wide(read.parentHardwareId), u"PARENT\\2");
+    EXPECT_EQ(wide(read.comment), u"a comment");
+    EXPECT_EQ(wide(read.instanceId), u"INST-3");
+    EXPECT_EQ(wide(read.instanceIdMask), u"INST-*");
+    EXPECT_EQ(wide(read.vid), u"0A5C");
+    EXPECT_EQ(wide(read.pid), u"21E8");
+    EXPECT_TRUE(read.useVidMask);
+    EXPECT_FALSE(read.usePidMask);
+    EXPECT_TRUE(read.useInstanceIdMask);
+    ASSERT_EQ(read.principals.size(), 1u);
+    EXPECT_EQ(read.principals[0].sid, sid);
+    EXPECT_EQ(read.principals[0].type, 2u);
+    EXPECT_EQ(wide(read.principals[0].login), u"svc");
+    EXPECT_EQ(read.principals[0].accessRights, 1u);
+  };
+
+  dc::TrustedDevice device = Device(3);
+  device.enabled = false;
+  device.friendlyName = u"friendly";
+  device.hardwareId = u"HW\\1";
+  device.parentHardwareId = u"PARENT\\2";
+  device.comment = u"a comment";
+  device.instanceId = u"INST-3";
+  device.instanceIdMask = u"INST-*";
+  device.vid = u"0A5C";
+  device.pid = u"21E8";
+  device.useVidMask = true;
+  device.usePidMask = false;
+  device.useInstanceIdMask = true;
+  dc::Principal principal = Principal(2, sid);
+  principal.login = u"svc";
+  principal.accessRights = 1;
+  device.principals.push_back(principal);
+  dc::Settings applied;
+  applied.trustedDevices.QXPOLV_Val.push_back(device);
+  Apply(applied);
+  ASSERT_EQ(Product().m_trustedDevices.count(), 1u);
+  expectProduct(Product().m_trustedDevices[0]);
+
+  // Read from a product record filled by hand, every other member at its default.
+  Product().m_trustedDevices.clear();
+  cDcTrustedDevice& stored = AddDevice(1, 3);
+  stored.m_enabled = 0;
+  stored.m_friendlyName = cStringObj(u"friendly");
+  stored.m_hardwareId = cStringObj(u"HW\\1");
+  stored.m_parentHardwareId = cStringObj(u"PARENT\\2");
+  stored.m_comment = cStringObj(u"a comment");
+  stored.m_instanceId = cStringObj(u"INST-3");
+  stored.m_instanceIdMask = cStringObj(u"INST-*");
+  stored.m_vidPid = cStringObj(u"0A5C&21E8");
+  stored.m_useVidMask = 1;
+  stored.m_useInstanceIdMask = 1;
+  cDcPrincipal* member = stored.m_principals.append();
+  ASSERT_NE(member, nullptr);
+  member->m_sid = cStringObj(u"S-1-5-21-7-8-9-1001");
+  member->m_type = 2;
+  member->m_login = cStringObj(u"svc");
+  member->m_accessMode = 1;
+  const dc::Settings read = Read();
+  ASSERT_EQ(read.trustedDevices.QXPOLV_Val.size(), 1u);
+  expectCompatibility(read.trustedDevices.QXPOLV_Val[0]);
+}
+
 TEST_F(DeviceControlConverter, DevicesOfAnUnexpectedTypeAreLeftOutWithATrace) {
   dc::Settings applied;
   applied.hidSettings.trustedHids.QXPOLV_Val.push_back(Device(3));
