@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
 #include "converters/trusted_devices_converter.h"
+#include "distinct_field_table.h"
 #include "helpers/qor_struct_to_json.h"
 #include "hostenv/win32_controls.h"
 
@@ -131,6 +133,86 @@ class DeviceControlConverter : public ComponentSettingsTest<cDeviceControlSettin
 
   Converter converter_{host_.services()};
 };
+
+// Every policy value with a value and flags of its own. The lists are empty here (their
+// elements have tests of their own): they show by their flags. The access rules are one
+// product list under the flags of the bus rules, the trusted devices one under those of the
+// general list, and the anti-bridging record takes the flags of its switch.
+TEST_F(DeviceControlConverter, EachPolicyValueTravelsBetweenItsOwnMemberAndFieldWithItsOwnFlags) {
+  cDeviceControlSettings& product = Product();
+  cTmProfileSettings& record = profile_.m_settings;
+  DistinctFieldTable<dc::Settings> table;
+  table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+            true, 1u);
+  table.Add(
+      "blockMsg", [](auto& s) -> auto& { return s.blockMsg; }, [&] { return FieldOf(product, product.m_blockMessage); },
+      std::u16string(u"blocked"), std::u16string(u"blocked"));
+  table.Add(
+      "complaintAddress", [](auto& s) -> auto& { return s.complaintAddress; },
+      [&] { return FieldOf(product, product.m_complaintAddress); }, std::u16string(u"admin@example.test"),
+      std::u16string(u"admin@example.test"));
+  table.Add(
+      "complaintSubject", [](auto& s) -> auto& { return s.complaintSubject; },
+      [&] { return FieldOf(product, product.m_complaintSubject); }, std::u16string(u"subject"),
+      std::u16string(u"subject"));
+  table.Add(
+      "complaintMsg", [](auto& s) -> auto& { return s.complaintMsg; },
+      [&] { return FieldOf(product, product.m_complaintMessage); }, std::u16string(u"message"),
+      std::u16string(u"message"));
+  table.Add(
+      "allowRequestAccess", [](auto& s) -> auto& { return s.allowRequestAccess; },
+      [&] { return FieldOf(product, product.m_allowRequestAccess); }, true, 1u);
+  table.Add(
+      "notifyOnly", [](auto& s) -> auto& { return s.notifyOnly; }, [&] { return FieldOf(product, product.m_notifyOnly); },
+      true, 1u);
+  table.Add(
+      "antiBridgingSettings.enabled", [](auto& s) -> auto& { return s.antiBridgingSettings.enabled; },
+      [&] { return FieldOf(product, product.m_antiBridging.m_enabled); }, true, 1u);
+  const auto emptyList = [&](const char* name, auto compatOf, auto& member, const char* leader) {
+    table.AddWith(
+        name, compatOf, [&] { return FieldOf(product, member); }, [](auto& list) { list.clear(); },
+        [](const auto& list) { EXPECT_EQ(list.count(), 0u); }, [](auto& list) { ASSERT_EQ(list.clear(), 0); },
+        [](const auto& list) { EXPECT_TRUE(list.empty()); });
+    if (leader != nullptr) table.SharingFlagsOf(leader);
+  };
+  emptyList("busAccessRules", [](auto& s) -> auto& { return s.busAccessRules; }, product.m_rules, nullptr);
+  emptyList("deviceAccessRules", [](auto& s) -> auto& { return s.deviceAccessRules; }, product.m_rules,
+            "busAccessRules");
+  emptyList("hidSettings.hidAccessRules", [](auto& s) -> auto& { return s.hidSettings.hidAccessRules; },
+            product.m_rules, "busAccessRules");
+  emptyList("mtdSettings.mtdAccessRules", [](auto& s) -> auto& { return s.mtdSettings.mtdAccessRules; },
+            product.m_rules, "busAccessRules");
+  emptyList("trustedDevices", [](auto& s) -> auto& { return s.trustedDevices; }, product.m_trustedDevices, nullptr);
+  emptyList("hidSettings.trustedHids", [](auto& s) -> auto& { return s.hidSettings.trustedHids; },
+            product.m_trustedDevices, "trustedDevices");
+  emptyList("mtdSettings.trustedMtd", [](auto& s) -> auto& { return s.mtdSettings.trustedMtd; },
+            product.m_trustedDevices, "trustedDevices");
+  emptyList("schedules", [](auto& s) -> auto& { return s.schedules; }, product.m_schedules, nullptr);
+  emptyList("wirelessSettings.trustedNetworks", [](auto& s) -> auto& { return s.wirelessSettings.trustedNetworks; },
+            product.m_wifi.m_networks, nullptr);
+  emptyList("antiBridgingSettings.rules", [](auto& s) -> auto& { return s.antiBridgingSettings.rules; },
+            product.m_antiBridging.m_rules, "antiBridgingSettings.enabled");
+
+  dc::Settings in;
+  table.Fill(in);
+  in.extendedBluetoothSettings.allowHid = {true, true, false};
+  Apply(in);
+  table.ExpectApplied();
+  // The Bluetooth switch is written with its own flags but read with those of the rule list.
+  EXPECT_EQ(product.m_bluetooth.m_allowHid, 1u);
+  EXPECT_EQ(Bits(product.m_bluetooth.m_allowHid), Flags(true, false));
+
+  for (cPolicyBitsStruct* structure : std::initializer_list<cPolicyBitsStruct*>{&record, &product}) {
+    structure->m_mandatoryMask = {};
+    structure->m_lockedMask = {};
+  }
+  table.FillProduct();
+  const dc::Settings read = Read();
+  table.ExpectRead(read);
+  EXPECT_TRUE(read.extendedBluetoothSettings.allowHid.QXPOLV_Val);
+  const FlagPair rules = table.FlagsOf("busAccessRules");
+  EXPECT_EQ(FlagsOf(read.extendedBluetoothSettings.allowHid), Flags(rules.mandatory, rules.locked));
+}
 
 // --- Access rules ---
 
