@@ -119,7 +119,7 @@ class AmbrikConnectorConverter : public ProfileConverterTest {
     table.Add(
         "eventTransferSettings.collectTelemetry",
         [](auto& s) -> auto& { return s.eventTransferSettings.collectTelemetry; },
-        [&] { return FieldOf(transfer, transfer.m_collectTelemetry); }, false, 0);
+        [&] { return FieldOf(transfer, transfer.m_collectTelemetry); }, true, 1);
     table.Add(
         "eventTransferSettings.maxPacketsInFallbackSendIteration",
         [](auto& s) -> auto& { return s.eventTransferSettings.maxPacketsInFallbackSendIteration; },
@@ -169,7 +169,6 @@ TEST_F(AmbrikConnectorConverter, EachNormalModeFieldIsAppliedToItsOwnMemberWithI
   connector_.m_useProxy = 1;
   connector_.m_mode = 1;
   connector_.m_eventTransfer.m_useRequestCountLimits = 1;
-  connector_.m_eventTransfer.m_collectTelemetry = 1;
   const auto table = NormalModeFields();
   AmbrikConnector::Settings in;
   table.Fill(in);

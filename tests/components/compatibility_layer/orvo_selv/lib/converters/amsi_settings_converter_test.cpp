@@ -78,7 +78,7 @@ class AmsiConverter : public ProductStructuresTest {
             [&] { return FieldOf(amsi, amsi.m_sizeLimit); }, 21, 21)
         .SharingFlagsOf("doNotUnpackArchivesWhenBig");
     table.Add("useDastrel", [](auto& s) -> auto& { return s.useDastrel; },
-              [&] { return FieldOf(amsi, amsi.m_useSteadmark); }, false, 0u);
+              [&] { return FieldOf(amsi, amsi.m_useSteadmark); }, true, 1u);
     return table;
   }
 
@@ -219,7 +219,6 @@ TEST_F(AmsiConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
   amsi.m_action = 1;
   amsi.m_scanOfficeFormats = 1;
   amsi.m_sizeLimitOn = 1;
-  amsi.m_useSteadmark = 1;
   const auto table = Fields(amsi);
   AMSI::Settings in;
   table.Fill(in);

@@ -168,7 +168,7 @@ class ApplicationSettingsGroups : public ConverterTest {
         [&] { return FieldOf(proxy, proxy.m_autoDetectSettings); }, true, 1u);
     table.Add(
         "proxy.enableAuthentication", [](auto& s) -> auto& { return s.proxy.enableAuthentication; },
-        [&] { return FieldOf(proxy, proxy.m_authenticationOn); }, true, 1u);
+        [&] { return FieldOf(proxy, proxy.m_authenticationOn); }, false, 0u);
     table.Add(
         "proxy.authenticationType", [](auto& s) -> auto& { return s.proxy.authenticationType; },
         [&] { return FieldOf(proxy, proxy.m_authenticationMode); }, 2u, 2u);
@@ -215,10 +215,10 @@ class ApplicationSettingsGroups : public ConverterTest {
         [&] { return FieldOf(syslog, syslog.m_removeLocalCopies); }, true, 1u);
     table.Add(
         "syslog.format", [](auto& s) -> auto& { return s.syslogReports.format; },
-        [&] { return FieldOf(syslog, syslog.m_format); }, 0u, 0u);
+        [&] { return FieldOf(syslog, syslog.m_format); }, 1u, 1u);
     table.Add(
         "syslog.protocol", [](auto& s) -> auto& { return s.syslogReports.protocol; },
-        [&] { return FieldOf(syslog, syslog.m_protocol); }, 1u, 1u);
+        [&] { return FieldOf(syslog, syslog.m_protocol); }, 0u, 0u);
     table.Add(
         "syslog.primaryServer", [](auto& s) -> auto& { return s.syslogReports.primaryServer; },
         [&] { return FieldOf(syslog, syslog.m_primaryServer); }, std::u16string(u"10.0.0.1"),
@@ -447,6 +447,8 @@ TEST_F(ApplicationSettingsGroups, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits
   // The values the table turns off start on, so that a dropped write shows.
   product_.m_sendBySchedule = 1;
   product_.m_passwordProtection.m_askPasswordForCriticalActions = 1;
+  product_.m_proxy.m_authenticationOn = 1;
+  product_.m_syslog.m_protocol = 1;
   const auto table = Fields();
   app::Settings in;
   table.Fill(in);

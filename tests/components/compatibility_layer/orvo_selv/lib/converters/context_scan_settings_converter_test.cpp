@@ -62,7 +62,7 @@ class ContextScanConverter : public ProductStructuresTest {
     DistinctFieldTable<ContextScan::Settings> table;
     table.Add(
         "forceAdvancedDisinfection", [](auto& s) -> auto& { return s.forceAdvancedDisinfection; },
-        [&] { return FieldOf(ods, ods.m_forceAdvancedDisinfection); }, true, 1);
+        [&] { return FieldOf(ods, ods.m_forceAdvancedDisinfection); }, false, 0);
     // Action 1 cures and does not delete; the flags are those of the first action's word.
     table.AddWith(
         "scanAction", [](auto& s) -> auto& { return s.scanAction; },
@@ -122,7 +122,7 @@ class ContextScanConverter : public ProductStructuresTest {
         .SharingFlagsOf("sizeLimits.enabled");
     table.Add(
         "timeLimits.enabled", [](auto& s) -> auto& { return s.timeLimits.enabled; },
-        [&] { return FieldOf(ods, ods.m_timeLimitOn); }, true, 1u);
+        [&] { return FieldOf(ods, ods.m_timeLimitOn); }, false, 0u);
     table
         .Add(
             "timeLimits.maxTime", [](auto& s) -> auto& { return s.timeLimits.maxTime; },
@@ -367,6 +367,8 @@ TEST_F(ContextScanConverter, SettingsOfAnotherTypeFailTheStructureCheck) {
 
 TEST_F(ContextScanConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
   // What the table turns off starts on, so that a dropped write shows.
+  ods_->m_forceAdvancedDisinfection = 1;
+  ods_->m_timeLimitOn = 1;
   ods_->m_secondAction = 1;
   ods_->m_deleteCompoundFiles = 1;
   ods_->m_scanFilter = 2;

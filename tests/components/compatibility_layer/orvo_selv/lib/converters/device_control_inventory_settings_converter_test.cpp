@@ -55,7 +55,7 @@ class InventoryConverter : public ComponentSettingsTest<cDeviceControlInventoryS
         [&] { return FieldOf(product, product.m_collectOfflineDevices); }, false, 0u);
     table.Add(
         "exportRulesToFile", [](auto& s) -> auto& { return s.exportRulesToFile; },
-        [&] { return FieldOf(product, product.m_exportRulesToFile); }, true, 1u);
+        [&] { return FieldOf(product, product.m_exportRulesToFile); }, false, 0u);
     table.Add(
         "useHostInfoInFileName", [](auto& s) -> auto& { return s.useHostInfoInFileName; },
         [&] { return FieldOf(product, product.m_useHostInfoInFileName); }, false, 0u);
@@ -72,6 +72,7 @@ class InventoryConverter : public ComponentSettingsTest<cDeviceControlInventoryS
 TEST_F(InventoryConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
   // The switches the table turns off start on, so that a dropped write shows.
   Product().m_collectOfflineDevices = 1;
+  Product().m_exportRulesToFile = 1;
   Product().m_useHostInfoInFileName = 1;
   const auto table = Fields();
   inventory::Settings in;

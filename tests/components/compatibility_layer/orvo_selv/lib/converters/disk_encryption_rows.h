@@ -27,7 +27,7 @@ void Add(DistinctFieldTable<Compat>& table, Reach reach, cDiskEncryptionSettings
   cFdeFixedDisksSettings& fixed = product.m_fixedDisks;
   table.Add(
       "fixed.encryptionMode", [reach](auto& s) -> auto& { return reach(s).varnholtFdeFixedDisksSettings.encryptionMode; },
-      [&] { return FieldOf(fixed, fixed.m_encryptionMode); }, 2u, 1u);
+      [&] { return FieldOf(fixed, fixed.m_encryptionMode); }, 0u, 2u);
   table.Add(
       "fixed.encryptOnlyUsedSpace",
       [reach](auto& s) -> auto& { return reach(s).varnholtFdeFixedDisksSettings.encryptOnlyUsedSpace; },
@@ -309,15 +309,15 @@ void Add(DistinctFieldTable<Compat>& table, Reach reach, cDiskEncryptionSettings
   bitLockerField(
       "bitLocker.allowInputProtectorsOnSlates",
       [reach](auto& s) -> auto& { return reach(s).bitlockerFixedDisksSettings.allowInputProtectorsOnSlates; },
-      bitLocker.m_allowInputProtectorsOnSlates, true, 1u);
+      bitLocker.m_allowInputProtectorsOnSlates, false, 0u);
   bitLockerField(
       "bitLocker.useHardwareEncryption",
       [reach](auto& s) -> auto& { return reach(s).bitlockerFixedDisksSettings.useHardwareEncryption; },
-      bitLocker.m_useHardwareEncryption, true, 1u);
+      bitLocker.m_useHardwareEncryption, false, 0u);
   bitLockerField(
       "bitLocker.encryptOnlyUsedSpace",
       [reach](auto& s) -> auto& { return reach(s).bitlockerFixedDisksSettings.encryptOnlyUsedSpace; },
-      bitLocker.m_encryptOnlyUsedSpace, true, 1u);
+      bitLocker.m_encryptOnlyUsedSpace, false, 0u);
   bitLockerField(
       "bitLocker.minimumPinLength",
       [reach](auto& s) -> auto& { return reach(s).bitlockerFixedDisksSettings.minimumPinLength; },
@@ -393,6 +393,13 @@ void Add(DistinctFieldTable<Compat>& table, Reach reach, cDiskEncryptionSettings
         EXPECT_EQ(rules[0].encryptionMode, 1u);
         EXPECT_TRUE(rules[0].encryptOnlyUsedSpace);
       });
+}
+
+// The members that the rows turn off start on, so that a dropped write shows.
+inline void StartOtherwise(cDiskEncryptionSettings& product) {
+  product.m_bitLocker.m_allowInputProtectorsOnSlates = 1;
+  product.m_bitLocker.m_useHardwareEncryption = 1;
+  product.m_bitLocker.m_encryptOnlyUsedSpace = 1;
 }
 
 }  // namespace disk_encryption_rows

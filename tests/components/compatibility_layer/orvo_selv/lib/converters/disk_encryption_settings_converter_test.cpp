@@ -174,6 +174,7 @@ class DiskEncryptionConverter : public SettingsRoundTripTest {
 TEST_F(DiskEncryptionConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
   DistinctFieldTable<de::Settings> table;
   disk_encryption_rows::Add(table, [](auto& s) -> auto& { return s; }, Product());
+  disk_encryption_rows::StartOtherwise(Product());
   de::Settings in;
   table.Fill(in);
   Apply(in);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -122,11 +123,18 @@ class DistinctFieldTable {
     using product_plain = dft::plain_t<std::remove_reference_t<decltype(productOf().member)>>;
     const compat_plain compat = compat_plain(compatValue);
     const product_plain product = product_plain(productValue);
-    return AddWith(
+    const std::string compatText = testing::PrintToString(compat);
+    const std::string productText = testing::PrintToString(product);
+    AddWith(
         name, compatOf, productOf, [compat](auto& value) { dft::Assign(value, compat); },
         [product](const auto& member) { EXPECT_EQ(dft::Plain(member), product); },
         [product](auto& member) { dft::Assign(member, product); },
         [compat](const auto& value) { EXPECT_EQ(dft::Plain(value), compat); });
+    rows_.back().compatValue = typeid(compat_plain).name() + (" " + compatText);
+    rows_.back().productValue = typeid(product_plain).name() + (" " + productText);
+    rows_.back().productMember = &productOf().member;
+    rows_.back().owner = &productOf().owner;
+    return *this;
   }
 
   // A field whose values need code of their own (lists of records, derived values): `fill`
@@ -163,7 +171,11 @@ class DistinctFieldTable {
           const auto& value = compatOf(settings);
           expectRead(value.QXPOLV_Val);
           ExpectFlags(value, bits);
-        }});
+        },
+        {},
+        {},
+        nullptr,
+        nullptr});
     return *this;
   }
 
@@ -190,8 +202,10 @@ class DistinctFieldTable {
     return {};
   }
 
-  // Every field of `settings` its value and its flags.
+  // Every field of `settings` its value and its flags, after checking that the table tells
+  // its rows apart.
   void Fill(Compat& settings) const {
+    ExpectTellsRowsApart();
     for (const Row& row : rows_) row.fill(settings, row.own);
   }
   // Every product member its value and its bits, as an applied `Fill` must leave them.
@@ -217,6 +231,22 @@ class DistinctFieldTable {
   }
 
  private:
+  // A row and the nearest row before it with the same flags, three rows back, when both are
+  // of one type and in one product structure: equal values there would let the two be swapped
+  // unseen.
+  void ExpectTellsRowsApart() const {
+    for (size_t j = 3; j < rows_.size(); ++j) {
+      const Row& a = rows_[j - 3];
+      const Row& b = rows_[j];
+      if (a.owner == nullptr || a.owner != b.owner) continue;
+      const bool sameBits = a.shared.mandatory == b.shared.mandatory && a.shared.locked == b.shared.locked;
+      if (a.compatValue == b.compatValue)
+        ADD_FAILURE() << a.name << " and " << b.name << " carry the same value and flags";
+      if (a.productValue == b.productValue && sameBits && a.productMember != b.productMember)
+        ADD_FAILURE() << a.name << " and " << b.name << " keep the same value and bits";
+    }
+  }
+
   struct Row {
     std::string name;
     // The flags the field is given, and those the product keeps for it.
@@ -226,6 +256,11 @@ class DistinctFieldTable {
     std::function<void(FlagPair)> expectApplied;
     std::function<void(FlagPair)> fillProduct;
     std::function<void(const Compat&, FlagPair)> expectRead;
+    // The values of a row added with Add, with their types, for telling rows apart.
+    std::string compatValue;
+    std::string productValue;
+    const void* productMember;
+    const cPolicyBitsStruct* owner;
   };
   std::vector<Row> rows_;
 };

@@ -53,7 +53,9 @@ class EncryptionTaskConverter : public SettingsRoundTripTest {
 };
 
 TEST_F(EncryptionTaskConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
-  const auto table = Fields(AddDiskEncryption());
+  cDiskEncryptionSettings& product = AddDiskEncryption();
+  disk_encryption_rows::StartOtherwise(product);
+  const auto table = Fields(product);
   dsc::EncryptionTaskSettings in;
   in.diskEncryption.isInstalled = true;
   table.Fill(in);
