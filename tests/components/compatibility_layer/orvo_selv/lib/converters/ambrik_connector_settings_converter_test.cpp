@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "distinct_field_table.h"
 #include "profile_converter_fixture.h"
 
 namespace {
@@ -35,11 +39,152 @@ class AmbrikConnectorConverter : public ProfileConverterTest {
     return element;
   }
 
+  // The fields that the normal mode writes, each with a value and flags of its own; the mode
+  // takes the flags of the switch.
+  DistinctFieldTable<AmbrikConnector::Settings> NormalModeFields() {
+    namespace dft = distinct_field_table;
+    using BytesOf = std::vector<uint8_t>;
+    cAmbrikConnectorSettings& connector = connector_;
+    cTmProfileSettings& record = switchA_;
+    DistinctFieldTable<AmbrikConnector::Settings> table;
+    table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+              true, 1u);
+    table.Add(
+        "serverCertificate", [](auto& s) -> auto& { return s.serverCertificate; },
+        [&] { return FieldOf(connector, connector.m_serverCertificate); }, BytesOf{0xCE, 0x01}, BytesOf{0xCE, 0x01});
+    table.Add(
+        "clientPKSPassword", [](auto& s) -> auto& { return s.clientPKSPassword; },
+        [&] { return FieldOf(connector, connector.m_clientPksPassword); }, BytesOf{0x9A}, BytesOf{0x9A});
+    table.Add(
+        "clientPinnedCertificate", [](auto& s) -> auto& { return s.clientPinnedCertificate; },
+        [&] { return FieldOf(connector, connector.m_clientPinnedCertificate); }, BytesOf{0x71, 0x72, 0x73},
+        BytesOf{0x71, 0x72, 0x73});
+    table.Add(
+        "useClientPinnedCertificate", [](auto& s) -> auto& { return s.useClientPinnedCertificate; },
+        [&] { return FieldOf(connector, connector.m_useClientPinnedCertificate); }, true, 1);
+    table.AddWith(
+        "ambrikServers", [](auto& s) -> auto& { return s.ambrikServers; },
+        [&] { return FieldOf(connector, connector.m_servers); },
+        [](qor::types::vector_t<AmbrikConnector::AmbrikServer>& servers) {
+          servers.push_back({Text16(u"a.example.test"), 4443});
+          servers.push_back({Text16(u"b.example.test"), 8443});
+        },
+        [](const cVector<cAmbrikServerEntry>& servers) {
+          ASSERT_EQ(servers.count(), 2u);
+          EXPECT_EQ(dft::Plain(servers[0].m_address), u"a.example.test");
+          EXPECT_EQ(servers[0].m_port, 4443u);
+          EXPECT_EQ(dft::Plain(servers[1].m_address), u"b.example.test");
+          EXPECT_EQ(servers[1].m_port, 8443u);
+        },
+        [](cVector<cAmbrikServerEntry>& servers) {
+          ASSERT_EQ(servers.resize(2), 0);
+          servers[0].m_address = Text16(u"a.example.test");
+          servers[0].m_port = 4443;
+          servers[1].m_address = Text16(u"b.example.test");
+          servers[1].m_port = 8443;
+        },
+        [](const qor::types::vector_t<AmbrikConnector::AmbrikServer>& servers) {
+          ASSERT_EQ(servers.size(), 2u);
+          EXPECT_EQ(dft::Plain(servers[0].address), u"a.example.test");
+          EXPECT_EQ(servers[0].port, 4443);
+          EXPECT_EQ(dft::Plain(servers[1].address), u"b.example.test");
+          EXPECT_EQ(servers[1].port, 8443);
+        });
+    table.Add(
+        "synchonizationPeriod", [](auto& s) -> auto& { return s.synchonizationPeriod; },
+        [&] { return FieldOf(connector, connector.m_synchronizationPeriod); }, 77, 77u);
+    table.Add(
+        "timeout", [](auto& s) -> auto& { return s.timeout; }, [&] { return FieldOf(connector, connector.m_timeout); },
+        6000u, 6000u);
+    table.Add(
+        "useProxy", [](auto& s) -> auto& { return s.useProxy; }, [&] { return FieldOf(connector, connector.m_useProxy); },
+        false, 0);
+    cAmbrikEventTransfer& transfer = connector.m_eventTransfer;
+    table.Add(
+        "eventTransferSettings.maximumDataTransferTime",
+        [](auto& s) -> auto& { return s.eventTransferSettings.maximumDataTransferTime; },
+        [&] { return FieldOf(transfer, transfer.m_maximumDataTransferTime); }, 61, 61u);
+    table.Add(
+        "eventTransferSettings.useRequestCountLimits",
+        [](auto& s) -> auto& { return s.eventTransferSettings.useRequestCountLimits; },
+        [&] { return FieldOf(transfer, transfer.m_useRequestCountLimits); }, false, 0);
+    table.Add(
+        "eventTransferSettings.maximumNumberOfEventsInHour",
+        [](auto& s) -> auto& { return s.eventTransferSettings.maximumNumberOfEventsInHour; },
+        [&] { return FieldOf(transfer, transfer.m_maximumNumberOfEventsInHour); }, 3001, 3001u);
+    table.Add(
+        "eventTransferSettings.eventLimitExceededPercentage",
+        [](auto& s) -> auto& { return s.eventTransferSettings.eventLimitExceededPercentage; },
+        [&] { return FieldOf(transfer, transfer.m_eventLimitExceededPercentage); }, 16, 16u);
+    table.Add(
+        "eventTransferSettings.collectTelemetry",
+        [](auto& s) -> auto& { return s.eventTransferSettings.collectTelemetry; },
+        [&] { return FieldOf(transfer, transfer.m_collectTelemetry); }, true, 1);
+    table.Add(
+        "eventTransferSettings.maxPacketsInFallbackSendIteration",
+        [](auto& s) -> auto& { return s.eventTransferSettings.maxPacketsInFallbackSendIteration; },
+        [&] { return FieldOf(transfer, transfer.m_maxPacketsInFallbackSendIteration); }, 1025u, 1025u);
+    table.Add("mode", [](auto& s) -> auto& { return s.mode; }, [&] { return FieldOf(connector, connector.m_mode); }, 0u,
+              0u)
+        .SharingFlagsOf("enabled");
+    cEdrTelemetrySettings& telemetry = telemetry_;
+    table.AddWith(
+        "eventTypes", [](auto& s) -> auto& { return s.eventTypes; },
+        [&] { return FieldOf(telemetry, telemetry.m_eventTypes); },
+        [](qor::types::vector_t<AmbrikConnector::CollectEventType>& types) {
+          types.push_back({Text16(u"process"), true});
+          types.push_back({Text16(u"file"), false});
+        },
+        [](const cVector<cTelemetryEventType>& types) {
+          ASSERT_EQ(types.count(), 2u);
+          EXPECT_EQ(dft::Plain(types[0].m_type), u"process");
+          EXPECT_EQ(types[0].m_collect, 1u);
+          EXPECT_EQ(dft::Plain(types[1].m_type), u"file");
+          EXPECT_EQ(types[1].m_collect, 0u);
+        },
+        [](cVector<cTelemetryEventType>& types) {
+          ASSERT_EQ(types.resize(2), 0);
+          types[0].m_type = Text16(u"process");
+          types[0].m_collect = 1;
+          types[1].m_type = Text16(u"file");
+        },
+        [](const qor::types::vector_t<AmbrikConnector::CollectEventType>& types) {
+          ASSERT_EQ(types.size(), 2u);
+          EXPECT_EQ(dft::Plain(types[0].type), u"process");
+          EXPECT_TRUE(types[0].collect);
+          EXPECT_EQ(dft::Plain(types[1].type), u"file");
+          EXPECT_FALSE(types[1].collect);
+        });
+    return table;
+  }
+
   cAmbrikConnectorSettings& connector_ = AddSettings<cAmbrikConnectorSettings>("AmbrikConnector");
   cEdrTelemetrySettings& telemetry_ = AddSettings<cEdrTelemetrySettings>("EdrTelemetry");
   cTmProfileSettings& switchA_ = Record("AmbrikConnector");
   cTmProfileSettings& switchT_ = Record("EdrTelemetry");
 };
+
+TEST_F(AmbrikConnectorConverter, EachNormalModeFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  // What the table turns off starts otherwise, so that a dropped write shows.
+  connector_.m_useProxy = 1;
+  connector_.m_mode = 1;
+  connector_.m_eventTransfer.m_useRequestCountLimits = 1;
+  const auto table = NormalModeFields();
+  AmbrikConnector::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+  // The first timeout is the timeout again.
+  EXPECT_EQ(connector_.m_firstTimeout, 6000u);
+  const FlagPair timeout = table.FlagsOf("timeout");
+  EXPECT_EQ(Flags(connector_, connector_.m_firstTimeout), std::make_pair(timeout.mandatory, timeout.locked));
+}
+
+TEST_F(AmbrikConnectorConverter, EachNormalModeFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = NormalModeFields();
+  table.FillProduct();
+  table.ExpectRead(Get());
+}
 
 TEST_F(AmbrikConnectorConverter, NormalModesWriteTheTopLevelFieldsAndTheTelemetryOfTheLastElement) {
   for (const uint32_t mode : {0u, 2u}) {

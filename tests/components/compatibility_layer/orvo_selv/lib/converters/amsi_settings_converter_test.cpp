@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue_host.h"
+#include "distinct_field_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -16,12 +17,6 @@ using dremo_settings_compatibility::orvo::AmsiSettingsConverter;
 namespace AMSI = dremo_settings_compatibility::orvo::AMSI;
 
 constexpr char profile_name[] = "AMSI";
-
-std::string Narrow(const qor::string16_t& text) {
-  std::string out;
-  for (const char16_t c : text) out.push_back(static_cast<char>(c));
-  return out;
-}
 
 void ExpectDefaults(const AMSI::Settings& s) {
   const auto expect = [](const auto& value, uint32_t v) {
@@ -53,6 +48,39 @@ class AmsiConverter : public ProductStructuresTest {
 
   AMSI::Settings Get() { return AmsiSettingsConverter::GetSettings(converter_, store_, profile_); }
   void Apply(const AMSI::Settings& s) { AmsiSettingsConverter::ApplySettings(converter_, s, store_, profile_); }
+
+  // Every field with a value and flags of its own; the size limit is kept under the flags of its
+  // switch, and the switch's bits are the profile record's.
+  DistinctFieldTable<AMSI::Settings> Fields(cAmsiSettings& amsi) {
+    cTmProfileSettings& record = Record();
+    DistinctFieldTable<AMSI::Settings> table;
+    table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+              false, 0u);
+    table.Add("workMode", [](auto& s) -> auto& { return s.workMode; }, [&] { return FieldOf(amsi, amsi.m_workMode); },
+              3u, 3u);
+    table.Add("action", [](auto& s) -> auto& { return s.action; }, [&] { return FieldOf(amsi, amsi.m_action); }, 0u,
+              0u);
+    table.Add(
+        "scanArchives", [](auto& s) -> auto& { return s.scanArchives; },
+        [&] { return FieldOf(amsi, amsi.m_scanArchives); }, true, 1);
+    table.Add(
+        "scanInstallPackages", [](auto& s) -> auto& { return s.scanInstallPackages; },
+        [&] { return FieldOf(amsi, amsi.m_scanInstallPackages); }, true, 1u);
+    table.Add(
+        "scanOfficeFiles", [](auto& s) -> auto& { return s.scanOfficeFiles; },
+        [&] { return FieldOf(amsi, amsi.m_scanOfficeFormats); }, false, 0);
+    table.Add(
+        "doNotUnpackArchivesWhenBig", [](auto& s) -> auto& { return s.doNotUnpackArchivesWhenBig; },
+        [&] { return FieldOf(amsi, amsi.m_sizeLimitOn); }, false, 0u);
+    table
+        .Add(
+            "doNotUnpackArchivesWhenBiggerThanMb", [](auto& s) -> auto& { return s.doNotUnpackArchivesWhenBiggerThanMb; },
+            [&] { return FieldOf(amsi, amsi.m_sizeLimit); }, 21, 21)
+        .SharingFlagsOf("doNotUnpackArchivesWhenBig");
+    table.Add("useDastrel", [](auto& s) -> auto& { return s.useDastrel; },
+              [&] { return FieldOf(amsi, amsi.m_useSteadmark); }, true, 1u);
+    return table;
+  }
 
   CatalogueHost host_{locator_, provider_};
   AmsiSettingsConverter converter_{host_.services()};
@@ -181,6 +209,34 @@ TEST_F(AmsiConverter, WorkModesAndActionsFollowTheirTables) {
               "Unsupported value \"2\" for conversion[enum dremo_settings_compatibility::orvo::AMSI::ActionType -> "
               "class qor::enum_value_t<enum product::amsi::Action::Enum,unsigned int,0>]");
   }
+}
+
+TEST_F(AmsiConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  cAmsiSettings& amsi = AddProfile();
+  // The switches the table turns off and the action start otherwise, so that a dropped write
+  // shows.
+  Record().m_enabled = 1;
+  amsi.m_action = 1;
+  amsi.m_scanOfficeFormats = 1;
+  amsi.m_sizeLimitOn = 1;
+  const auto table = Fields(amsi);
+  AMSI::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+
+  // No preset has these values: the level is the custom one, under the flags of scanArchives.
+  cTmProfileSettings& record = Record();
+  EXPECT_EQ(record.m_level, 1);
+  const FlagPair archives = table.FlagsOf("scanArchives");
+  EXPECT_EQ(record.TestPolicyBit(record.m_mandatoryMask, &record.m_level), archives.mandatory);
+  EXPECT_EQ(record.TestPolicyBit(record.m_lockedMask, &record.m_level), archives.locked);
+}
+
+TEST_F(AmsiConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields(AddProfile());
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 }  // namespace

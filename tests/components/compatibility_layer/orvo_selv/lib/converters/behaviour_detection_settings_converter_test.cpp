@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "converter_test_support.h"
+#include "distinct_field_table.h"
+#include "one_string_record_rows.h"
 
 namespace {
 
@@ -32,9 +34,67 @@ class BehaviourDetectionConverter : public ConverterTest {
     BehaviourDetectionSettingsConverter::ApplySettings(converter_, s, store_, profile_.name);
   }
 
+  // Every field with a value and flags of its own; the bits of the switch are the profile
+  // record's.
+  DistinctFieldTable<BehaviourDetection::Settings> Fields(cBehaviorDetectionSettings& product) {
+    using S = BehaviourDetection::Settings;
+    cTmProfileSettings& record = Record(profile_name);
+    DistinctFieldTable<S> table;
+    table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+              false, 0u);
+    table.Add(
+        "localProtection", [](auto& s) -> auto& { return s.localProtection; },
+        [&] { return FieldOf(product, product.m_localProtection); }, false, 0u);
+    table.Add("action", [](auto& s) -> auto& { return s.action; }, [&] { return FieldOf(product, product.m_action); },
+              1u, 8u);
+    table.Add(
+        "sfAntiCryptor.enabled", [](auto& s) -> auto& { return s.sfAntiCryptor.enabled; },
+        [&] { return FieldOf(product, product.m_antiCryptorOn); }, true, 1u);
+    table.Add(
+        "sfAntiCryptor.action", [](auto& s) -> auto& { return s.sfAntiCryptor.action; },
+        [&] { return FieldOf(product, product.m_antiCryptorAction); }, 2u, 4u);
+    table.Add(
+        "sfAntiCryptor.blockSessionTimeout", [](auto& s) -> auto& { return s.sfAntiCryptor.blockSessionTimeout; },
+        [&] { return FieldOf(product, product.m_blockSessionTimeout); }, 1234u, 1234u);
+    table.Add(
+        "sfAntiCryptor.exclusionsList", [](auto& s) -> auto& { return s.sfAntiCryptor.exclusionsList; },
+        [&] { return FieldOf(product, product.m_antiCryptorExclusions); },
+        std::vector<std::u16string>{u"first", u"second"}, std::vector<std::u16string>{u"first", u"second"});
+    table.Add(
+        "sfAntiCryptor.protectionScope", [](auto& s) -> auto& { return s.sfAntiCryptor.protectionScope; },
+        [&] { return FieldOf(product, product.m_protectionScope); }, 1u, 1u);
+    AddOneStringRecords(
+        table, "sfAntiCryptor.specificFoldersList", [](auto& s) -> auto& { return s.sfAntiCryptor.specificFoldersList; },
+        [&] { return FieldOf(product, product.m_specificFolders); }, {{true, u"C:\\a"}, {false, u"C:\\b"}},
+        &BehaviourDetection::FolderRule::path);
+    AddOneStringRecords(
+        table, "sfAntiCryptor.excludeFoldersList", [](auto& s) -> auto& { return s.sfAntiCryptor.excludeFoldersList; },
+        [&] { return FieldOf(product, product.m_excludeFolders); }, {{false, u"D:\\x"}, {true, u"D:\\y"}, {true, u"E:"}},
+        &BehaviourDetection::FolderRule::path);
+    return table;
+  }
+
   BehaviourDetectionSettingsConverter converter_{host_.services()};
   const ProfileInfo profile_{qor::string8_t(profile_name), qor::string8_t("behavior_detection"), true, false};
 };
+
+TEST_F(BehaviourDetectionConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  cBehaviorDetectionSettings& product = AddSettings<cBehaviorDetectionSettings>(profile_name);
+  // The switches the table turns off start on, so that a dropped write shows.
+  Record(profile_name).m_enabled = 1;
+  product.m_localProtection = 1;
+  const auto table = Fields(product);
+  BehaviourDetection::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(BehaviourDetectionConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields(AddSettings<cBehaviorDetectionSettings>(profile_name));
+  table.FillProduct();
+  table.ExpectRead(Get());
+}
 
 TEST_F(BehaviourDetectionConverter, EveryFieldTravelsWithEachFlagPair) {
   cBehaviorDetectionSettings& product = AddSettings<cBehaviorDetectionSettings>(profile_name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "distinct_field_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -37,8 +38,41 @@ class BitlockerProtectionConverter : public SettingsRoundTripTest {
   bp::Settings Read() { return Converter::GetSettings(converter_, store_); }
   void Apply(const bp::Settings& settings) { Converter::ApplySettings(converter_, settings, store_); }
 
+  // Every field with a value and flags of its own.
+  DistinctFieldTable<bp::Settings> Fields() {
+    cBitlockerProtectionSettings& product = Product();
+    DistinctFieldTable<bp::Settings> table;
+    table.Add("mode", [](auto& s) -> auto& { return s.mode; }, [&] { return FieldOf(product, product.m_mode); }, 1u,
+              1u);
+    table.Add(
+        "rebootCount", [](auto& s) -> auto& { return s.rebootCount; },
+        [&] { return FieldOf(product, product.m_rebootCount); }, 7u, 7u);
+    table.Add(
+        "disableProtectionUntil", [](auto& s) -> auto& { return s.disableProtectionUntil; },
+        [&] { return FieldOf(product, product.m_disableProtectionUntil); }, true, 1u);
+    table.Add(
+        "disableProtectionUntilTime", [](auto& s) -> auto& { return s.disableProtectionUntilTime; },
+        [&] { return FieldOf(product, product.m_disableProtectionUntilTime); }, Ticks(154'000),
+        (static_cast<uint64_t>(Ticks(154'000)) + 504911232000000000ull) * 10);
+    return table;
+  }
+
   Converter converter_{host_.services()};
 };
+
+TEST_F(BitlockerProtectionConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  bp::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(BitlockerProtectionConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  table.FillProduct();
+  table.ExpectRead(Read());
+}
 
 TEST_F(BitlockerProtectionConverter, TimesRoundTripAndTheSentinelsPassUnchanged) {
   const struct {

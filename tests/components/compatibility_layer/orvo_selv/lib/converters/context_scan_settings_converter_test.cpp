@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue_host.h"
+#include "distinct_field_table.h"
 #include "enum_table_check.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
@@ -53,6 +54,106 @@ class ContextScanConverter : public ProductStructuresTest {
   }
   bool Mandatory(const void* member) const { return ods_->TestPolicyBit(ods_->m_mandatoryMask, member); }
   bool Locked(const void* member) const { return ods_->TestPolicyBit(ods_->m_lockedMask, member); }
+
+  // Every field with a value and flags of its own. The limits take the flags of their switches;
+  // an archive mode is the member's scan switch with the deep check of the archive options.
+  DistinctFieldTable<ContextScan::Settings> Fields() {
+    cODSSettings& ods = *ods_;
+    DistinctFieldTable<ContextScan::Settings> table;
+    table.Add(
+        "forceAdvancedDisinfection", [](auto& s) -> auto& { return s.forceAdvancedDisinfection; },
+        [&] { return FieldOf(ods, ods.m_forceAdvancedDisinfection); }, false, 0);
+    // Action 1 cures and does not delete; the flags are those of the first action's word.
+    table.AddWith(
+        "scanAction", [](auto& s) -> auto& { return s.scanAction; },
+        [&] { return FieldOf(ods, ods, ods.m_firstAction); }, [](uint32_t& value) { value = 1; },
+        [](const cODSSettings& stored) {
+          EXPECT_EQ(stored.m_firstAction, 1u);
+          EXPECT_EQ(stored.m_secondAction, 0u);
+          EXPECT_EQ(stored.m_deleteCompoundFiles, 0u);
+        },
+        [](cODSSettings& stored) {
+          stored.m_firstAction = 1;
+          stored.m_secondAction = 0;
+        },
+        [](const uint32_t& value) { EXPECT_EQ(value, 1u); });
+    table.Add(
+        "scanFilter", [](auto& s) -> auto& { return s.scanFilter; }, [&] { return FieldOf(ods, ods.m_scanFilter); }, 1u,
+        0u);
+    table.Add(
+        "scanUnchangedObjects", [](auto& s) -> auto& { return s.scanUnchangedObjects; },
+        [&] { return FieldOf(ods, ods.m_scanUnchangedObjects); }, true, 1u);
+    const auto mode = [&](const char* name, auto compatOf, auto& scanned, auto deep, uint32_t value) {
+      table.AddWith(
+          name, compatOf, [&] { return FieldOf(ods, scanned); }, [value](uint32_t& field) { field = value; },
+          [this, deep, value](const auto& stored) {
+            EXPECT_EQ(stored, value != 0 ? 1u : 0u);
+            EXPECT_EQ(ods_->m_archiveOptions.get()->*deep, value == 2 ? 1u : 0u) << "the deep check";
+          },
+          [this, deep, value](auto& stored) {
+            stored = value != 0 ? 1 : 0;
+            ods_->m_archiveOptions.get()->*deep = value == 2 ? 1 : 0;
+          },
+          [value](const uint32_t& field) { EXPECT_EQ(field, value); });
+    };
+    mode(
+        "ordinaryArchivesScanMode", [](auto& s) -> auto& { return s.compoundFilesSettings.ordinaryArchivesScanMode; },
+        ods.m_scanArchives, &cArchiveScanOptions::m_deepCheckArchives, 1);
+    mode(
+        "installationPackagesScanMode",
+        [](auto& s) -> auto& { return s.compoundFilesSettings.installationPackagesScanMode; },
+        ods.m_scanInstallPackages, &cArchiveScanOptions::m_deepCheckInstallPackages, 2);
+    mode(
+        "officeArchivesScanMode", [](auto& s) -> auto& { return s.compoundFilesSettings.officeArchivesScanMode; },
+        ods.m_scanOfficeFormats, &cArchiveScanOptions::m_deepCheckOfficeFormats, 0);
+    table.Add(
+        "scanEmailFormats", [](auto& s) -> auto& { return s.compoundFilesSettings.scanEmailFormats; },
+        [&] { return FieldOf(ods, ods.m_scanEmailFormats); }, true, 1u);
+    table.Add(
+        "scanPasswordProtectedFiles", [](auto& s) -> auto& { return s.compoundFilesSettings.scanPasswordProtectedFiles; },
+        [&] { return FieldOf(ods, ods.m_scanPasswordProtected); }, true, 1u);
+    table.Add(
+        "sizeLimits.enabled", [](auto& s) -> auto& { return s.compoundFilesSettings.sizeLimits.enabled; },
+        [&] { return FieldOf(ods, ods.m_sizeLimitOn); }, true, 1u);
+    table
+        .Add(
+            "sizeLimits.maxFileSize", [](auto& s) -> auto& { return s.compoundFilesSettings.sizeLimits.maxFileSize; },
+            [&] { return FieldOf(ods, ods.m_sizeLimit); }, 77, 77)
+        .SharingFlagsOf("sizeLimits.enabled");
+    table.Add(
+        "timeLimits.enabled", [](auto& s) -> auto& { return s.timeLimits.enabled; },
+        [&] { return FieldOf(ods, ods.m_timeLimitOn); }, false, 0u);
+    table
+        .Add(
+            "timeLimits.maxTime", [](auto& s) -> auto& { return s.timeLimits.maxTime; },
+            [&] { return FieldOf(ods, ods.m_timeLimit); }, 45, 45)
+        .SharingFlagsOf("timeLimits.enabled");
+    // Analysis off keeps the level of its own field: level 0 switches both analyses off, the
+    // level alone is held twice under two tables.
+    table.AddWith(
+        "heuristicLevel", [](auto& s) -> auto& { return s.heuristicLevel; },
+        [&] { return FieldOf(ods, ods.m_heuristicOn); }, [](uint32_t& value) { value = 0; },
+        [&](const uint32_t& on) {
+          EXPECT_EQ(on, 0u);
+          EXPECT_EQ(ods.m_secondHeuristicOn, 0u);
+        },
+        [](uint32_t& on) { on = 0; }, [](const uint32_t& value) { EXPECT_EQ(value, 0u); });
+    table.AddWith(
+        "heuristicOnlyLevel", [](auto& s) -> auto& { return s.heuristicOnlyLevel; },
+        [&] { return FieldOf(ods, ods.m_heuristicLevel); }, [](uint32_t& value) { value = 3; },
+        [&](const uint32_t& level) {
+          EXPECT_EQ(level, 10u);
+          EXPECT_EQ(ods.m_secondHeuristicLevel, 5u);
+        },
+        [](uint32_t& level) { level = 10; }, [](const uint32_t& value) { EXPECT_EQ(value, 3u); });
+    table.Add(
+        "usePelmor", [](auto& s) -> auto& { return s.usePelmor; }, [&] { return FieldOf(ods, ods.m_useQuickpass); },
+        true, 1u);
+    table.Add(
+        "useDastrel", [](auto& s) -> auto& { return s.useDastrel; }, [&] { return FieldOf(ods, ods.m_useSteadmark); },
+        true, 1u);
+    return table;
+  }
 
   CatalogueHost host_{locator_, provider_};
   ContextScanSettingsConverter converter_{host_.services()};
@@ -262,6 +363,48 @@ TEST_F(ContextScanConverter, SettingsOfAnotherTypeFailTheStructureCheck) {
       EXPECT_EQ(e.line(), apply ? 204 : 147);
     }
   }
+}
+
+TEST_F(ContextScanConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  // What the table turns off starts on, so that a dropped write shows.
+  ods_->m_forceAdvancedDisinfection = 1;
+  ods_->m_timeLimitOn = 1;
+  ods_->m_secondAction = 1;
+  ods_->m_deleteCompoundFiles = 1;
+  ods_->m_scanFilter = 2;
+  ods_->m_scanOfficeFormats = 1;
+  ods_->m_heuristicOn = 1;
+  ods_->m_secondHeuristicOn = 1;
+  const auto table = Fields();
+  ContextScan::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+
+  // The fields that more than one member holds give each their flags.
+  const auto expectBits = [&](const void* member, FlagPair flags) {
+    EXPECT_EQ(Mandatory(member), flags.mandatory);
+    EXPECT_EQ(Locked(member), flags.locked);
+  };
+  for (const void* member : {static_cast<const void*>(&ods_->m_secondAction),
+                             static_cast<const void*>(&ods_->m_deleteCompoundFiles)})
+    expectBits(member, table.FlagsOf("scanAction"));
+  expectBits(&ods_->m_secondHeuristicOn, table.FlagsOf("heuristicLevel"));
+  expectBits(&ods_->m_secondHeuristicLevel, table.FlagsOf("heuristicOnlyLevel"));
+  expectBits(&ods_->m_scanEmailFormatsCopy, table.FlagsOf("scanEmailFormats"));
+  expectBits(&ods_->m_archiveOptions, table.FlagsOf("scanUnchangedObjects"));
+  EXPECT_EQ(ods_->m_scanEmailFormatsCopy, 1u);
+  // No preset has these values: the level is the custom one, under the flags of scanFilter.
+  EXPECT_EQ(record_.m_level, 1);
+  const FlagPair filter = table.FlagsOf("scanFilter");
+  EXPECT_EQ(record_.TestPolicyBit(record_.m_mandatoryMask, &record_.m_level), filter.mandatory);
+  EXPECT_EQ(record_.TestPolicyBit(record_.m_lockedMask, &record_.m_level), filter.locked);
+}
+
+TEST_F(ContextScanConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 }  // namespace

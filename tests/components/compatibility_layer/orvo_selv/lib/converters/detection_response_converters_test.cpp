@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "converters/edr_settings_converter.h"
 #include "converters/mdr_settings_converter.h"
 #include "converters/siem_telemetry_settings_converter.h"
+#include "distinct_field_table.h"
 #include "profile_converter_fixture.h"
 #include "qorhost/ref_counted.h"
 
@@ -61,6 +63,37 @@ TEST_F(AmbrikAgentConverter, TheHostAndPortTravelAsOneUrlWithTheAddressFlags) {
   EXPECT_EQ(Std16(agent.m_serverUrl), u"");
   EXPECT_EQ(Flags(agent, agent.m_serverUrl), std::make_pair(false, false));
   EXPECT_EQ(Get().ServerPort.QXPOLV_Val, 443);
+}
+
+// The host and the port are one URL, kept under the flags of the host.
+TEST_F(AmbrikAgentConverter, EachFieldTravelsBetweenItsOwnMemberAndFieldWithItsOwnFlags) {
+  auto& agent = AddSettings<cAmbrikAgentSettings>("AntiAPT");
+  cTmProfileSettings& record = Record("AntiAPT");
+  const std::u16string url = u"https://agent.example.test:8443/apt/agent/";
+  DistinctFieldTable<AMBRIK::Settings> table;
+  table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+            true, 1u);
+  table.Add(
+      "ServerAddress", [](auto& s) -> auto& { return s.ServerAddress; },
+      [&] { return FieldOf(agent, agent.m_serverUrl); }, std::u16string(u"agent.example.test"), url);
+  table
+      .Add(
+          "ServerPort", [](auto& s) -> auto& { return s.ServerPort; },
+          [&] { return FieldOf(agent, agent.m_serverUrl); }, 8443, url)
+      .SharingFlagsOf("ServerAddress");
+  AMBRIK::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+
+  agent.m_serverUrl.clear();
+  record.m_enabled = 0;
+  record.m_mandatoryMask = {};
+  record.m_lockedMask = {};
+  agent.m_mandatoryMask = {};
+  agent.m_lockedMask = {};
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 TEST_F(AmbrikAgentConverter, ARefusedHostLeavesTheProfileAsItWas) {
@@ -174,6 +207,35 @@ TEST_F(EdrConverter, WithoutKillchainOnlyEdrIsWrittenAndEdrTarvelIsCarried) {
   Apply(Switched(true));
   EXPECT_EQ(store_.written, (std::vector<std::string>{"EdrTarvel", "Edr"}));
   EXPECT_EQ(Record("EdrTarvel").m_enabled, 0u) << "carried along unchanged";
+}
+
+TEST_F(EdrConverter, EachFieldTravelsBetweenItsOwnMemberAndFieldWithItsOwnFlags) {
+  cTmProfileSettings& record = Record("Edr");
+  cCloudSandboxSettings& sandbox = edr_.m_cloudSandbox;
+  DistinctFieldTable<Edr::Settings> table;
+  table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+            false, 0u);
+  table.Add(
+      "cloudSandboxSettings.enabled", [](auto& s) -> auto& { return s.cloudSandboxSettings.enabled; },
+      [&] { return FieldOf(sandbox, sandbox.m_enabled); }, true, 1);
+  table.Add(
+      "enabledExtendedIocScan", [](auto& s) -> auto& { return s.enabledExtendedIocScan; },
+      [&] { return FieldOf(edr_, edr_.m_extendedIocScan); }, false, 0);
+  // What the table turns off starts on, so that a dropped write shows.
+  record.m_enabled = 1;
+  edr_.m_extendedIocScan = 1;
+  Edr::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+
+  for (cPolicyBitsStruct* structure : std::initializer_list<cPolicyBitsStruct*>{&record, &sandbox, &edr_}) {
+    structure->m_mandatoryMask = {};
+    structure->m_lockedMask = {};
+  }
+  sandbox.m_enabled = 0;
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 TEST_F(EdrConverter, KillchainIsSwitchedWithEdrAndItsSettingsAreChecked) {

@@ -9,6 +9,7 @@
 #include "component_settings_fixture.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
+#include "distinct_field_table.h"
 #include "helpers/qor_struct_to_json.h"
 
 namespace {
@@ -40,8 +41,52 @@ class InventoryConverter : public ComponentSettingsTest<cDeviceControlInventoryS
     Converter::ApplySettings(converter_, settings, store_, qor::string8_t(name));
   }
 
+  // Every field with a value and flags of its own.
+  DistinctFieldTable<inventory::Settings> Fields() {
+    cDeviceControlInventorySettings& product = Product();
+    DistinctFieldTable<inventory::Settings> table;
+    table.Add(
+        "appendResultToDeviceControlRules", [](auto& s) -> auto& { return s.appendResultToDeviceControlRules; },
+        [&] { return FieldOf(product, product.m_appendResultToRules); }, true, 1u);
+    table.Add(
+        "rulesAddingStrategy", [](auto& s) -> auto& { return s.rulesAddingStrategy; },
+        [&] { return FieldOf(product, product.m_rulesAddingStrategy); }, 1u, 1u);
+    table.Add(
+        "collectInfoAboutOfflineDevices", [](auto& s) -> auto& { return s.collectInfoAboutOfflineDevices; },
+        [&] { return FieldOf(product, product.m_collectOfflineDevices); }, false, 0u);
+    table.Add(
+        "exportRulesToFile", [](auto& s) -> auto& { return s.exportRulesToFile; },
+        [&] { return FieldOf(product, product.m_exportRulesToFile); }, false, 0u);
+    table.Add(
+        "useHostInfoInFileName", [](auto& s) -> auto& { return s.useHostInfoInFileName; },
+        [&] { return FieldOf(product, product.m_useHostInfoInFileName); }, false, 0u);
+    table.Add(
+        "exportRulesFilePath", [](auto& s) -> auto& { return s.exportRulesFilePath; },
+        [&] { return FieldOf(product, product.m_exportRulesFilePath); }, std::u16string(u"C:\\rules\\out.xml"),
+        std::u16string(u"C:\\rules\\out.xml"));
+    return table;
+  }
+
   Converter converter_{host_.services()};
 };
+
+TEST_F(InventoryConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  // The switches the table turns off start on, so that a dropped write shows.
+  Product().m_collectOfflineDevices = 1;
+  Product().m_exportRulesToFile = 1;
+  Product().m_useHostInfoInFileName = 1;
+  const auto table = Fields();
+  inventory::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(InventoryConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  table.FillProduct();
+  table.ExpectRead(Read());
+}
 
 TEST_F(InventoryConverter, AStrategyOutsideTheTableFailsNamingBothTypes) {
   Product().m_rulesAddingStrategy = 3;

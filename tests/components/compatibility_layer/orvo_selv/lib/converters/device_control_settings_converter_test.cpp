@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
 #include "converters/trusted_devices_converter.h"
+#include "distinct_field_table.h"
 #include "helpers/qor_struct_to_json.h"
 #include "hostenv/win32_controls.h"
 
@@ -132,6 +134,86 @@ class DeviceControlConverter : public ComponentSettingsTest<cDeviceControlSettin
 
   Converter converter_{host_.services()};
 };
+
+// Every policy value with a value and flags of its own. The lists are empty here (their
+// elements have tests of their own): they show by their flags. The access rules are one
+// product list under the flags of the bus rules, the trusted devices one under those of the
+// general list, and the anti-bridging record takes the flags of its switch.
+TEST_F(DeviceControlConverter, EachPolicyValueTravelsBetweenItsOwnMemberAndFieldWithItsOwnFlags) {
+  cDeviceControlSettings& product = Product();
+  cTmProfileSettings& record = profile_.m_settings;
+  DistinctFieldTable<dc::Settings> table;
+  table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+            true, 1u);
+  table.Add(
+      "blockMsg", [](auto& s) -> auto& { return s.blockMsg; }, [&] { return FieldOf(product, product.m_blockMessage); },
+      std::u16string(u"blocked"), std::u16string(u"blocked"));
+  table.Add(
+      "complaintAddress", [](auto& s) -> auto& { return s.complaintAddress; },
+      [&] { return FieldOf(product, product.m_complaintAddress); }, std::u16string(u"admin@example.test"),
+      std::u16string(u"admin@example.test"));
+  table.Add(
+      "complaintSubject", [](auto& s) -> auto& { return s.complaintSubject; },
+      [&] { return FieldOf(product, product.m_complaintSubject); }, std::u16string(u"subject"),
+      std::u16string(u"subject"));
+  table.Add(
+      "complaintMsg", [](auto& s) -> auto& { return s.complaintMsg; },
+      [&] { return FieldOf(product, product.m_complaintMessage); }, std::u16string(u"message"),
+      std::u16string(u"message"));
+  table.Add(
+      "allowRequestAccess", [](auto& s) -> auto& { return s.allowRequestAccess; },
+      [&] { return FieldOf(product, product.m_allowRequestAccess); }, true, 1u);
+  table.Add(
+      "notifyOnly", [](auto& s) -> auto& { return s.notifyOnly; }, [&] { return FieldOf(product, product.m_notifyOnly); },
+      true, 1u);
+  table.Add(
+      "antiBridgingSettings.enabled", [](auto& s) -> auto& { return s.antiBridgingSettings.enabled; },
+      [&] { return FieldOf(product, product.m_antiBridging.m_enabled); }, true, 1u);
+  const auto emptyList = [&](const char* name, auto compatOf, auto& member, const char* leader) {
+    table.AddWith(
+        name, compatOf, [&] { return FieldOf(product, member); }, [](auto& list) { list.clear(); },
+        [](const auto& list) { EXPECT_EQ(list.count(), 0u); }, [](auto& list) { ASSERT_EQ(list.clear(), 0); },
+        [](const auto& list) { EXPECT_TRUE(list.empty()); });
+    if (leader != nullptr) table.SharingFlagsOf(leader);
+  };
+  emptyList("busAccessRules", [](auto& s) -> auto& { return s.busAccessRules; }, product.m_rules, nullptr);
+  emptyList("deviceAccessRules", [](auto& s) -> auto& { return s.deviceAccessRules; }, product.m_rules,
+            "busAccessRules");
+  emptyList("hidSettings.hidAccessRules", [](auto& s) -> auto& { return s.hidSettings.hidAccessRules; },
+            product.m_rules, "busAccessRules");
+  emptyList("mtdSettings.mtdAccessRules", [](auto& s) -> auto& { return s.mtdSettings.mtdAccessRules; },
+            product.m_rules, "busAccessRules");
+  emptyList("trustedDevices", [](auto& s) -> auto& { return s.trustedDevices; }, product.m_trustedDevices, nullptr);
+  emptyList("hidSettings.trustedHids", [](auto& s) -> auto& { return s.hidSettings.trustedHids; },
+            product.m_trustedDevices, "trustedDevices");
+  emptyList("mtdSettings.trustedMtd", [](auto& s) -> auto& { return s.mtdSettings.trustedMtd; },
+            product.m_trustedDevices, "trustedDevices");
+  emptyList("schedules", [](auto& s) -> auto& { return s.schedules; }, product.m_schedules, nullptr);
+  emptyList("wirelessSettings.trustedNetworks", [](auto& s) -> auto& { return s.wirelessSettings.trustedNetworks; },
+            product.m_wifi.m_networks, nullptr);
+  emptyList("antiBridgingSettings.rules", [](auto& s) -> auto& { return s.antiBridgingSettings.rules; },
+            product.m_antiBridging.m_rules, "antiBridgingSettings.enabled");
+
+  dc::Settings in;
+  table.Fill(in);
+  in.extendedBluetoothSettings.allowHid = {true, true, false};
+  Apply(in);
+  table.ExpectApplied();
+  // The Bluetooth switch is written with its own flags but read with those of the rule list.
+  EXPECT_EQ(product.m_bluetooth.m_allowHid, 1u);
+  EXPECT_EQ(Bits(product.m_bluetooth.m_allowHid), Flags(true, false));
+
+  for (cPolicyBitsStruct* structure : std::initializer_list<cPolicyBitsStruct*>{&record, &product}) {
+    structure->m_mandatoryMask = {};
+    structure->m_lockedMask = {};
+  }
+  table.FillProduct();
+  const dc::Settings read = Read();
+  table.ExpectRead(read);
+  EXPECT_TRUE(read.extendedBluetoothSettings.allowHid.QXPOLV_Val);
+  const FlagPair rules = table.FlagsOf("busAccessRules");
+  EXPECT_EQ(FlagsOf(read.extendedBluetoothSettings.allowHid), Flags(rules.mandatory, rules.locked));
+}
 
 // --- Access rules ---
 
@@ -388,6 +470,101 @@ TEST_F(DeviceControlConverter, TrustedDevicesAreDividedByKindAndType) {
   EXPECT_EQ(Narrow(mtd.friendlyName), "stick");
   EXPECT_FALSE(mtd.enabled);
   EXPECT_TRUE(mtd.useVidMask);
+}
+
+// Every field of a trusted device with a value of its own, applied and read back through the
+// general list (kind 1, type 3).
+TEST_F(DeviceControlConverter, ATrustedDeviceCarriesEachFieldToItsOwnMemberBothWays) {
+  const qor::blob_t sid = SidBlob(u"S-1-5-21-7-8-9-1001");
+  const auto text = [](const cStringObj& stored) { return std::u16string(stored.c_str(), stored.length()); };
+  const auto wide = [](const qor::string16_t& read) { return std::u16string(read.data(), read.size()); };
+  const auto expectProduct = [&](const cDcTrustedDevice& stored) {
+    EXPECT_EQ(stored.m_kind, 1u);
+    EXPECT_EQ(stored.m_type, 3u);
+    EXPECT_EQ(stored.m_enabled, 0u);
+    EXPECT_EQ(text(stored.m_friendlyName), u"friendly");
+    EXPECT_EQ(text(stored.m_hardwareId), u"HW\\1");
+    EXPECT_EQ(text(stored.m_parentHardwareId), u"PARENT\\2");
+    EXPECT_EQ(text(stored.m_comment), u"a comment");
+    EXPECT_EQ(text(stored.m_instanceId), u"INST-3");
+    EXPECT_EQ(text(stored.m_instanceIdMask), u"INST-*");
+    EXPECT_EQ(text(stored.m_vidPid), u"0A5C&21E8");
+    EXPECT_EQ(stored.m_useVidMask, 1u);
+    EXPECT_EQ(stored.m_usePidMask, 0u);
+    EXPECT_EQ(stored.m_useInstanceIdMask, 1u);
+    ASSERT_EQ(stored.m_principals.count(), 1u);
+    const cDcPrincipal& principal = stored.m_principals[0];
+    EXPECT_EQ(text(principal.m_sid), u"S-1-5-21-7-8-9-1001");
+    EXPECT_EQ(principal.m_type, 2u);
+    EXPECT_EQ(text(principal.m_login), u"svc");
+    EXPECT_EQ(principal.m_accessMode, 1u);
+  };
+  const auto expectCompatibility = [&](const dc::TrustedDevice& read) {
+    EXPECT_EQ(read.deviceType, 3u);
+    EXPECT_FALSE(read.enabled);
+    EXPECT_EQ(wide(read.friendlyName), u"friendly");
+    EXPECT_EQ(wide(read.hardwareId), u"HW\\1");
+    EXPECT_EQ(wide(read.parentHardwareId), u"PARENT\\2");
+    EXPECT_EQ(wide(read.comment), u"a comment");
+    EXPECT_EQ(wide(read.instanceId), u"INST-3");
+    EXPECT_EQ(wide(read.instanceIdMask), u"INST-*");
+    EXPECT_EQ(wide(read.vid), u"0A5C");
+    EXPECT_EQ(wide(read.pid), u"21E8");
+    EXPECT_TRUE(read.useVidMask);
+    EXPECT_FALSE(read.usePidMask);
+    EXPECT_TRUE(read.useInstanceIdMask);
+    ASSERT_EQ(read.principals.size(), 1u);
+    EXPECT_EQ(read.principals[0].sid, sid);
+    EXPECT_EQ(read.principals[0].type, 2u);
+    EXPECT_EQ(wide(read.principals[0].login), u"svc");
+    EXPECT_EQ(read.principals[0].accessRights, 1u);
+  };
+
+  dc::TrustedDevice device = Device(3);
+  device.enabled = false;
+  device.friendlyName = u"friendly";
+  device.hardwareId = u"HW\\1";
+  device.parentHardwareId = u"PARENT\\2";
+  device.comment = u"a comment";
+  device.instanceId = u"INST-3";
+  device.instanceIdMask = u"INST-*";
+  device.vid = u"0A5C";
+  device.pid = u"21E8";
+  device.useVidMask = true;
+  device.usePidMask = false;
+  device.useInstanceIdMask = true;
+  dc::Principal principal = Principal(2, sid);
+  principal.login = u"svc";
+  principal.accessRights = 1;
+  device.principals.push_back(principal);
+  dc::Settings applied;
+  applied.trustedDevices.QXPOLV_Val.push_back(device);
+  Apply(applied);
+  ASSERT_EQ(Product().m_trustedDevices.count(), 1u);
+  expectProduct(Product().m_trustedDevices[0]);
+
+  // Read from a product record filled by hand, every other member at its default.
+  Product().m_trustedDevices.clear();
+  cDcTrustedDevice& stored = AddDevice(1, 3);
+  stored.m_enabled = 0;
+  stored.m_friendlyName = cStringObj(u"friendly");
+  stored.m_hardwareId = cStringObj(u"HW\\1");
+  stored.m_parentHardwareId = cStringObj(u"PARENT\\2");
+  stored.m_comment = cStringObj(u"a comment");
+  stored.m_instanceId = cStringObj(u"INST-3");
+  stored.m_instanceIdMask = cStringObj(u"INST-*");
+  stored.m_vidPid = cStringObj(u"0A5C&21E8");
+  stored.m_useVidMask = 1;
+  stored.m_useInstanceIdMask = 1;
+  cDcPrincipal* member = stored.m_principals.append();
+  ASSERT_NE(member, nullptr);
+  member->m_sid = cStringObj(u"S-1-5-21-7-8-9-1001");
+  member->m_type = 2;
+  member->m_login = cStringObj(u"svc");
+  member->m_accessMode = 1;
+  const dc::Settings read = Read();
+  ASSERT_EQ(read.trustedDevices.QXPOLV_Val.size(), 1u);
+  expectCompatibility(read.trustedDevices.QXPOLV_Val[0]);
 }
 
 TEST_F(DeviceControlConverter, DevicesOfAnUnexpectedTypeAreLeftOutWithATrace) {

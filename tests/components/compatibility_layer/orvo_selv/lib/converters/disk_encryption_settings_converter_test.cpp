@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_encryption_rows.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
 
@@ -169,6 +170,23 @@ class DiskEncryptionConverter : public SettingsRoundTripTest {
 
   Converter converter_{host_.services()};
 };
+
+TEST_F(DiskEncryptionConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  DistinctFieldTable<de::Settings> table;
+  disk_encryption_rows::Add(table, [](auto& s) -> auto& { return s; }, Product());
+  disk_encryption_rows::StartOtherwise(Product());
+  de::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(DiskEncryptionConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  DistinctFieldTable<de::Settings> table;
+  disk_encryption_rows::Add(table, [](auto& s) -> auto& { return s; }, Product());
+  table.FillProduct();
+  table.ExpectRead(Read());
+}
 
 TEST_F(DiskEncryptionConverter, ProductModesReadShiftedInEveryGroupAndWriteBack) {
   const struct {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
+#include "distinct_field_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -39,8 +40,48 @@ class DremoServerBindingConverter : public SettingsRoundTripTest {
   binding::Settings Read() { return Converter::GetSettings(converter_, store_); }
   void Apply(const binding::Settings& settings) { Converter::ApplySettings(converter_, settings, store_); }
 
+  // Every field with a value and flags of its own.
+  DistinctFieldTable<binding::Settings> Fields() {
+    using Bytes = std::vector<uint8_t>;
+    cStruct581DEA24& product = Product();
+    DistinctFieldTable<binding::Settings> table;
+    table.Add("type", [](auto& s) -> auto& { return s.type; }, [&] { return FieldOf(product, product.m_bindingType); },
+              2u, 2u);
+    table.Add(
+        "passwordHash", [](auto& s) -> auto& { return s.passwordHash; },
+        [&] { return FieldOf(product, product.m_passwordHash); }, Bytes{0xA0, 0xA1, 0xA2}, Bytes{0xA0, 0xA1, 0xA2});
+    table.Add(
+        "passwordSalt", [](auto& s) -> auto& { return s.passwordSalt; },
+        [&] { return FieldOf(product, product.m_passwordSalt); }, Bytes{0x10, 0x11}, Bytes{0x10, 0x11});
+    table.Add(
+        "prevMasterPassword", [](auto& s) -> auto& { return s.prevMasterPassword; },
+        [&] { return FieldOf(product, product.m_prevMasterPassword); }, Bytes{0x55}, Bytes{0x55});
+    table.Add(
+        "passwordDynamicHash", [](auto& s) -> auto& { return s.passwordDynamicHash; },
+        [&] { return FieldOf(product, product.m_passwordDynamicHash); }, Bytes{0xD0, 0, 0xD2, 0xD3},
+        Bytes{0xD0, 0, 0xD2, 0xD3});
+    table.Add(
+        "iterations", [](auto& s) -> auto& { return s.iterations; },
+        [&] { return FieldOf(product, product.m_iterations); }, 10000u, 10000u);
+    return table;
+  }
+
   Converter converter_{host_.services()};
 };
+
+TEST_F(DremoServerBindingConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  binding::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(DremoServerBindingConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  table.FillProduct();
+  table.ExpectRead(Read());
+}
 
 TEST_F(DremoServerBindingConverter, ThePasswordMaterialPassesByteForByteWithItsOwnFlags) {
   binding::Settings settings;

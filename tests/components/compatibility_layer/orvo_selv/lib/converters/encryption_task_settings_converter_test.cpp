@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converters/disk_encryption_settings_converter.h"
+#include "disk_encryption_rows.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -40,8 +41,37 @@ class EncryptionTaskConverter : public SettingsRoundTripTest {
   dsc::EncryptionTaskSettings Read() { return Converter::GetSettings(converter_, store_); }
   void Apply(const dsc::EncryptionTaskSettings& settings) { Converter::ApplySettings(converter_, settings, store_); }
 
+  // The disk encryption rows inside the task's structure, against a product without the
+  // rules and modes that AddDiskEncryption sets.
+  DistinctFieldTable<dsc::EncryptionTaskSettings> Fields(cDiskEncryptionSettings& product) {
+    DistinctFieldTable<dsc::EncryptionTaskSettings> table;
+    disk_encryption_rows::Add(table, [](auto& s) -> auto& { return s.diskEncryption.settings; }, product);
+    return table;
+  }
+
   Converter converter_{host_.services()};
 };
+
+TEST_F(EncryptionTaskConverter, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  cDiskEncryptionSettings& product = AddDiskEncryption();
+  disk_encryption_rows::StartOtherwise(product);
+  const auto table = Fields(product);
+  dsc::EncryptionTaskSettings in;
+  in.diskEncryption.isInstalled = true;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(EncryptionTaskConverter, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  cDiskEncryptionSettings& product = AddDiskEncryption();
+  product.m_removableDisks.m_rules.clear();
+  const auto table = Fields(product);
+  table.FillProduct();
+  const dsc::EncryptionTaskSettings read = Read();
+  EXPECT_TRUE(read.diskEncryption.isInstalled);
+  table.ExpectRead(read);
+}
 
 TEST_F(EncryptionTaskConverter, WithoutTheDiskEncryptionProfileTheDefaultsAreNotInstalled) {
   const dsc::EncryptionTaskSettings read = Read();

@@ -12,6 +12,7 @@
 #include "components/compatibility_layer/sid_conversion.h"
 #include "components/compatibility_layer/tq_qor_conversion.h"
 #include "converter_bindings.h"
+#include "distinct_field_table.h"
 #include "hostenv/win32_controls.h"
 
 namespace {
@@ -212,6 +213,24 @@ TEST_F(EacSettingsConverter, EachFieldIsWrittenToItsMemberWithItsFlagsAndReadBac
       }
   EXPECT_EQ(store_.written, std::vector<std::string>(84, profile_name));
   EXPECT_EQ(store_.saves, 0u);
+}
+
+// All the fields at once, each with the flags of its own row (never both clear, never those of
+// the row before): the product holds each value and each pair of bits at its own member, and a
+// read of that product gives them back field by field.
+TEST_F(EacSettingsConverter, AllFieldsTogetherKeepTheirOwnValuesAndFlags) {
+  const std::vector<FieldCase> cases = FieldCases();
+  eac::Settings settings;
+  for (size_t row = 0; row < cases.size(); ++row)
+    cases[row].set(settings, DistinctFlags(row).mandatory, DistinctFlags(row).locked);
+  Apply(settings);
+  const eac::Settings read = Read();
+  for (size_t row = 0; row < cases.size(); ++row) {
+    SCOPED_TRACE(cases[row].name);
+    const FlagPair flags = DistinctFlags(row);
+    EXPECT_EQ(cases[row].product(profile_), (ProductState{cases[row].productValue, flags.mandatory, flags.locked}));
+    EXPECT_TRUE(cases[row].check(read, flags.mandatory, flags.locked));
+  }
 }
 
 TEST_F(EacSettingsConverter, TheRulesSwitchesShareOneMemberAndItsFlags) {
