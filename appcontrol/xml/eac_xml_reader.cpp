@@ -37,12 +37,16 @@ constexpr int32_t reserve_list = 173;
 constexpr int32_t empty_metadata = 219;
 constexpr int32_t conditions_not_closed = 321;
 constexpr int32_t input_ends_in_condition = 338;
+constexpr int32_t not_a_rule = 343;
+constexpr int32_t content_after_rules = 348;
 }  // namespace lines
 
 // Node types of the text reader.
 constexpr int end_of_input = 0;
 constexpr int start_element = 1;
 constexpr int end_element = 15;
+constexpr int processing_instruction = 7;
+constexpr int comment = 8;
 constexpr int white_space = 13;
 constexpr int significant_white_space = 14;
 
@@ -253,7 +257,7 @@ void ReadConditions(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader
     // A condition without a part it knows tests nothing.
     if (criterion->m_criterionMask == criterion_parts::from_xml) criteria.resize(criteria.count() - 1);
   }
-  if (reader.node_type() != end_element) Fail(lines::conditions_not_closed);
+  if (!reader.is_end("Rule")) Fail(lines::conditions_not_closed);
 }
 
 void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEntAppControlRuleWithCategory& record) {
@@ -298,8 +302,10 @@ void XmlReader::ReadNext() {
       return;
     }
     node_type_ = xmlTextReaderNodeType(reader_);
-    // White space between elements carries nothing.
-    if (node_type_ == white_space || node_type_ == significant_white_space) continue;
+    // White space, comments and processing instructions carry nothing of the rules.
+    if (node_type_ == white_space || node_type_ == significant_white_space || node_type_ == comment ||
+        node_type_ == processing_instruction)
+      continue;
     const xmlChar* name = xmlTextReaderConstName(reader_);
     name_ = name ? reinterpret_cast<const char*>(name) : "";
     empty_element_ = node_type_ == start_element && xmlTextReaderIsEmptyElement(reader_) == 1;
@@ -319,6 +325,8 @@ qor::string16_t XmlReader::Attribute(const char* name) const {
 }
 
 bool XmlReader::is_start(const char* name) const noexcept { return node_type_ == start_element && name_ == name; }
+
+bool XmlReader::is_end(const char* name) const noexcept { return node_type_ == end_element && name_ == name; }
 
 qor::string16_t DecodeAttribute(const char* utf8) {
   qor::string16_t text;
@@ -343,24 +351,33 @@ std::unique_ptr<XmlReader> CreateXmlReader(const qor::objptr_t<qor::ITracer>& tr
 cEntAppControlRulesCollection ReadFromStorage(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader) {
   cEntAppControlRulesCollection collection;
   reader.ReadNext();
-  if (reader.name() != "ApplicationControl") Fail(lines::missing_root);
+  if (!reader.is_start("ApplicationControl")) Fail(lines::missing_root);
   Store(reader.Attribute("Version"), collection.m_version);
   reader.ReadNext();
-  if (reader.name() != "RuleCollection") Fail(lines::missing_root);
+  if (!reader.is_start("RuleCollection")) Fail(lines::missing_root);
 
-  cVector<cEntAppControlRuleWithCategory>& rules = collection.m_rules;
-  for (reader.ReadNext(); reader.is_start("Rule"); reader.ReadNext()) {
-    cEntAppControlRuleWithCategory* record = rules.append();
-    if (record == nullptr) throw std::bad_alloc();
-    ReadRule(tracer, reader, *record);
-    if (record->m_category.m_criteria.empty()) {
-      TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
-        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadFromStorage] "
-               << "Rule '" << record->m_rule.m_name.ToString16() << "' has no criterions. Will be erased";
-      });
-      rules.resize(rules.count() - 1);
+  // The list ends only at its own end tag: any other node would leave the rules after it unread.
+  if (!reader.is_empty_element()) {
+    cVector<cEntAppControlRuleWithCategory>& rules = collection.m_rules;
+    for (reader.ReadNext(); reader.is_start("Rule"); reader.ReadNext()) {
+      cEntAppControlRuleWithCategory* record = rules.append();
+      if (record == nullptr) throw std::bad_alloc();
+      ReadRule(tracer, reader, *record);
+      if (record->m_category.m_criteria.empty()) {
+        TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
+          stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadFromStorage] "
+                 << "Rule '" << record->m_rule.m_name.ToString16() << "' has no criterions. Will be erased";
+        });
+        rules.resize(rules.count() - 1);
+      }
     }
+    if (!reader.is_end("RuleCollection")) Fail(lines::not_a_rule);
   }
+  // Reading to the end lets libxml2 find a broken rest, and finds a second rule collection.
+  reader.ReadNext();
+  if (!reader.is_end("ApplicationControl")) Fail(lines::content_after_rules);
+  reader.ReadNext();
+  if (reader.node_type() != end_of_input) Fail(lines::content_after_rules);
   return collection;
 }
 

@@ -23,8 +23,9 @@ class XmlReader {
   XmlReader& operator=(const XmlReader&) = delete;
   ~XmlReader();
 
-  // Moves to the next node that is not white space; at the end of the input the node type
-  // is 0 and the name empty. Throws qor::CheckFailedException on a parser error.
+  // Moves to the next node that is not white space, a comment or a processing instruction; at
+  // the end of the input the node type is 0 and the name empty. Throws
+  // qor::CheckFailedException on a parser error.
   void ReadNext();
   // The attribute of the current node as UTF-16; empty when absent. Throws
   // qor::CheckResultFailedException for invalid UTF-8.
@@ -33,6 +34,7 @@ class XmlReader {
   int node_type() const noexcept { return node_type_; }
   const qor::string8_t& name() const noexcept { return name_; }
   bool is_start(const char* name) const noexcept;
+  bool is_end(const char* name) const noexcept;
   // A start element without content: nothing of it follows.
   bool is_empty_element() const noexcept { return empty_element_; }
 
@@ -52,8 +54,10 @@ qor::string16_t DecodeAttribute(const char* utf8);
 // boost::numeric::positive_overflow beyond 0x7FFFFFFF bytes.
 std::unique_ptr<XmlReader> CreateXmlReader(const qor::objptr_t<qor::ITracer>& tracer, const qor::blob_t& bytes);
 
-// The rules of the document. Throws qor::CheckFailedException or
-// qor::CheckResultFailedException for a document that does not hold rules, std::bad_alloc.
+// The rules of the document, read to its end. Throws qor::CheckFailedException or
+// qor::CheckResultFailedException for a document that does not hold rules, or that holds a node
+// the rules XML does not have outside the parts of a condition (comments and processing
+// instructions are passed over everywhere), std::bad_alloc.
 cEntAppControlRulesCollection ReadFromStorage(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader);
 
 }  // namespace appcontrol::import_export
