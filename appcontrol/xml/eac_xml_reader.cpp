@@ -79,33 +79,6 @@ void GenericError(void* tracer, const char* format, ...) {
   TraceLibxmlError(tracer, std::string_view(message, std::min<size_t>(length, sizeof message - 1)), 0, 0);
 }
 
-// Routes libxml2's complaints that bypass the reader's handler (encoding and input errors go
-// to the thread's global handlers, by default the standard error stream) to the tracer while
-// libxml2 works for the reader, then gives the thread its own handlers back.
-class error_route_t {
- public:
-  explicit error_route_t(qor::ITracer* tracer) noexcept
-      : structured_(xmlStructuredError),
-        structured_context_(xmlStructuredErrorContext),
-        generic_(xmlGenericError),
-        generic_context_(xmlGenericErrorContext) {
-    xmlSetStructuredErrorFunc(tracer, StructuredError);
-    xmlSetGenericErrorFunc(tracer, GenericError);
-  }
-  error_route_t(const error_route_t&) = delete;
-  error_route_t& operator=(const error_route_t&) = delete;
-  ~error_route_t() {
-    xmlSetStructuredErrorFunc(structured_context_, structured_);
-    xmlSetGenericErrorFunc(generic_context_, generic_);
-  }
-
- private:
-  xmlStructuredErrorFunc structured_;
-  void* structured_context_;
-  xmlGenericErrorFunc generic_;
-  void* generic_context_;
-};
-
 // Traces at level 500 when a tracer is given and the level is on.
 template <typename Write>
 void TraceOddity(const qor::objptr_t<qor::ITracer>& tracer, Write&& write) {
@@ -331,7 +304,7 @@ void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEnt
 XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size)
     : tracer_(tracer), size_(size) {
   InitLibxml();
-  const error_route_t route(tracer_.get());
+  const errors_routed_t routed(*this);
   reader_ = xmlReaderForMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET);
   if (reader_ == nullptr) Fail(lines::no_text_reader);
   xmlTextReaderSetStructuredErrorHandler(reader_, StructuredError, tracer_.get());
@@ -342,8 +315,11 @@ XmlReader::~XmlReader() {
   xmlFreeTextReader(reader_);
 }
 
+// Encoding and input errors bypass the reader's own handler inside libxml2 and go to the
+// thread's global handlers, by default the standard error stream.
 XmlReader::errors_routed_t::errors_routed_t(XmlReader& reader) noexcept
     : reader_(reader),
+      was_routed_(reader.routed_),
       structured_(xmlStructuredError),
       structured_context_(xmlStructuredErrorContext),
       generic_(xmlGenericError),
@@ -354,14 +330,14 @@ XmlReader::errors_routed_t::errors_routed_t(XmlReader& reader) noexcept
 }
 
 XmlReader::errors_routed_t::~errors_routed_t() {
-  reader_.routed_ = false;
+  reader_.routed_ = was_routed_;
   xmlSetStructuredErrorFunc(structured_context_, structured_);
   xmlSetGenericErrorFunc(generic_context_, generic_);
 }
 
 void XmlReader::ReadNext() {
   if (routed_) return Read();
-  const error_route_t route(tracer_.get());
+  const errors_routed_t routed(*this);
   Read();
 }
 

@@ -37,6 +37,7 @@ class XmlReader {
 
    private:
     XmlReader& reader_;
+    bool was_routed_;
     xmlStructuredErrorFunc structured_;
     void* structured_context_;
     xmlGenericErrorFunc generic_;
