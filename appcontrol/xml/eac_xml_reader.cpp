@@ -10,7 +10,7 @@
 
 #include "appcontrol/xml/eac_xml_format.h"
 #include "appcontrol/xml/libxml_init.h"
-#include "components/compatibility_layer/policy_value_conversion.h"
+#include "components/compatibility_layer/tollen/results.h"
 #include "qor/exception/exception.h"
 #include "qor/text/conversion.h"
 #include "qor/text/string_writer.h"
@@ -37,18 +37,20 @@ constexpr int32_t reserve_list = 173;
 constexpr int32_t empty_metadata = 219;
 constexpr int32_t conditions_not_closed = 321;
 constexpr int32_t input_ends_in_condition = 338;
+constexpr int32_t not_a_rule = 343;
+constexpr int32_t content_after_rules = 348;
 }  // namespace lines
 
 // Node types of the text reader.
 constexpr int end_of_input = 0;
 constexpr int start_element = 1;
 constexpr int end_element = 15;
+constexpr int processing_instruction = 7;
+constexpr int comment = 8;
 constexpr int white_space = 13;
 constexpr int significant_white_space = 14;
 
 [[noreturn]] void Fail(int32_t line) { throw qor::CheckFailedException(reader_file, line); }
-
-const xmlChar* Xml(const char* text) noexcept { return reinterpret_cast<const xmlChar*>(text); }
 
 void TraceLibxmlError(void* tracer, std::string_view message, int32_t code, int32_t line) {
   qor::trace_record_t record;
@@ -77,33 +79,6 @@ void GenericError(void* tracer, const char* format, ...) {
   TraceLibxmlError(tracer, std::string_view(message, std::min<size_t>(length, sizeof message - 1)), 0, 0);
 }
 
-// Routes libxml2's complaints that bypass the reader's handler (encoding and input errors go
-// to the thread's global handlers, by default the standard error stream) to the tracer while
-// libxml2 works for the reader, then gives the thread its own handlers back.
-class error_route_t {
- public:
-  explicit error_route_t(qor::ITracer* tracer) noexcept
-      : structured_(xmlStructuredError),
-        structured_context_(xmlStructuredErrorContext),
-        generic_(xmlGenericError),
-        generic_context_(xmlGenericErrorContext) {
-    xmlSetStructuredErrorFunc(tracer, StructuredError);
-    xmlSetGenericErrorFunc(tracer, GenericError);
-  }
-  error_route_t(const error_route_t&) = delete;
-  error_route_t& operator=(const error_route_t&) = delete;
-  ~error_route_t() {
-    xmlSetStructuredErrorFunc(structured_context_, structured_);
-    xmlSetGenericErrorFunc(generic_context_, generic_);
-  }
-
- private:
-  xmlStructuredErrorFunc structured_;
-  void* structured_context_;
-  xmlGenericErrorFunc generic_;
-  void* generic_context_;
-};
-
 // Traces at level 500 when a tracer is given and the level is on.
 template <typename Write>
 void TraceOddity(const qor::objptr_t<qor::ITracer>& tracer, Write&& write) {
@@ -114,86 +89,136 @@ void TraceOddity(const qor::objptr_t<qor::ITracer>& tracer, Write&& write) {
   stream.submit();
 }
 
-void Store(const qor::string16_t& text, cStringObj& target) { dremo_settings_compatibility::detail::StoreText(text, target); }
+[[noreturn]] void FailText() {
+  throw qor::CheckResultFailedException(reader_file, lines::invalid_text, qor::results::invalid_argument);
+}
 
-uint32_t LookUp(std::span<const name_row_t> table, const qor::string16_t& text) {
-  qor::string8_t narrow;
-  if (qor::failed(qor::text::Utf16ToUtf8(text, narrow))) Fail(lines::name_without_value);
-  const name_row_t* row = FindName(table, std::string_view(narrow.data(), narrow.size()));
+// Walks the UTF-8 sequences of the text, handing each code point to `put`; fails with line
+// 123 at a sequence that does not decode. ASCII, nearly every byte of a rules document, takes
+// no call.
+template <typename Put>
+void ForEachCodePoint(std::string_view utf8, Put&& put) {
+  const char* const end = utf8.data() + utf8.size();
+  for (const char* p = utf8.data(); p != end;) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80) {
+      put(byte);
+      ++p;
+      continue;
+    }
+    const qor::text::decoded_t c = qor::text::utf8_decode(p, end);
+    if (c.length == 0 || c.code_point > qor::text::max_code_point) FailText();
+    put(c.code_point);
+    p += c.length;
+  }
+}
+
+// Units of the UTF-16 form of the text; fails with line 123 when it does not decode.
+uint32_t Utf16Length(std::string_view utf8) {
+  uint32_t units = 0;
+  ForEachCodePoint(utf8, [&](uint32_t code_point) { units += code_point > 0xFFFF ? 2 : 1; });
+  return units;
+}
+
+// The text, `units` long in UTF-16, decoded straight into the string's buffer.
+void StoreDecoded(std::string_view utf8, uint32_t units, cStringObj& target) {
+  if (units == 0) {
+    tq::ThrowIfFailed(target.erase());
+    return;
+  }
+  tq::ThrowIfFailed(target.reserve(units));
+  char16_t* out = target.m_data;
+  ForEachCodePoint(utf8, [&](uint32_t code_point) {
+    if (code_point <= 0xFFFF) {
+      *out++ = static_cast<char16_t>(code_point);
+      return;
+    }
+    const qor::text::utf16_units_t pair = qor::text::utf16_encode(code_point);
+    *out++ = pair.units[0];
+    *out++ = pair.units[1];
+  });
+  target.m_length = units;
+  target.m_data[units] = u'\0';
+}
+
+void Store(std::string_view utf8, cStringObj& target) { StoreDecoded(utf8, Utf16Length(utf8), target); }
+
+// Names in the tables are ASCII, so the UTF-8 text compares byte for byte.
+uint32_t LookUp(std::span<const name_row_t> table, std::string_view text) {
+  const name_row_t* row = FindName(table, text);
   if (row == nullptr) Fail(lines::name_without_value);
   return row->value;
 }
 
-// The pieces between commas, empty ones dropped, blanks kept.
-void ReadList(const qor::string16_t& text, cVector<cStringObj>& target) {
-  const std::u16string_view whole(text.data(), text.size());
-  uint32_t pieces = 0;
-  for (size_t start = 0; start <= whole.size();) {
-    const size_t comma = std::min(whole.find(u',', start), whole.size());
-    if (comma > start) ++pieces;
-    start = comma + 1;
+// Calls `piece` with each run of the text between commas, empty ones dropped, blanks kept. The
+// text has decoded already; a comma byte inside a sequence is part of that sequence.
+template <typename Piece>
+void ForEachPiece(std::string_view utf8, Piece&& piece) {
+  const char* const end = utf8.data() + utf8.size();
+  const char* start = utf8.data();
+  for (const char* p = start; p != end;) {
+    if (*p == ',') {
+      if (p != start) piece(std::string_view(start, static_cast<size_t>(p - start)));
+      start = ++p;
+    } else {
+      p += static_cast<unsigned char>(*p) < 0x80 ? 1 : qor::text::utf8_decode(p, end).length;
+    }
   }
+  if (end != start) piece(std::string_view(start, static_cast<size_t>(end - start)));
+}
+
+void ReadList(std::string_view utf8, cVector<cStringObj>& target) {
+  Utf16Length(utf8);
+  uint32_t pieces = 0;
+  ForEachPiece(utf8, [&](std::string_view) { ++pieces; });
   const qor::result_t reserved = tq_qor::TollenErrorToQorResult(target.reserve(pieces));
   if (qor::failed(reserved)) throw qor::CheckResultFailedException(reader_file, lines::reserve_list, reserved);
-  for (size_t start = 0; start <= whole.size();) {
-    const size_t comma = std::min(whole.find(u',', start), whole.size());
-    if (comma > start) {
-      cStringObj* piece = target.append();
-      if (piece == nullptr) throw std::bad_alloc();
-      Store(qor::string16_t(whole.data() + start, comma - start), *piece);
-    }
-    start = comma + 1;
-  }
+  ForEachPiece(utf8, [&](std::string_view text) {
+    cStringObj* piece = target.append();
+    if (piece == nullptr) throw std::bad_alloc();
+    Store(text, *piece);
+  });
 }
 
 // An optional boolean attribute: absent is false.
-uint32_t ReadBoolean(const XmlReader& reader, const char* name) {
-  const qor::string16_t text = reader.Attribute(name);
+uint32_t ReadBoolean(XmlReader& reader, const char* name) {
+  const std::string_view text = reader.Attribute(name);
   return text.empty() ? 0 : LookUp(boolean_names, text);
 }
 
-void ReadMetadata(const XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
-  const qor::string16_t fileName = reader.Attribute("FileName");
-  Store(fileName, info.m_fileName);
-  info.m_useFileName = !fileName.empty();
-  const qor::string16_t fileVersion = reader.Attribute("FileVersion");
-  Store(fileVersion, info.m_fileVersion.m_rawValue);
-  if (!fileVersion.empty()) {
+// Stores the attribute and answers whether it was not empty.
+bool StoreAttribute(XmlReader& reader, const char* name, cStringObj& target) {
+  const std::string_view text = reader.Attribute(name);
+  Store(text, target);
+  return !text.empty();
+}
+
+void ReadMetadata(XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
+  info.m_useFileName = StoreAttribute(reader, "FileName", info.m_fileName);
+  if (StoreAttribute(reader, "FileVersion", info.m_fileVersion.m_rawValue)) {
     info.m_useFileVersion = 1;
     info.m_fileVersionOperation = LookUp(version_operation_names, reader.Attribute("FileVersionOperation"));
   }
-  const qor::string16_t productName = reader.Attribute("ApplicationName");
-  Store(productName, info.m_productName);
-  info.m_useProductName = !productName.empty();
-  const qor::string16_t productVersion = reader.Attribute("ApplicationVersion");
-  Store(productVersion, info.m_productVersion.m_rawValue);
-  if (!productVersion.empty()) {
+  info.m_useProductName = StoreAttribute(reader, "ApplicationName", info.m_productName);
+  if (StoreAttribute(reader, "ApplicationVersion", info.m_productVersion.m_rawValue)) {
     info.m_useProductVersion = 1;
     info.m_productVersionOperation = LookUp(version_operation_names, reader.Attribute("ApplicationVersionOperation"));
   }
-  const qor::string16_t vendor = reader.Attribute("Vendor");
-  Store(vendor, info.m_vendor);
-  info.m_useVendor = !vendor.empty();
+  info.m_useVendor = StoreAttribute(reader, "Vendor", info.m_vendor);
   if (!info.m_useFileName && !info.m_useFileVersion && !info.m_useProductName && !info.m_useProductVersion &&
       !info.m_useVendor)
     throw qor::CheckFailedException(reader_file, lines::empty_metadata)
         << " metadata fields are not used, but metadata element is present ";
 }
 
-void ReadCertificate(const XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
-  const qor::string16_t thumbprint = reader.Attribute("Thumbprint");
-  Store(thumbprint, info.m_certificateThumbprint);
-  info.m_useCertificateThumbprint = !thumbprint.empty();
-  const qor::string16_t subject = reader.Attribute("Subject");
-  Store(subject, info.m_certificateSubject);
-  info.m_useCertificateSubject = !subject.empty();
-  const qor::string16_t issuer = reader.Attribute("Issuer");
-  Store(issuer, info.m_certificateIssuer);
-  info.m_useCertificateIssuer = !issuer.empty();
+void ReadCertificate(XmlReader& reader, cEntAppControlCriterionFileInfo& info) {
+  info.m_useCertificateThumbprint = StoreAttribute(reader, "Thumbprint", info.m_certificateThumbprint);
+  info.m_useCertificateSubject = StoreAttribute(reader, "Subject", info.m_certificateSubject);
+  info.m_useCertificateIssuer = StoreAttribute(reader, "Issuer", info.m_certificateIssuer);
 }
 
-void ReadRequired(const XmlReader& reader, const char* name, cStringObj& target) {
-  const qor::string16_t text = reader.Attribute(name);
+void ReadRequired(XmlReader& reader, const char* name, cStringObj& target) {
+  const std::string_view text = reader.Attribute(name);
   if (text.empty()) Fail(lines::empty_part_value);
   Store(text, target);
 }
@@ -203,7 +228,7 @@ void ReadCriterionParts(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& re
                         cEntAppControlCriterion& criterion) {
   for (reader.ReadNext(); reader.name() != "Condition"; reader.ReadNext()) {
     if (reader.node_type() == end_of_input) Fail(lines::input_ends_in_condition);
-    const qor::string8_t& name = reader.name();
+    const std::string_view name = reader.name();
     cEntAppControlCriterionFileInfo& info = criterion.m_fileInfo;
     if (name == "Certificate") {
       criterion.m_criterionMask |= criterion_parts::file_info;
@@ -217,9 +242,8 @@ void ReadCriterionParts(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& re
     } else if (name == "Path") {
       criterion.m_criterionMask |= criterion_parts::path;
       Store(reader.Attribute("FilePath"), criterion.m_fullName);
-      const qor::string16_t commandLine = reader.Attribute("CmdLine");
-      Store(commandLine, criterion.m_commandLine);
-      if (!commandLine.empty()) criterion.m_criterionMask |= criterion_parts::command_line;
+      if (StoreAttribute(reader, "CmdLine", criterion.m_commandLine))
+        criterion.m_criterionMask |= criterion_parts::command_line;
     } else if (name == "QxCategory") {
       criterion.m_criterionMask |= criterion_parts::category;
       ReadRequired(reader, "Uid", criterion.m_qxCategory);
@@ -232,8 +256,9 @@ void ReadCriterionParts(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& re
       info.m_yeltStatus = LookUp(yelt_status_names, reader.Attribute("Status"));
     } else {
       TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
-        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadCriterionParts]  unknown criterion part: '" << name
-               << "'. Will be ignored";
+        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadCriterionParts]  unknown criterion part: '";
+        stream.write(name.data(), static_cast<uint32_t>(name.size()));
+        stream << "'. Will be ignored";
       });
     }
   }
@@ -253,17 +278,17 @@ void ReadConditions(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader
     // A condition without a part it knows tests nothing.
     if (criterion->m_criterionMask == criterion_parts::from_xml) criteria.resize(criteria.count() - 1);
   }
-  if (reader.node_type() != end_element) Fail(lines::conditions_not_closed);
+  if (!reader.is_end("Rule")) Fail(lines::conditions_not_closed);
 }
 
 void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEntAppControlRuleWithCategory& record) {
   cEntAppControlRule& rule = record.m_rule;
-  const qor::string16_t name = reader.Attribute("Name");
+  const std::string_view name = reader.Attribute("Name");
   if (name.empty()) Fail(lines::empty_rule_name);
   Store(name, rule.m_name);
   Store(reader.Attribute("Description"), rule.m_description);
   rule.m_state = LookUp(rule_state_names, reader.Attribute("State"));
-  const qor::string16_t targetText = reader.Attribute("Target");
+  const std::string_view targetText = reader.Attribute("Target");
   const uint32_t target = targetText.empty() ? binary_target : LookUp(target_names, targetText);
   const bool allow = LookUp(action_names, reader.Attribute("Action")) != 0;
   ReadList(reader.Attribute("Principals"), allow ? rule.m_allowSids : rule.m_denySids);
@@ -276,53 +301,105 @@ void ReadRule(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader, cEnt
 
 }  // namespace
 
-XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size) : tracer_(tracer) {
+XmlReader::XmlReader(const qor::objptr_t<qor::ITracer>& tracer, const uint8_t* bytes, int size)
+    : tracer_(tracer), size_(size) {
   InitLibxml();
-  const error_route_t route(tracer_.get());
+  const errors_routed_t routed(*this);
   reader_ = xmlReaderForMemory(reinterpret_cast<const char*>(bytes), size, nullptr, nullptr, XML_PARSE_NONET);
   if (reader_ == nullptr) Fail(lines::no_text_reader);
   xmlTextReaderSetStructuredErrorHandler(reader_, StructuredError, tracer_.get());
 }
 
-XmlReader::~XmlReader() { xmlFreeTextReader(reader_); }
+XmlReader::~XmlReader() {
+  ReleaseValue();
+  xmlFreeTextReader(reader_);
+}
+
+// Encoding and input errors bypass the reader's own handler inside libxml2 and go to the
+// thread's global handlers, by default the standard error stream.
+XmlReader::errors_routed_t::errors_routed_t(XmlReader& reader) noexcept
+    : reader_(reader),
+      was_routed_(reader.routed_),
+      structured_(xmlStructuredError),
+      structured_context_(xmlStructuredErrorContext),
+      generic_(xmlGenericError),
+      generic_context_(xmlGenericErrorContext) {
+  xmlSetStructuredErrorFunc(reader_.tracer_.get(), StructuredError);
+  xmlSetGenericErrorFunc(reader_.tracer_.get(), GenericError);
+  reader_.routed_ = true;
+}
+
+XmlReader::errors_routed_t::~errors_routed_t() {
+  reader_.routed_ = was_routed_;
+  xmlSetStructuredErrorFunc(structured_context_, structured_);
+  xmlSetGenericErrorFunc(generic_context_, generic_);
+}
 
 void XmlReader::ReadNext() {
-  const error_route_t route(tracer_.get());
+  if (routed_) return Read();
+  const errors_routed_t routed(*this);
+  Read();
+}
+
+void XmlReader::Read() {
+  ReleaseValue();
   for (;;) {
     const int read = xmlTextReaderRead(reader_);
     if (read < 0) Fail(lines::read_node);
     if (read == 0) {
       node_type_ = end_of_input;
-      name_.clear();
+      name_ = {};
       empty_element_ = false;
       return;
     }
     node_type_ = xmlTextReaderNodeType(reader_);
-    // White space between elements carries nothing.
-    if (node_type_ == white_space || node_type_ == significant_white_space) continue;
+    // White space, comments and processing instructions carry nothing of the rules.
+    if (node_type_ == white_space || node_type_ == significant_white_space || node_type_ == comment ||
+        node_type_ == processing_instruction)
+      continue;
     const xmlChar* name = xmlTextReaderConstName(reader_);
-    name_ = name ? reinterpret_cast<const char*>(name) : "";
+    name_ = name ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
     empty_element_ = node_type_ == start_element && xmlTextReaderIsEmptyElement(reader_) == 1;
     return;
   }
 }
 
-qor::string16_t XmlReader::Attribute(const char* name) const {
-  xmlChar* value = nullptr;
-  {
-    const error_route_t route(tracer_.get());
-    value = xmlTextReaderGetAttribute(reader_, Xml(name));
-  }
-  if (value == nullptr) return {};
-  const std::unique_ptr<xmlChar, xmlFreeFunc> owned(value, xmlFree);
-  return DecodeAttribute(reinterpret_cast<const char*>(value));
+void XmlReader::ReleaseValue() noexcept {
+  if (value_ == nullptr) return;
+  xmlFree(value_);
+  value_ = nullptr;
 }
 
-bool XmlReader::is_start(const char* name) const noexcept { return node_type_ == start_element && name_ == name; }
+// What xmlTextReaderGetAttribute answers, without a copy when the value is one text, as it
+// nearly always is.
+std::string_view XmlReader::Attribute(const char* name) {
+  ReleaseValue();
+  if (node_type_ != start_element) return {};
+  const xmlNode* element = xmlTextReaderCurrentNode(reader_);
+  if (element == nullptr || element->type != XML_ELEMENT_NODE) return {};
+  for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+    if (attribute->ns != nullptr || std::strcmp(reinterpret_cast<const char*>(attribute->name), name) != 0) continue;
+    const xmlNode* value = attribute->children;
+    if (value == nullptr) return {};
+    if (value->next == nullptr && (value->type == XML_TEXT_NODE || value->type == XML_CDATA_SECTION_NODE))
+      return value->content ? std::string_view(reinterpret_cast<const char*>(value->content)) : std::string_view();
+    // Like libxml2's own answer, nothing put together reads as empty.
+    value_ = xmlNodeListGetString(element->doc, value, 1);
+    return value_ ? std::string_view(reinterpret_cast<const char*>(value_)) : std::string_view();
+  }
+  return {};
+}
 
-qor::string16_t DecodeAttribute(const char* utf8) {
+bool XmlReader::is_start(std::string_view name) const noexcept { return node_type_ == start_element && name_ == name; }
+
+bool XmlReader::is_end(std::string_view name) const noexcept { return node_type_ == end_element && name_ == name; }
+
+int64_t XmlReader::bytes_consumed() const noexcept { return xmlTextReaderByteConsumed(reader_); }
+
+qor::string16_t DecodeAttribute(std::string_view utf8) {
   qor::string16_t text;
-  const qor::result_t converted = qor::text::Utf8ToUtf16(utf8, static_cast<uint32_t>(std::strlen(utf8)), text);
+  const qor::result_t converted =
+      qor::text::Utf8ToUtf16(utf8.data(), static_cast<uint32_t>(utf8.size()), text);
   if (converted == qor::results::out_of_memory) throw std::bad_alloc();
   if (qor::failed(converted)) throw qor::CheckResultFailedException(reader_file, lines::invalid_text, converted);
   return text;
@@ -341,26 +418,36 @@ std::unique_ptr<XmlReader> CreateXmlReader(const qor::objptr_t<qor::ITracer>& tr
 }
 
 cEntAppControlRulesCollection ReadFromStorage(const qor::objptr_t<qor::ITracer>& tracer, XmlReader& reader) {
+  const XmlReader::errors_routed_t routed(reader);
   cEntAppControlRulesCollection collection;
   reader.ReadNext();
-  if (reader.name() != "ApplicationControl") Fail(lines::missing_root);
+  if (!reader.is_start("ApplicationControl")) Fail(lines::missing_root);
   Store(reader.Attribute("Version"), collection.m_version);
   reader.ReadNext();
-  if (reader.name() != "RuleCollection") Fail(lines::missing_root);
+  if (!reader.is_start("RuleCollection")) Fail(lines::missing_root);
 
-  cVector<cEntAppControlRuleWithCategory>& rules = collection.m_rules;
-  for (reader.ReadNext(); reader.is_start("Rule"); reader.ReadNext()) {
-    cEntAppControlRuleWithCategory* record = rules.append();
-    if (record == nullptr) throw std::bad_alloc();
-    ReadRule(tracer, reader, *record);
-    if (record->m_category.m_criteria.empty()) {
-      TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
-        stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadFromStorage] "
-               << "Rule '" << record->m_rule.m_name.ToString16() << "' has no criterions. Will be erased";
-      });
-      rules.resize(rules.count() - 1);
+  // The list ends only at its own end tag: any other node would leave the rules after it unread.
+  if (!reader.is_empty_element()) {
+    cVector<cEntAppControlRuleWithCategory>& rules = collection.m_rules;
+    for (reader.ReadNext(); reader.is_start("Rule"); reader.ReadNext()) {
+      cEntAppControlRuleWithCategory* record = rules.append();
+      if (record == nullptr) throw std::bad_alloc();
+      ReadRule(tracer, reader, *record);
+      if (record->m_category.m_criteria.empty()) {
+        TraceOddity(tracer, [&](qor::trace_stream_t& stream) {
+          stream << "EAC_IMPORT_EXPORT\t[`anonymous-namespace'::ReadFromStorage] "
+                 << "Rule '" << record->m_rule.m_name.ToString16() << "' has no criterions. Will be erased";
+        });
+        rules.resize(rules.count() - 1);
+      }
     }
+    if (!reader.is_end("RuleCollection")) Fail(lines::not_a_rule);
   }
+  // Reading to the end lets libxml2 find a broken rest, and finds a second rule collection.
+  reader.ReadNext();
+  if (!reader.is_end("ApplicationControl")) Fail(lines::content_after_rules);
+  reader.ReadNext();
+  if (reader.node_type() != end_of_input) Fail(lines::content_after_rules);
   return collection;
 }
 

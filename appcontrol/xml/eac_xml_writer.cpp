@@ -7,7 +7,6 @@
 #include "appcontrol/xml/libxml_init.h"
 #include "qor/exception/exception.h"
 #include "qor/text/code_point.h"
-#include "qor/text/conversion.h"
 #include "qor/text/string_writer.h"
 #include "qor/trace/trace_level.h"
 #include "qor/trace/trace_scope.h"
@@ -67,24 +66,38 @@ class element_scope_t {
   xmlTextWriterPtr writer_;
 };
 
-// XML 1.0 characters: libxml2 would drop the whole tree for any other and answer success.
-bool IsXmlText(const char16_t* first, const char16_t* end) noexcept {
-  for (const char16_t* p = first; p != end;) {
-    const qor::text::decoded_t c = qor::text::utf16_decode(p, end);
+// The UTF-8 form of the text in `out`, or false at a character that XML 1.0 does not allow
+// (a control other than tab, LF and CR, a lone surrogate, U+FFFE, U+FFFF): libxml2 would drop
+// the whole tree for it and answer success. ASCII, nearly every unit of a rule, takes no call.
+bool ToXmlUtf8(const char16_t* first, const char16_t* last, qor::string8_t& out) {
+  // At most three bytes a unit: a surrogate pair's four bytes come from two units.
+  const auto units = static_cast<uint64_t>(last - first);
+  if (units > qor::string8_t::max_size / 3) throw std::bad_alloc();
+  out.resize(static_cast<uint32_t>(units * 3));
+  char* const begin = out.data();
+  char* to = begin;
+  for (const char16_t* p = first; p != last;) {
+    const char16_t unit = *p;
+    if (unit < 0x80) {
+      if (unit < 0x20 && unit != 0x09 && unit != 0x0A && unit != 0x0D) return false;
+      *to++ = static_cast<char>(unit);
+      ++p;
+      continue;
+    }
+    const qor::text::decoded_t c = qor::text::utf16_decode(p, last);
     const uint32_t cp = c.code_point;
-    if ((cp < 0x20 && cp != 0x09 && cp != 0x0A && cp != 0x0D) || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
-        cp == 0xFFFF)
-      return false;
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return false;
+    to += qor::text::utf8_encode(cp, to);
     p += c.length;
   }
+  out.resize(static_cast<uint32_t>(to - begin));
   return true;
 }
 
 void WriteText(xml_output_t& writer, const char* name, const char16_t* first, const char16_t* last) {
-  if (!IsXmlText(first, last))
+  if (!ToXmlUtf8(first, last, writer.utf8))
     throw qor::CheckFailedException(writer_file, lines::character_not_allowed)
         << "attribute " << name << " holds a character that XML does not allow";
-  if (qor::failed(qor::text::Utf16ToUtf8(first, last, writer.utf8))) throw std::bad_alloc();
   if (xmlTextWriterWriteAttribute(writer.handle, Xml(name), Xml(writer.utf8.c_str())) < 0)
     Fail(lines::write_attribute);
 }

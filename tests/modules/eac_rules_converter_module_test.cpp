@@ -192,6 +192,50 @@ TEST_F(EacRulesConverterModule, FailuresAreTracedAndLeaveTheOutputAsItWas) {
   EXPECT_EQ(converter->Release(), 0u);
 }
 
+// What the server sends between rules never shortens the list: comments and processing
+// instructions are passed over, any other foreign node fails the whole conversion.
+TEST_F(EacRulesConverterModule, NoNodeBetweenRulesCutsTheListShort) {
+  IEacRulesConverter* converter = Create();
+  EacRules rules;
+  for (const char16_t* name : {u"first", u"second"}) rules.push_back(NamedRule(name));
+  qor::blob_t blob;
+  ASSERT_EQ(converter->ConvertRulesToBlob(rules, &blob), 0);
+  const std::string xml = Text(blob);
+  const size_t list = xml.find("<Rule");
+  const size_t second = xml.find("<Rule", list + 1);
+  ASSERT_NE(second, std::string::npos);
+  const auto with = [&](size_t at, const std::string& node) {
+    return Bytes(xml.substr(0, at) + node + xml.substr(at));
+  };
+
+  for (const std::string& skipped : {"<!-- note -->", "<?note?>"}) {
+    SCOPED_TRACE(skipped);
+    EacRules back;
+    ASSERT_EQ(converter->ConvertBlobToRules(with(second, skipped), &back), 0);
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"first", "second"}));
+  }
+  const struct {
+    const char* what;
+    qor::blob_t bytes;
+  } foreign[] = {
+      {"character data between rules", with(second, "<![CDATA[note]]>")},
+      {"an unknown element before the rules", with(list, "<Note/>")},
+      {"a rule with a namespace prefix",
+       with(list, "<p:Rule xmlns:p=\"urn:p\" State=\"Enabled\" Name=\"prefixed\" Action=\"Deny\"/>")},
+  };
+  for (const auto& c : foreign) {
+    SCOPED_TRACE(c.what);
+    tracer_->clear();
+    EacRules back;
+    back.push_back(NamedRule(u"kept"));
+    EXPECT_TRUE(qor::failed(converter->ConvertBlobToRules(c.bytes, &back)));
+    EXPECT_EQ(Names(back), std::vector<std::string>{"kept"});
+    ASSERT_EQ(Traces(300).size(), 1u);
+    EXPECT_NE(Traces(300)[0].find("appcontrol/xml/eac_xml_reader"), std::string::npos) << Traces(300)[0];
+  }
+  EXPECT_EQ(converter->Release(), 0u);
+}
+
 TEST_F(EacRulesConverterModule, ALocatorWithoutTracerFailsTheCreation) {
   qor::IObjectFactory* factory = Factory();
   const auto bare = Ref<qorhost::ServiceLocator>::make();

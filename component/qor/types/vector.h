@@ -206,7 +206,12 @@ class vector_t {
 
  private:
   static constexpr bool relocates_bytewise = std::is_trivially_copyable_v<T>;
+  // A move that cannot fail ends its original at once: one pass over the elements, as
+  // std::vector relocates, instead of a second pass that destroys the emptied originals.
+  static constexpr bool relocates_in_one_pass = !relocates_bytewise && std::is_nothrow_move_constructible_v<T>;
   static constexpr bool relocates_by_move = std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>;
+  // After a relocation, the originals still need destroying.
+  static constexpr bool originals_remain = !relocates_bytewise && !relocates_in_one_pass;
 
   static void destroy_range(T* first, T* last) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>) std::destroy(first, last);
@@ -216,12 +221,18 @@ class vector_t {
     if (block) allocator_.deallocate(block, static_cast<uint32_t>(capacity * sizeof(T)), alignof(T));
   }
 
-  // Builds copies of n elements at `to`; the originals stay until `retire` destroys them, so
-  // a throwing copy leaves them untouched (the partial copies are undone).
+  // Builds n elements at `to` from those at `from`. Unless originals_remain, nothing is left
+  // at `from` to destroy; otherwise the originals stay until `adopt` destroys them, so a
+  // throwing copy leaves them untouched (the partial copies are undone).
   static void relocate(T* from, size_type n, T* to) {
     if (n == 0) return;
     if constexpr (relocates_bytewise) {
       std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(T));
+    } else if constexpr (relocates_in_one_pass) {
+      for (size_type i = 0; i < n; ++i) {
+        ::new (static_cast<void*>(to + i)) T(std::move(from[i]));
+        from[i].~T();
+      }
     } else if constexpr (relocates_by_move) {
       std::uninitialized_move(from, from + n, to);
     } else {
@@ -229,10 +240,10 @@ class vector_t {
     }
   }
 
-  // Takes `block` as the storage, holding `count` relocated elements; the old elements are
-  // destroyed and their storage freed.
+  // Takes `block` as the storage, holding `count` relocated elements; the old elements that
+  // remain are destroyed and their storage freed.
   void adopt(T* block, size_type count, size_type capacity) noexcept {
-    if constexpr (!relocates_bytewise) destroy_range(begin_, end_);
+    if constexpr (originals_remain) destroy_range(begin_, end_);
     free_storage(begin_, this->capacity());
     begin_ = block;
     end_ = block + count;
@@ -278,7 +289,7 @@ class vector_t {
       try {
         relocate(begin_ + at, count - at, block + at + n);
       } catch (...) {
-        if constexpr (!relocates_bytewise) destroy_range(block, block + at);
+        if constexpr (originals_remain) destroy_range(block, block + at);
         throw;
       }
     } catch (...) {

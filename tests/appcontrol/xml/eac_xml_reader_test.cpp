@@ -155,7 +155,7 @@ TEST_F(EacXmlReader, RefusesDocumentsThatDoNotHoldRules) {
       {"not well-formed", Collection("<Rule"), 36},
       {"undeclared entity", Collection(Rule(" Description=\"&x;\"", hash_condition)), 36},
       {"another root", "<Rules/>", 103},
-      {"comment before the root", "<!-- c -->" + Collection(""), 103},
+      {"document type before the root", "<!DOCTYPE ApplicationControl>" + Collection(""), 103},
       {"no rule collection", "<ApplicationControl><Rule/></ApplicationControl>", 103},
       {"root alone", "<ApplicationControl/>", 103},
       {"empty hash", Collection(Rule("", condition + "<Hash SHA256=\"\"/></Condition>")), 109},
@@ -175,6 +175,27 @@ TEST_F(EacXmlReader, RefusesDocumentsThatDoNotHoldRules) {
        Collection(Rule("", condition + "<Metadata FileVersionOperation=\"Equal\"/></Condition>")), 219},
       {"text after the conditions", Collection(Rule("", hash_condition + "text")), 321},
       {"another element among the conditions", Collection(Rule("", "<Other/>" + hash_condition)), 321},
+      {"character data among the conditions", Collection(Rule("", hash_condition + "<![CDATA[x]]>")), 321},
+      {"a condition nested in a condition",
+       Collection(Rule("", "<Condition Type=\"Include\"><Hash SHA256=\"ab\"/><Condition Type=\"Include\"/>"
+                           "</Condition>")),
+       321},
+      // Whatever ends the rule list early would drop the rules after it.
+      {"character data between rules",
+       Collection(Rule("", hash_condition) + "<![CDATA[x]]>" + Rule("", hash_condition)), 343},
+      {"text between rules", Collection(Rule("", hash_condition) + "x" + Rule("", hash_condition)), 343},
+      {"another element before the rules", Collection("<Other/>" + Rule("", hash_condition)), 343},
+      {"a rule with a namespace prefix",
+       Collection("<p:Rule xmlns:p=\"urn:p\" State=\"Enabled\" Name=\"R\" Action=\"Deny\">" + hash_condition +
+                  "</p:Rule>"),
+       343},
+      {"an element after the rule list", "<ApplicationControl><RuleCollection/><Other/></ApplicationControl>", 348},
+      {"a second rule list",
+       "<ApplicationControl><RuleCollection/><RuleCollection>" + Rule("", hash_condition) +
+           "</RuleCollection></ApplicationControl>",
+       348},
+      {"text after the rule list", "<ApplicationControl><RuleCollection/>x</ApplicationControl>", 348},
+      {"not well-formed after the root", Collection("") + "<", 36},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,7 +246,14 @@ TEST_F(EacXmlReader, ToleratesWhatThePartLeavesOpen) {
            "<Rule State=\"Enabled\" Name=\"S\" Action=\"Deny\">\n      <Condition Type=\"Include\">\n        "
            "<Hash SHA256=\"ab\"/>\n      </Condition>\n    </Rule>\n  </RuleCollection>\n</ApplicationControl>\n",
        {u"R", u"S"}},
-      {"everything after the rule list", Collection(Rule("", hash_condition)) + "<!-- trailing -->", {u"R"}},
+      {"comments and processing instructions",
+       "<?xml version=\"1.0\"?><!-- c --><?pi x?><ApplicationControl Version=\"\"><!-- c --><?pi?><RuleCollection>"
+       "<!-- c -->" + Rule("", "<!-- c --><Condition Type=\"Include\"><!-- c --><?pi?><Hash SHA256=\"ab\"/>"
+                               "<!-- c --></Condition><?pi?>") +
+           "<!-- c --><?pi?>" + "<Rule State=\"Enabled\" Name=\"S\" Action=\"Deny\">" + hash_condition +
+           "</Rule><?pi?></RuleCollection><!-- c --></ApplicationControl><!-- c --><?pi?>",
+       {u"R", u"S"}},
+      {"an empty rule list", "<ApplicationControl><RuleCollection/></ApplicationControl>", {}},
       {"unknown attributes", Collection(Rule(" Colour=\"blue\"", hash_condition)), {u"R"}},
   };
   for (const auto& c : cases) {
