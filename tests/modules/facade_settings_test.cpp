@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/error_codes.h"
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
@@ -441,19 +442,25 @@ TEST_F(FacadeSettings, AnApplyThatRunsOutOfMemoryAnywhereWritesAndLeaksNothing) 
   Host& host = Start();
   ISettingsCompatibilityFacade* facade = host.Facade();
   const qor::any_struct_t settings = host.DefaultSettings(amsi);
-  qor::result_t result = qor::results::out_of_memory;
-  for (uint64_t n = 1; result != 0 && n < 2000; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    result = facade->ApplySettings(settings, policy);
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (result == 0) break;
-    EXPECT_TRUE(result == qor::results::out_of_memory || result == error_codes::eConversionFailed)
-        << std::hex << result;
-    EXPECT_EQ(host.task_manager.policy("amsi"), nullptr);
-  }
-  EXPECT_EQ(result, 0);
-  EXPECT_NE(host.task_manager.policy("amsi"), nullptr);
+  const auto fresh = [&] {
+    if (host.task_manager.policy("amsi") != nullptr) {
+      ASSERT_EQ(facade->DeletePolicyProfile(qor::string8_t("amsi")), 0);
+    }
+  };
+  const auto apply = [&] { return facade->ApplySettings(settings, policy); };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), fresh, apply, [&](const allocation_sweep::Point&, qor::result_t result) {
+        if (result == 0) {
+          EXPECT_NE(host.task_manager.policy("amsi"), nullptr);
+          return;
+        }
+        EXPECT_TRUE(result == qor::results::out_of_memory || result == error_codes::eConversionFailed)
+            << std::hex << result;
+        EXPECT_EQ(host.task_manager.policy("amsi"), nullptr) << "a failed apply wrote the policy";
+      });
+  EXPECT_EQ(good.outcome, 0);
+  EXPECT_GT(good.heap_allocations, 0u);
+  EXPECT_GT(good.allocator_allocations, 0u);
 }
 
 }  // namespace
