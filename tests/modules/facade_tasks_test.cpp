@@ -298,7 +298,9 @@ TEST_F(FacadeTasks, ApplyOfANewTaskSurvivesEveryFailingAllocation) {
   const qor::string8_t taskId("09cd4838@ods@Scan_New");
   ISettingsCompatibilityFacade* facade = host.Facade();
   const auto fresh = [&] {
-    if (host.task_manager.profile("Scan_New") != nullptr) ASSERT_EQ(facade->DeleteTask(taskId), 0);
+    if (host.task_manager.profile("Scan_New") != nullptr) {
+      ASSERT_EQ(facade->DeleteTask(taskId), 0);
+    }
   };
   const auto apply = [&] { return facade->ApplyTaskSettings(taskId, envelope); };
   const auto good = allocation_sweep::FailEachAllocation(

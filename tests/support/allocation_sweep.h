@@ -60,9 +60,12 @@ auto FailEachAllocation(qorhost::CountingAllocator* allocator, Fresh&& fresh, Ru
   static_assert(!std::is_void_v<std::invoke_result_t<Run&>>, "the run answers the outcome the test judges");
   const auto allocations = [allocator] { return allocator ? allocator->allocations() : 0; };
   const auto live_blocks = [allocator] { return allocator ? allocator->live_blocks() : 0; };
-  const auto disarm = [allocator] {
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (allocator) allocator->fail_nth_alloc(0);
+  const auto arm = [allocator](Source source, uint64_t n) {
+    if (source == Source::heap) {
+      hostenv::win32::heap_fail_nth_allocation(n);
+    } else if (allocator != nullptr) {
+      allocator->fail_nth_alloc(n);
+    }
   };
 
   fresh();
@@ -84,13 +87,9 @@ auto FailEachAllocation(qorhost::CountingAllocator* allocator, Fresh&& fresh, Ru
       const int64_t allocator_blocks = live_blocks();
       const uint64_t reached_before =
           source == Source::heap ? hostenv::win32::heap_allocations() : allocations();
-      if (source == Source::heap) {
-        hostenv::win32::heap_fail_nth_allocation(n);
-      } else {
-        allocator->fail_nth_alloc(n);
-      }
+      arm(source, n);
       auto outcome = run();
-      disarm();
+      arm(source, 0);
       const uint64_t reached =
           (source == Source::heap ? hostenv::win32::heap_allocations() : allocations()) - reached_before;
       EXPECT_GE(reached, n) << "the run no longer reaches this allocation";

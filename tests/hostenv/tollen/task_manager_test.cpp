@@ -237,11 +237,14 @@ TEST_F(TaskManagerTest, AWriteThatRunsOutOfMemoryChangesNothing) {
       tm_.DeleteProfile("Scan", 0);
       tm_.add(ProfileBuilder("Scan", "ods").settings(Settings(1, "a")));
     };
-    allocation_sweep::FailEachAllocation(nullptr, fresh, write.call,
-                                         [&](const allocation_sweep::Point&, tollen::error_t result) {
-                                           if (result < 0) EXPECT_EQ(stored(write.name), write.before);
-                                           if (result >= 0) EXPECT_NE(stored(write.name), write.before);
-                                         });
+    allocation_sweep::FailEachAllocation(
+        nullptr, fresh, write.call, [&](const allocation_sweep::Point&, tollen::error_t result) {
+          if (result < 0) {
+            EXPECT_EQ(stored(write.name), write.before);
+          } else {
+            EXPECT_NE(stored(write.name), write.before);
+          }
+        });
   }
 }
 

@@ -131,7 +131,9 @@ TEST_F(SecretMasking, WhenNoMaskedCopyCanBeMadeNothingIsDumped) {
         ExpectNoSecretIn(dumped);
         ExpectNoSecretTraced();
         EXPECT_TRUE(point.leaves_no_block());
-        if (dumped.empty()) EXPECT_EQ(host.tracer->texts(300).size(), 1u);
+        if (dumped.empty()) {
+          EXPECT_EQ(host.tracer->texts(300).size(), 1u);
+        }
       });
   EXPECT_FALSE(good.outcome.empty());
   ExpectNoSecretIn(good.outcome);

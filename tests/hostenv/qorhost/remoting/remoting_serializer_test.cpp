@@ -470,7 +470,9 @@ TEST_F(RemotingSerializer, OutOfMemoryWhileReadingKeepsNothing) {
   const auto good = allocation_sweep::FailEachAllocation(
       host.allocator.get(), [] {}, read, [](const allocation_sweep::Point& point, qor::result_t answer) {
         EXPECT_TRUE(point.leaves_no_block());
-        if (qor::failed(answer)) EXPECT_EQ(answer, qor::make_result(0x80000041));
+        if (qor::failed(answer)) {
+          EXPECT_EQ(answer, qor::make_result(0x80000041));
+        }
       });
   EXPECT_EQ(good.outcome, 0);
 }

@@ -483,7 +483,9 @@ TEST_F(FirewallConverter, AHeapThatFailsWhileListsGrowFailsTheApplyWithoutLeaks)
           return;
         }
         ++failures;
-        if (ended == Ended::before_assigning) EXPECT_EQ(now.m_mode, 1u);
+        if (ended == Ended::before_assigning) {
+          EXPECT_EQ(now.m_mode, 1u);
+        }
       });
   EXPECT_EQ(good.outcome, Ended::applied);
   EXPECT_GT(failures, 0);

@@ -204,7 +204,9 @@ TEST_F(ObjectsScanConverter, LackOfMemoryWhileReadingUserDataIsNeverReadAsSwitch
   const auto good = allocation_sweep::FailEachAllocation(
       host_.allocator.get(), [] {}, read, [&](const allocation_sweep::Point&, const std::optional<bool>& scan) {
         if (!scan) refused = true;
-        if (scan) EXPECT_TRUE(*scan);
+        if (scan) {
+          EXPECT_TRUE(*scan);
+        }
       });
   EXPECT_EQ(good.outcome, std::optional<bool>(true));
   EXPECT_TRUE(refused);

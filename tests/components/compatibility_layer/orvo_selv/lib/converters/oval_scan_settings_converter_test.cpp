@@ -333,7 +333,9 @@ TEST_F(OvalScanConverter, AWriteThatRunsOutOfMemoryKeepsTheOldPackageListOrTheWh
         }
         ASSERT_EQ(packages.size(), 2u);
         EXPECT_EQ(Std(packages[1].m_location), u"https://oval.example/new.zip");
-        if (applied) EXPECT_EQ(Product().m_definitions.size(), 1u);
+        if (applied) {
+          EXPECT_EQ(Product().m_definitions.size(), 1u);
+        }
       });
   EXPECT_TRUE(good.outcome);
 }
