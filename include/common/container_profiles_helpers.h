@@ -9,7 +9,25 @@
 
 namespace lumdal_common::container_profile_helpers {
 
-// Both containers recomputed from all their children (after a policy save).
+// The trees of both containers, as the recompute reads them.
+struct ContainerTrees {
+  ContainerTrees() : protection(0), controls(0) {}
+
+  cTmProfileTree protection;
+  cTmProfileTree controls;
+  bool hasControls = false;
+};
+
+// Reads both trees; "Controls" may be missing. A policy save reads them before its first write:
+// they are most of the recompute's work, and a read that runs out of memory there fails the
+// save with nothing written. What a policy changes is read again child by child afterwards.
+void ReadContainerTrees(TollenTaskManager* taskManager, ContainerTrees& trees);
+
+// Both containers recomputed from all their children of the trees read before (after a policy
+// save).
+void EnableContainerProfiles(TollenTaskManager* taskManager, ContainerTrees& trees, qor::ITracer* tracer);
+
+// Both containers recomputed from all their children, their trees read now.
 void EnableContainerProfiles(TollenTaskManager* taskManager, qor::ITracer* tracer);
 
 // Each container that is off and holds the named child while that child is still off is

@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/error_codes.h"
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
@@ -468,23 +469,56 @@ TEST_F(FacadeSettings, CloudReputationServicesHandedOutAsNullFailTheApply) {
   }
 }
 
+// Out of memory at any allocation of a policy's apply: the failure code with no policy, or the
+// policy as applied. The one exception is the recompute of the containers from the written
+// policy, which can only follow the write: a failure there answers out of memory and leaves the
+// whole policy written and the containers as they were.
 TEST_F(FacadeSettings, AnApplyThatRunsOutOfMemoryAnywhereWritesAndLeaksNothing) {
   Host& host = Start();
   ISettingsCompatibilityFacade* facade = host.Facade();
   const qor::any_struct_t settings = host.DefaultSettings(amsi);
-  qor::result_t result = qor::results::out_of_memory;
-  for (uint64_t n = 1; result != 0 && n < 2000; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    result = facade->ApplySettings(settings, policy);
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (result == 0) break;
-    EXPECT_TRUE(result == qor::results::out_of_memory || result == error_codes::eConversionFailed)
-        << std::hex << result;
-    EXPECT_EQ(host.task_manager.policy("amsi"), nullptr);
-  }
-  EXPECT_EQ(result, 0);
-  EXPECT_NE(host.task_manager.policy("amsi"), nullptr);
+  ASSERT_EQ(facade->ApplySettings(settings, policy), 0);
+  const auto stored = [&] {
+    qor::any_struct_t read;
+    EXPECT_EQ(facade->GetSettings(amsi, &read, policy), 0);
+    return Json(host, read);
+  };
+  const std::string applied = stored();
+  size_t calls_before = 0;
+  const auto fresh = [&] {
+    if (host.task_manager.policy("amsi") != nullptr) {
+      ASSERT_EQ(facade->DeletePolicyProfile(qor::string8_t("amsi")), 0);
+    }
+    calls_before = host.task_manager.calls().size();
+  };
+  const auto apply = [&] { return facade->ApplySettings(settings, policy); };
+  // The task-manager calls of the run from the policy's write on, for the points that fail
+  // after it.
+  std::vector<std::string> after_write_points;
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), fresh, apply, [&](const allocation_sweep::Point& point, qor::result_t result) {
+        if (result == 0) {
+          EXPECT_EQ(stored(), applied);
+          return;
+        }
+        EXPECT_TRUE(result == qor::results::out_of_memory || result == error_codes::eConversionFailed)
+            << std::hex << result;
+        if (host.task_manager.policy("amsi") == nullptr) return;
+        const auto calls = host.task_manager.calls();
+        EXPECT_EQ(result, qor::results::out_of_memory);
+        EXPECT_EQ(stored(), applied) << "the policy is written whole";
+        const auto write = std::find_if(calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end(),
+                                        [](const auto& call) { return call.operation == "SetProfileInfo"; });
+        ASSERT_NE(write, calls.end());
+        std::string step = testing::PrintToString(point) + ":";
+        for (auto call = write; call != calls.end(); ++call) step += " " + call->operation + "(" + call->name + ")";
+        after_write_points.push_back(step);
+      });
+  EXPECT_EQ(good.outcome, 0);
+  // The recompute fails at its last allocation, before it reads a child or switches a container.
+  ASSERT_EQ(after_write_points.size(), 1u);
+  EXPECT_EQ(after_write_points[0], "heap allocation " + std::to_string(good.heap_allocations) + " of " +
+                                       std::to_string(good.heap_allocations) + ": SetProfileInfo()");
 }
 
 }  // namespace

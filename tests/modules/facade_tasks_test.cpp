@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/error_codes.h"
 #include "facade_host.h"
 #include "helpers/qor_struct_from_json.h"
@@ -322,26 +323,22 @@ TEST_F(FacadeTasks, ApplyOfANewTaskSurvivesEveryFailingAllocation) {
   const qor::any_struct_t envelope = Envelope("09cd4838@ods@Scan_Objects", "Scan_New");
   const qor::string8_t taskId("09cd4838@ods@Scan_New");
   ISettingsCompatibilityFacade* facade = host.Facade();
-  // The process heap and the host's allocator, each failing its nth allocation from now.
-  const std::function<void(uint64_t)> injectors[] = {
-      [](uint64_t n) { hostenv::win32::heap_fail_nth_allocation(n); },
-      [&host](uint64_t n) { host.allocator->fail_nth_alloc(n); },
-  };
-  for (const auto& fail_nth : injectors) {
-    qor::result_t applied = not_found;
-    for (uint64_t n = 1; n < 100000 && applied != 0; ++n) {
-      fail_nth(n);
-      applied = facade->ApplyTaskSettings(taskId, envelope);
-      fail_nth(0);
-      if (applied == 0) break;
-      SCOPED_TRACE(n);
-      EXPECT_TRUE(applied == out_of_memory || applied == conversion_failed) << std::hex << applied;
-      ASSERT_EQ(host.task_manager.profile("Scan_New"), nullptr);
+  const auto fresh = [&] {
+    if (host.task_manager.profile("Scan_New") != nullptr) {
+      ASSERT_EQ(facade->DeleteTask(taskId), 0);
     }
-    EXPECT_EQ(applied, 0);
-    EXPECT_NE(host.task_manager.profile("Scan_New"), nullptr);
-    ASSERT_EQ(host.Facade()->DeleteTask(qor::string8_t("09cd4838@ods@Scan_New")), 0);
-  }
+  };
+  const auto apply = [&] { return facade->ApplyTaskSettings(taskId, envelope); };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), fresh, apply, [&](const allocation_sweep::Point&, qor::result_t applied) {
+        if (applied == 0) {
+          EXPECT_NE(host.task_manager.profile("Scan_New"), nullptr);
+          return;
+        }
+        EXPECT_TRUE(applied == out_of_memory || applied == conversion_failed) << std::hex << applied;
+        EXPECT_EQ(host.task_manager.profile("Scan_New"), nullptr) << "a failed apply left the task behind";
+      });
+  EXPECT_EQ(good.outcome, 0);
 }
 
 // The task list: the product's administered profiles, through the containers, that some

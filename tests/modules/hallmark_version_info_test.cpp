@@ -1,7 +1,9 @@
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "allocation_sweep.h"
 #include "hallmark_module.h"
 
 namespace {
@@ -178,20 +180,23 @@ TEST_F(VersionInfo, AnswersOutOfMemoryWithTheRecordUntouchedAndNothingLeaked) {
   int out_of_memory = 0;
   // Every allocation of a build in turn; a helper that runs out of memory while locating the
   // library only makes the build fall back to the defaults.
-  for (uint64_t nth = 1; nth <= 300; ++nth) {
-    ProductVersionInfo info;
-    info.strings[display_name] = u"the caller's own display name";
-    const auto live = hostenv::win32::heap_live_blocks();
-    hostenv::win32::heap_fail_nth_allocation(nth);
-    const qor::result_t result = version_info(info);
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (result == qor::results::ok) continue;
-    ++out_of_memory;
-    EXPECT_EQ(result, qor::results::out_of_memory) << nth;
-    EXPECT_EQ(str(info.strings[display_name]), u"the caller's own display name") << nth;
-    EXPECT_EQ(str(info.strings[instance_id]), u"") << nth;
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), live) << nth;
-  }
+  std::optional<ProductVersionInfo> info;
+  const auto fresh = [&] {
+    info.reset();
+    info.emplace().strings[display_name] = u"the caller's own display name";
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, fresh, [&] { return version_info(*info); },
+      [&](const allocation_sweep::Point& point, qor::result_t result) {
+        if (result == qor::results::ok) return;
+        ++out_of_memory;
+        EXPECT_EQ(result, qor::results::out_of_memory);
+        EXPECT_EQ(str(info->strings[display_name]), u"the caller's own display name");
+        EXPECT_EQ(str(info->strings[instance_id]), u"");
+        EXPECT_TRUE(point.leaves_no_block());
+      });
+  EXPECT_EQ(good.outcome, qor::results::ok);
+  info.reset();
   EXPECT_GT(out_of_memory, 10);
   EXPECT_EQ(str(built().strings[product_registry_path]), u"Software\\A\\Rather\\Long\\Registry\\Path");
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "hostenv/win32_controls.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
@@ -155,19 +156,20 @@ TEST_F(MonitoringRecords, FailedDefaultListLeavesNothingBehind) {
   const qor::TypeOps* const ops = schema_test::Find(0x74d21c32)->typeOps;
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
   int failures = 0;
-  for (uint64_t nth = 1;; ++nth) {
-    hostenv::win32::heap_fail_nth_allocation(nth);
+  const auto create = [&] {
     void* const created = ops->Create(nullptr, allocator_.get());
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (created != nullptr) {
-      ops->Destroy(created);
-      allocator_->Free(created);
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before) << "allocation " << nth;
-    EXPECT_EQ(allocator_->live_blocks(), 0) << "allocation " << nth;
-  }
+    if (created == nullptr) return false;
+    ops->Destroy(created);
+    allocator_->Free(created);
+    return true;
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, [] {}, create, [&](const allocation_sweep::Point& point, bool created) {
+        EXPECT_TRUE(point.leaves_no_block());
+        if (!created) ++failures;
+      });
+  EXPECT_TRUE(good.outcome);
+  EXPECT_EQ(allocator_->live_blocks(), 0);
   EXPECT_GE(failures, 7) << "the list, three texts of each rule and three id lists";
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
 }

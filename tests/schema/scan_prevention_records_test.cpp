@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "hostenv/win32_controls.h"
 #include "record_support.h"
 #include "schema/structures.h"
@@ -139,19 +140,18 @@ TEST(ScanPreventionRecords, ProtectedProcessesDefaultCleansUpAfterAFailedAllocat
     blocks = hostenv::win32::heap_live_blocks() - before;
   }
   ASSERT_GT(blocks, 1) << "the names and the list come from the heap";
-  for (uint64_t n = 1;; ++n) {
-    ASSERT_LT(n, 1000u);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    bool failed = false;
+  const auto construct = [] {
     try {
       const orvo::ExploitPrevention::Settings settings;
+      return true;
     } catch (const std::bad_alloc&) {
-      failed = true;
+      return false;
     }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), before) << "allocation " << n;
-    if (!failed) break;
-  }
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, [] {}, construct,
+      [](const allocation_sweep::Point& point, bool) { EXPECT_TRUE(point.leaves_no_block()); });
+  EXPECT_TRUE(good.outcome);
 }
 
 TEST(ScanPreventionRecords, CarryTheirSchemaNames) {

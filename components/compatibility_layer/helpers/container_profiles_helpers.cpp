@@ -25,7 +25,6 @@ constexpr int32_t trace_level = 700;
 constexpr const char protection[] = "Protection";
 constexpr const char controls[] = "Controls";
 
-constexpr uint32_t recompute_flags = 0;
 constexpr uint32_t enable_flags = 0x20;
 constexpr uint32_t child_check_mask = 0x40;
 
@@ -110,16 +109,24 @@ void EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const 
 
 }  // namespace detail
 
-void EnableContainerProfiles(TollenTaskManager* taskManager, qor::ITracer* tracer) {
+void ReadContainerTrees(TollenTaskManager* taskManager, ContainerTrees& trees) {
+  if (taskManager == nullptr) throw qor::CheckFailedException(source_file, recompute_without_task_manager_line);
+  Check(ReadContainer(taskManager, protection, trees.protection), recompute_protection_read_line);
+  trees.hasControls = qor::succeeded(ReadContainer(taskManager, controls, trees.controls));
+}
+
+void EnableContainerProfiles(TollenTaskManager* taskManager, ContainerTrees& trees, qor::ITracer* tracer) {
   if (taskManager == nullptr) throw qor::CheckFailedException(source_file, recompute_without_task_manager_line);
   qor::trace_scope_t scope;
   StartScope(scope, tracer, u"lumdal_common::container_profile_helpers::EnableContainerProfiles");
-  cTmProfileTree protectionTree(recompute_flags);
-  Check(ReadContainer(taskManager, protection, protectionTree), recompute_protection_read_line);
-  detail::SetEnabledForContainerProfile(taskManager, protectionTree, protection, tracer);
-  cTmProfileTree controlsTree(recompute_flags);
-  if (qor::succeeded(ReadContainer(taskManager, controls, controlsTree)))
-    detail::SetEnabledForContainerProfile(taskManager, controlsTree, controls, tracer);
+  detail::SetEnabledForContainerProfile(taskManager, trees.protection, protection, tracer);
+  if (trees.hasControls) detail::SetEnabledForContainerProfile(taskManager, trees.controls, controls, tracer);
+}
+
+void EnableContainerProfiles(TollenTaskManager* taskManager, qor::ITracer* tracer) {
+  ContainerTrees trees;
+  ReadContainerTrees(taskManager, trees);
+  EnableContainerProfiles(taskManager, trees, tracer);
 }
 
 void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, const char* childName, qor::ITracer* tracer) {

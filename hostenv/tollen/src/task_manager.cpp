@@ -190,6 +190,13 @@ std::vector<TaskManager::Call> TaskManager::calls() const {
   return calls_;
 }
 
+tollen::error_t TaskManager::copy_record(const cTmProfileInfo& record, std::shared_ptr<cTmProfileInfo>& copy) {
+  copy = MakeRecord<cTmProfileInfo>(0u);
+  const tollen::error_t copied = copy->AssignChecked(&record, true, false);
+  if (copied < 0) copy.reset();
+  return copied;
+}
+
 std::shared_ptr<cTmProfileInfo> TaskManager::copy_of(const Profile& profile) const {
   auto copy = MakeRecord<cTmProfileInfo>(0u);
   Check(copy->AssignChecked(profile.record.get(), true, false));
@@ -386,12 +393,16 @@ tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* 
     }
     Profile* profile = find(name);
     if (profile == nullptr) return missing;
-    const tollen::error_t written =
-        record->IsBasedOn(cTmProfileInfo::ser_id)
-            ? profile->record->AssignChecked(record, false, false)
-            : profile->record->m_settings.AssignChecked(record, false, false);
+    // The write goes into a copy, which replaces the stored record only once the copy for the
+    // notification is made too: a write that fails changes nothing.
+    std::shared_ptr<cTmProfileInfo> updated;
+    if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
+    const tollen::error_t written = record->IsBasedOn(cTmProfileInfo::ser_id)
+                                        ? updated->AssignChecked(record, false, false)
+                                        : updated->m_settings.AssignChecked(record, false, false);
     if (written < 0) return written;
-    changed = copy_of(*profile);
+    if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
+    profile->record = std::move(updated);
   }
   return announce(std::move(changed));
 }
@@ -404,8 +415,9 @@ tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint3
       return failure;
     Profile* profile = find(name);
     if (profile == nullptr) return missing;
+    if (const tollen::error_t copied = copy_record(*profile->record, changed); copied < 0) return copied;
     profile->record->m_settings.m_enabled = enabled ? 1 : 0;
-    changed = copy_of(*profile);
+    changed->m_settings.m_enabled = profile->record->m_settings.m_enabled;
   }
   return announce(std::move(changed));
 }
@@ -426,8 +438,8 @@ tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* r
       if (const tollen::error_t copied = stored->m_settings.m_settingsObject.copy_from(defaults->second->m_settingsObject);
           copied < 0)
         return copied;
+    if (const tollen::error_t copied = copy_record(*stored, changed); copied < 0) return copied;
     profiles_.push_back({std::move(stored), "", next_task_id_++, 0, {}, Deletion::allowed, nullptr});
-    changed = copy_of(profiles_.back());
   }
   return announce(std::move(changed));
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "helpers/string_io.h"
 #include "hostenv/win32_controls.h"
 #include "qor/objptr.h"
@@ -128,31 +130,34 @@ TEST_F(JsonServices, BytesAreCanonicalBase64) {
 }
 
 TEST_F(JsonServices, AFailedReadLeavesTheTargetAndTheMemoryAsTheyWere) {
-  EveryType target;
-  target.ids = {1, 2, 3};
   const std::string json =
       R"({"ids":[4,5,6,7,8],"names":["x","y"],"wide":"a long enough text to need a block",)"
       R"("held":{"serId":"0x32189f19","value":{"octets":"AQIDBA==","zoneIPv6":"a zone with a long name"}}})";
   qor::objptr_t<qor::IDocument> document;
   ASSERT_EQ(Parse(json, IDocumentStorage::parse_strict, document), 0);
-  const qor::struct_view_t view = test_schema::ViewOf(target, host.allocator.get());
-  const int64_t heap = hostenv::win32::heap_live_blocks();
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    host.allocator->fail_nth_alloc(n);
-    const qor::result_t answer = host.serializer->Read(document.get(), &view, IStructSerializer::strict, nullptr);
-    hostenv::win32::heap_fail_nth_allocation(0);
-    host.allocator->fail_nth_alloc(0);
-    if (answer == 0) break;
-    EXPECT_EQ(answer, qor::results::out_of_memory);
-    EXPECT_EQ(target.ids, (qor::types::vector_t<uint32_t>{1, 2, 3}));
-    EXPECT_TRUE(target.held.empty());
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap);
-    EXPECT_EQ(host.allocator->live_blocks(), 0);
-  }
-  EXPECT_EQ(target.ids.size(), 5u);
-  EXPECT_EQ(host.allocator->live_blocks(), 1) << "the held structure";
+  std::optional<EveryType> target;
+  const auto fresh = [&] {
+    target.reset();
+    target.emplace().ids = {1, 2, 3};
+  };
+  const auto read = [&] {
+    const qor::struct_view_t view = test_schema::ViewOf(*target, host.allocator.get());
+    return host.serializer->Read(document.get(), &view, IStructSerializer::strict, nullptr);
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), fresh, read, [&](const allocation_sweep::Point& point, qor::result_t answer) {
+        if (answer == 0) {
+          EXPECT_EQ(target->ids.size(), 5u);
+          EXPECT_EQ(point.allocator_blocks_left, 1) << "the held structure";
+          return;
+        }
+        EXPECT_EQ(answer, qor::results::out_of_memory);
+        EXPECT_EQ(target->ids, (qor::types::vector_t<uint32_t>{1, 2, 3}));
+        EXPECT_TRUE(target->held.empty());
+        EXPECT_TRUE(point.leaves_no_block());
+      });
+  EXPECT_EQ(good.outcome, 0);
+  EXPECT_GT(good.allocator_allocations, 0u);
 }
 
 TEST_F(JsonServices, RefusesDocumentsAndStructuresItCannotHandle) {

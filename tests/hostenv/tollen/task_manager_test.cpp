@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "components/compatibility_layer/tollen/profile_search.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
@@ -201,6 +203,49 @@ TEST_F(TaskManagerTest, AnswersStatisticsOnlyWhenAsked) {
   cTmProfileInfo with(0x100);
   ASSERT_EQ(tm_.GetTaskInfo(0x3003, &with), 0);
   EXPECT_TRUE(with.m_statistics);
+}
+
+// Out of memory anywhere in a write of a profile (its notification copy included) fails the
+// write and leaves what is stored as it was.
+TEST_F(TaskManagerTest, AWriteThatRunsOutOfMemoryChangesNothing) {
+  cTmProfileInfo created(0);
+  ASSERT_EQ(created.m_profileName.assign("NewTask", tollen::code_pages::narrow_text), 0);
+  const cStruct161800 written = Settings(2, "a text long enough to need a block of its own");
+  cTmProfileSettings settings;
+  ASSERT_EQ(settings.m_settingsObject.assign(&written), 0);
+  struct Write {
+    const char* name;
+    std::function<tollen::error_t()> call;
+    // What the stored profile reads as: its word, its text, whether it is enabled.
+    std::string before;
+  };
+  const auto stored = [&](const char* name) {
+    const auto profile = tm_.profile(name);
+    if (profile == nullptr) return std::string("none");
+    const cStruct161800* held = HeldSettings(profile->m_settings);
+    return std::to_string(held ? held->m_word8 : 0) + " " + (held ? Narrow(held->m_text) : "") + " " +
+           std::to_string(profile->m_settings.m_enabled);
+  };
+  const Write writes[] = {
+      {"Scan", [&] { return tm_.SetProfileInfo("Scan", &settings, 0, 0); }, "1 a 0"},
+      {"Scan", [&] { return tm_.EnableProfile("Scan", true, 0, 0); }, "1 a 0"},
+      {"NewTask", [&] { return tm_.CreateProfile(nullptr, &created, 0, 0); }, "none"},
+  };
+  for (const Write& write : writes) {
+    const auto fresh = [&] {
+      tm_.DeleteProfile("NewTask", 0);
+      tm_.DeleteProfile("Scan", 0);
+      tm_.add(ProfileBuilder("Scan", "ods").settings(Settings(1, "a")));
+    };
+    allocation_sweep::FailEachAllocation(
+        nullptr, fresh, write.call, [&](const allocation_sweep::Point&, tollen::error_t result) {
+          if (result < 0) {
+            EXPECT_EQ(stored(write.name), write.before);
+          } else {
+            EXPECT_NE(stored(write.name), write.before);
+          }
+        });
+  }
 }
 
 TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {

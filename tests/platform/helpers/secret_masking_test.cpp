@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "helpers/qor_struct_to_json.h"
 #include "helpers/settings_trace_dump.h"
 #include "hostenv/win32_controls.h"
@@ -121,23 +122,21 @@ TEST_F(SecretMasking, StructuresWithoutSecretsAreDumpedAsTheyAre) {
 
 TEST_F(SecretMasking, WhenNoMaskedCopyCanBeMadeNothingIsDumped) {
   const Vault vault = Populated();
-  const int64_t heap_blocks = hostenv::win32::heap_live_blocks();
-  const int64_t host_blocks = host.allocator->live_blocks();
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
+  const auto dump = [&] {
     host.tracer->clear();
-    hostenv::win32::heap_fail_nth_allocation(n);
-    host.allocator->fail_nth_alloc(n);
-    const std::string dumped = Text(meta::helpers::ToJsonForTrace(host.services(), test_schema::ViewOf(vault)));
-    hostenv::win32::heap_fail_nth_allocation(0);
-    host.allocator->fail_nth_alloc(0);
-    ExpectNoSecretIn(dumped);
-    ExpectNoSecretTraced();
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks);
-    EXPECT_EQ(host.allocator->live_blocks(), host_blocks);
-    if (!dumped.empty()) break;
-    EXPECT_EQ(host.tracer->texts(300).size(), 1u);
-  }
+    return Text(meta::helpers::ToJsonForTrace(host.services(), test_schema::ViewOf(vault)));
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), [] {}, dump, [&](const allocation_sweep::Point& point, const std::string& dumped) {
+        ExpectNoSecretIn(dumped);
+        ExpectNoSecretTraced();
+        EXPECT_TRUE(point.leaves_no_block());
+        if (dumped.empty()) {
+          EXPECT_EQ(host.tracer->texts(300).size(), 1u);
+        }
+      });
+  EXPECT_FALSE(good.outcome.empty());
+  ExpectNoSecretIn(good.outcome);
   EXPECT_EQ(vault.owner.password, u"hunter2");
 }
 

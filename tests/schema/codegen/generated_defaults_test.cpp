@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "allocation_sweep.h"
 #include "hostenv/win32_controls.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
@@ -56,19 +57,20 @@ TEST(GeneratedDefaults, DefaultConstructionUndoesItselfWhenTheHeapFails) {
   const qor::TypeOps* const ops = find(0x20000002)->typeOps;
   const int64_t heap_before = hostenv::win32::heap_live_blocks();
   int failures = 0;
-  for (uint64_t n = 1; n < 1000; ++n) {
-    hostenv::win32::heap_fail_nth_allocation(n);
+  const auto create = [&] {
     void* const created = ops->Create(nullptr, allocator.get());
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (created != nullptr) {
-      ops->Destroy(created);
-      allocator->Free(created);
-      break;
-    }
-    ++failures;
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
-    EXPECT_EQ(allocator->live_blocks(), 0);
-  }
+    if (created == nullptr) return false;
+    ops->Destroy(created);
+    allocator->Free(created);
+    return true;
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, [] {}, create, [&](const allocation_sweep::Point& point, bool created) {
+        EXPECT_TRUE(point.leaves_no_block());
+        EXPECT_EQ(allocator->live_blocks(), 0);
+        if (!created) ++failures;
+      });
+  EXPECT_TRUE(good.outcome);
   EXPECT_GT(failures, 8);
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
   EXPECT_EQ(allocator->live_blocks(), 0);

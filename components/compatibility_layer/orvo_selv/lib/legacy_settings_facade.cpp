@@ -572,6 +572,11 @@ void LegacySettingsFacade::SaveChanges() {
   const uint32_t type = static_cast<uint32_t>(settingsType_);
   qor::trace_parts(tracer(), trace_level, save_prefix, "begin. type ", type);
   qor::types::vector_t<AggregatedProfile> collected;
+  // The containers are recomputed from the policies once they are written; their trees are
+  // read first, so that most of that work can fail before anything is written.
+  std::optional<lumdal_common::container_profile_helpers::ContainerTrees> containers;
+  if (settingsType_ == policies)
+    lumdal_common::container_profile_helpers::ReadContainerTrees(taskManager_, containers.emplace());
   while (!modifiedProfiles_.empty()) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
     CustomizeProfileOnSave(record);
@@ -582,7 +587,7 @@ void LegacySettingsFacade::SaveChanges() {
     if (profileCache_.erase(name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
     modifiedProfiles_.pop_back();
   }
-  if (settingsType_ == policies) lumdal_common::container_profile_helpers::EnableContainerProfiles(taskManager_, tracer());
+  if (containers) lumdal_common::container_profile_helpers::EnableContainerProfiles(taskManager_, *containers, tracer());
   if (settingsType_ == aggregated) SaveAggregated(collected);
   {
     const qor::security::SecurityContext reverted(qor::security::revert_to_self);

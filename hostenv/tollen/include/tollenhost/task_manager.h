@@ -181,6 +181,9 @@ class TaskManager final : public TollenTaskManager {
   // Sends the profile-changed message with a copy of the profile, outside the lock.
   tollen::error_t announce(std::shared_ptr<cTmProfileInfo> changed);
   std::shared_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
+  // A copy of a record, made before a write changes what is stored, so that a copy that runs
+  // out of memory fails the write with nothing changed, as the product's task manager does.
+  static tollen::error_t copy_record(const cTmProfileInfo& record, std::shared_ptr<cTmProfileInfo>& copy);
   void record_update(ConfigurationUpdate update);
   // Logs a scheduler step and answers the failure chosen for it, if any.
   qor::result_t scheduler_failure(const char* operation, const char* name, uint32_t request);

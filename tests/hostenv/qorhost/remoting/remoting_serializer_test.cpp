@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "helpers/qor_struct_to_json.h"
 #include "qor/any_struct.h"
 #include "qorhost/json_document_storage.h"
@@ -461,16 +462,19 @@ TEST_F(RemotingSerializer, RopeFormCanBeWithheld) {
 
 TEST_F(RemotingSerializer, OutOfMemoryWhileReadingKeepsNothing) {
   const std::vector<uint8_t> bytes = SettingsInfoBytes();
-  for (uint64_t n = 1; n <= 3; ++n) {
+  const auto read = [&] {
     HolderBlock block;
-    host.allocator->fail_nth_alloc(n);
     uint32_t consumed = 0;
-    const qor::result_t answer = ReadFlat(bytes, &block, &holder_block, &consumed);
-    host.allocator->fail_nth_alloc(0);
-    if (qor::succeeded(answer)) break;
-    EXPECT_EQ(answer, qor::make_result(0x80000041)) << n;
-    EXPECT_EQ(host.allocator->live_blocks(), 0) << n;
-  }
+    return ReadFlat(bytes, &block, &holder_block, &consumed);
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host.allocator.get(), [] {}, read, [](const allocation_sweep::Point& point, qor::result_t answer) {
+        EXPECT_TRUE(point.leaves_no_block());
+        if (qor::failed(answer)) {
+          EXPECT_EQ(answer, qor::make_result(0x80000041));
+        }
+      });
+  EXPECT_EQ(good.outcome, 0);
 }
 
 }  // namespace

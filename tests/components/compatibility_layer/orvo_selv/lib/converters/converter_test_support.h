@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
@@ -58,22 +59,33 @@ void ExpectCheckFailure(Call&& call, const char* file, int32_t line, const char*
   }
 }
 
-// Runs `call` with the nth allocation of the process heap failing, for n = 1, 2, ... until a
-// call succeeds; every failure must be std::bad_alloc, after which `check` runs.
-template <typename Call, typename Check>
-void ForEachHeapFailure(Call&& call, Check&& check) {
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(testing::Message() << "failing allocation " << n);
-    hostenv::win32::heap_fail_nth_allocation(n);
+// Sweeps `call` over every allocation of the process heap and, when given, of the host's
+// allocator, each run starting from the state `fresh` builds: a failed run must end in
+// std::bad_alloc, leave `unchanged` true and no block behind; a run that absorbs its failure
+// must leave `applied` true.
+template <typename Fresh, typename Call, typename Unchanged, typename Applied>
+void ForEachAllocationFailure(qorhost::CountingAllocator* allocator, Fresh&& fresh, Call&& call,
+                              Unchanged&& unchanged, Applied&& applied) {
+  const auto run = [&] {
     try {
       call();
-      hostenv::win32::heap_fail_nth_allocation(0);
-      return;
+      return true;
     } catch (const std::bad_alloc&) {
-      hostenv::win32::heap_fail_nth_allocation(0);
+      return false;
     }
-    check();
-  }
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      allocator, fresh, run, [&](const allocation_sweep::Point& point, bool succeeded) {
+        if (succeeded) {
+          applied();
+          return;
+        }
+        EXPECT_TRUE(point.leaves_no_block()) << point.heap_blocks_left << " heap, "
+                                             << point.allocator_blocks_left << " host allocator blocks";
+        unchanged();
+      });
+  EXPECT_TRUE(good.outcome);
+  EXPECT_GT(good.heap_allocations + good.allocator_allocations, 0u);
 }
 
 inline std::string ConvertersFile(const char* name) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter_test_support.h"
 #include "disk_encryption_rows.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -435,29 +436,22 @@ TEST_F(DiskEncryptionConverter, AHeapThatCannotHoldTheRuleListFailsTheApplyAndKe
   rules.push_back(Rule(u"USB\\VID_1", 1, u"First", 0, true));
   rules.push_back(Rule(u"USB\\VID_2", 1, u"Second", 2, false));
   cVector<cFdeRemovableDiskRule>& product = Product().m_removableDisks.m_rules;
-  cFdeRemovableDiskRule* old = product.append();
-  ASSERT_NE(old, nullptr);
-  old->m_deviceId.assign(u"OLD", tollen::code_pages::utf16);
-
-  int failures = 0;
-  for (int n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    bool refused = false;
-    try {
-      Apply(settings);
-    } catch (const std::bad_alloc&) {
-      refused = true;
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (!refused) break;
-    ++failures;
-    ASSERT_EQ(product.count(), 1u);
-    EXPECT_EQ(Narrow(product[0].m_deviceId), "OLD");
-  }
-  EXPECT_GT(failures, 0);
-  ASSERT_EQ(product.count(), 2u);
-  EXPECT_EQ(Narrow(product[1].m_deviceName), "Second");
+  const auto fresh = [&] {
+    ASSERT_EQ(product.clear(), 0);
+    cFdeRemovableDiskRule* old = product.append();
+    ASSERT_NE(old, nullptr);
+    old->m_deviceId.assign(u"OLD", tollen::code_pages::utf16);
+  };
+  ForEachAllocationFailure(
+      host_.allocator.get(), fresh, [&] { Apply(settings); },
+      [&] {
+        ASSERT_EQ(product.count(), 1u);
+        EXPECT_EQ(Narrow(product[0].m_deviceId), "OLD");
+      },
+      [&] {
+        ASSERT_EQ(product.count(), 2u);
+        EXPECT_EQ(Narrow(product[1].m_deviceName), "Second");
+      });
 }
 
 TEST_F(DiskEncryptionConverter, TheDispatchAppliesAndReadsTheWholeStructure) {

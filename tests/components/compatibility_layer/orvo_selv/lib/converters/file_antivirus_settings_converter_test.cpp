@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "own_value_table.h"
 #include "enum_table_check.h"
@@ -611,23 +614,41 @@ TEST_F(FileAntivirusConverter, SettingsOfAnotherTypeFailTheStructureCheck) {
 TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootCannotMakeFailTheWrite) {
   // Each block the write asks for fails in turn: the one of the options record fails the
   // write at its line, the others as lack of memory, and the write never goes on without it.
-  bool optionsFailed = false;
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
+  // The line of the check that failed the write (0: none), and whether the entry holds the
+  // options record afterwards.
+  struct Ended {
+    int32_t line = 0;
+    bool outOfMemory = false;
+    bool withOptions = false;
+  };
+  const auto write = [] {
+    Ended ended;
     cScanObjectEntry entry;
-    hostenv::win32::heap_fail_nth_allocation(n);
     try {
       FileAntivirusSettingsConverter::WriteScanObject(FileAv::ScanObject(), entry);
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
     } catch (const qor::CheckFailedException& e) {
-      EXPECT_EQ(e.line(), 470);
-      EXPECT_FALSE(entry.m_settings.m_archiveOptions);
-      optionsFailed = true;
+      ended.line = e.line();
     } catch (const std::bad_alloc&) {
+      ended.outOfMemory = true;
     }
-    hostenv::win32::heap_fail_nth_allocation(0);
-  }
+    ended.withOptions = static_cast<bool>(entry.m_settings.m_archiveOptions);
+    return ended;
+  };
+  bool optionsFailed = false;
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(), [] {}, write, [&](const allocation_sweep::Point&, const Ended& ended) {
+        if (ended.line == 0 && !ended.outOfMemory) {
+          EXPECT_TRUE(ended.withOptions);
+          return;
+        }
+        if (ended.line != 0) {
+          EXPECT_EQ(ended.line, 470);
+          EXPECT_FALSE(ended.withOptions);
+          optionsFailed = true;
+        }
+      });
+  EXPECT_EQ(good.outcome.line, 0);
+  EXPECT_TRUE(good.outcome.withOptions);
   EXPECT_TRUE(optionsFailed);
 }
 

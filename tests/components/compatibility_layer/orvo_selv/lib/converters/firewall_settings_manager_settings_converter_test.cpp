@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "check_failure.h"
 #include "components/compatibility_layer/tollen/results.h"
@@ -443,8 +445,6 @@ TEST_F(FirewallConverter, AComponentThatRefusesTheStrictAssignmentFailsTheApply)
 }
 
 TEST_F(FirewallConverter, AHeapThatFailsWhileListsGrowFailsTheApplyWithoutLeaks) {
-  cFirewallSettingsManagerPolicySettings& product = AddProfile();
-  product.m_mode = 1;
   fsm::Settings settings;
   settings.mode.QXPOLV_Val = 2u;
   fsm::Rule rule;
@@ -458,28 +458,37 @@ TEST_F(FirewallConverter, AHeapThatFailsWhileListsGrowFailsTheApplyWithoutLeaks)
   settings.inboundConnections.applicationRules.QXPOLV_Val = {rule, rule};
   settings.outboundConnections.openPortRules.QXPOLV_Val = {rule};
 
-  int failures = 0;
-  for (int n = 1; n < 200; ++n) {
-    hostenv::win32::heap_fail_nth_allocation(n);
+  // What a run ended in: applied, failed before anything was assigned (std::bad_alloc), or
+  // failed while assigning (the framework's out of memory).
+  enum class Ended { applied, before_assigning, while_assigning };
+  const auto apply = [&] {
     try {
       Apply(settings);
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
+      return Ended::applied;
     } catch (const std::bad_alloc&) {
-      // The conversion failed before anything was assigned.
-      ++failures;
-      EXPECT_EQ(product.m_mode, 1u) << "allocation " << n;
+      return Ended::before_assigning;
     } catch (const qor::CheckResultFailedException& e) {
-      // The assignment itself ran out of memory.
-      ++failures;
-      EXPECT_EQ(e.result(), qor::results::out_of_memory) << "allocation " << n;
-      product.m_mode = 1;
+      EXPECT_EQ(e.result(), qor::results::out_of_memory);
+      return Ended::while_assigning;
     }
-    hostenv::win32::heap_fail_nth_allocation(0);
-  }
+  };
+  int failures = 0;
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(), [&] { AddProfile().m_mode = 1; }, apply,
+      [&](const allocation_sweep::Point&, Ended ended) {
+        const auto& now = *static_cast<const cFirewallSettingsManagerPolicySettings*>(Record().m_settingsObject.get());
+        if (ended == Ended::applied) {
+          EXPECT_EQ(now.m_mode, 2u);
+          EXPECT_EQ(now.m_inbound.m_applicationRules.count(), 2u);
+          return;
+        }
+        ++failures;
+        if (ended == Ended::before_assigning) {
+          EXPECT_EQ(now.m_mode, 1u);
+        }
+      });
+  EXPECT_EQ(good.outcome, Ended::applied);
   EXPECT_GT(failures, 0);
-  EXPECT_EQ(product.m_mode, 2u);
-  EXPECT_EQ(product.m_inbound.m_applicationRules.count(), 2u);
 }
 
 // The format converter's path: the conversions run on a structure the caller holds.

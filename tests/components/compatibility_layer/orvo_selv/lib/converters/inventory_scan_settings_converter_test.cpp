@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/sid_conversion.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
@@ -589,18 +592,13 @@ TEST_F(InventoryScanConverter, TheThreeEnumTablesHoldInBothDirections) {
 }
 
 TEST_F(InventoryScanConverter, AScanFlagsListTheHeapCannotResizeFailsBeforeItsRecordsAreWritten) {
-  cStructA4659C2A& product = Product();
   inv::Settings before;
   before.scanObjectsWithFlags.QXPOLV_Val.push_back(Object(1, u"C:\\", false, false, false, false));
   inv::Settings settings = Changed();
   // Each block the write asks for is refused in turn; a refusal while the scan objects are
   // built keeps the old objects, one while the flags list grows keeps the old flags.
   bool flagsRefused = false;
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    Apply(before);
-    const int64_t live = hostenv::win32::heap_live_blocks();
-    hostenv::win32::heap_fail_nth_allocation(n);
+  const auto apply = [&] {
     bool listRefused = false;
     const Outcome outcome = RunOperation([&] {
       try {
@@ -609,21 +607,39 @@ TEST_F(InventoryScanConverter, AScanFlagsListTheHeapCannotResizeFailsBeforeItsRe
         listRefused = true;
       }
     });
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (outcome.ok && !listRefused) break;
-    if (outcome.file == converter_file) {
-      flagsRefused = true;
-      EXPECT_EQ(outcome.line, 262);
-      EXPECT_EQ(outcome.result, qor::make_result(0x80000041));
-      EXPECT_EQ(product.m_scanObjects.count(), 3u) << "the objects were written before";
-      ASSERT_EQ(product.m_scanFlags.count(), 1u);
-      EXPECT_EQ(product.m_scanFlags[0].m_scanExecutables, 0u) << "the old record is untouched";
-    } else if (product.m_scanObjects.count() == 1) {
-      EXPECT_EQ(hostenv::win32::heap_live_blocks(), live);
-    }
-  }
+    return std::make_pair(outcome, listRefused);
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(),
+      [&] {
+        // A new record each time: one that a run grew would take the next run's lists without a
+        // new block.
+        store_.profiles[profile_name].m_settings.m_settingsObject.reset();
+        Product();
+        Apply(before);
+      },
+      apply,
+      [&](const allocation_sweep::Point& point, const std::pair<Outcome, bool>& ended) {
+        const auto& [outcome, listRefused] = ended;
+        const cStructA4659C2A& product = Product();
+        if (outcome.ok && !listRefused) {
+          EXPECT_EQ(Json(Read()), Json(settings));
+          return;
+        }
+        if (outcome.file == converter_file) {
+          flagsRefused = true;
+          EXPECT_EQ(outcome.line, 262);
+          EXPECT_EQ(outcome.result, qor::make_result(0x80000041));
+          EXPECT_EQ(product.m_scanObjects.count(), 3u) << "the objects were written before";
+          ASSERT_EQ(product.m_scanFlags.count(), 1u);
+          EXPECT_EQ(product.m_scanFlags[0].m_scanExecutables, 0u) << "the old record is untouched";
+        } else if (product.m_scanObjects.count() == 1) {
+          EXPECT_TRUE(point.leaves_no_block());
+        }
+      });
+  EXPECT_TRUE(good.outcome.first.ok);
+  EXPECT_FALSE(good.outcome.second);
   EXPECT_TRUE(flagsRefused);
-  EXPECT_EQ(Json(Read()), Json(settings));
 }
 
 TEST_F(InventoryScanConverter, TheDispatchAndTheTaskRoutesApplyAndReadTheWholeStructure) {

@@ -293,8 +293,10 @@ TEST_F(LogInspectorConverter, WritingReplacesTheMasksOfBothContainers) {
 }
 
 TEST_F(LogInspectorConverter, AHeapRefusalLeavesEachContainerWholeAndTheCustomRulesAsTheyWere) {
-  ProductSettings& product = AddSettings<ProductSettings>(profile_name);
-  Apply(Filled(true, {true, true}));
+  const auto fresh = [&] {
+    AddSettings<ProductSettings>(profile_name);
+    Apply(Filled(true, {true, true}));
+  };
   const LogInspector::Settings in = Filled(false, {false, false});
   const auto checkAfterFailure = [&] {
     // The predefined rules are written before the custom rules, each container as a whole.
@@ -310,9 +312,12 @@ TEST_F(LogInspectorConverter, AHeapRefusalLeavesEachContainerWholeAndTheCustomRu
     EXPECT_TRUE(now.customRules.rules.QXPOLV_Val[0].enable);
     ExpectFlags(now.customRules.rules, {true, true});
   };
-  ForEachHeapFailure([&] { Apply(in); }, checkAfterFailure);
-  EXPECT_EQ(product.m_predefinedRules.m_bruteForce.m_countFailure, 8u);
-  EXPECT_FALSE(product.m_customRules.m_rules[0].m_enable);
+  const auto checkApplied = [&] {
+    const ProductSettings& product = *static_cast<const ProductSettings*>(Record(profile_name).m_settingsObject.get());
+    EXPECT_EQ(product.m_predefinedRules.m_bruteForce.m_countFailure, 8u);
+    EXPECT_FALSE(product.m_customRules.m_rules[0].m_enable);
+  };
+  ForEachAllocationFailure(host_.allocator.get(), fresh, [&] { Apply(in); }, checkAfterFailure, checkApplied);
 }
 
 TEST_F(LogInspectorConverter, TheGivenProfileIsTheOneConverted) {

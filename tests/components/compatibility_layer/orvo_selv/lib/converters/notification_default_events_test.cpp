@@ -164,7 +164,8 @@ TEST_F(NotificationDefaults, ModeTwoLeavesOutExactlyTheTenEvents) {
 }
 
 TEST_F(NotificationDefaults, AHeapThatRefusesAListThrowsAndLeaksNothing) {
-  ForEachHeapFailure([] { EXPECT_EQ(Events(DefaultEventTable()).size(), 367u); }, [] {});
+  ForEachAllocationFailure(
+      nullptr, [] {}, [] { EXPECT_EQ(Events(DefaultEventTable()).size(), 367u); }, [] {}, [] {});
 }
 
 }  // namespace

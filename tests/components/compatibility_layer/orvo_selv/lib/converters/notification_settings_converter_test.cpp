@@ -332,17 +332,22 @@ TEST_F(NotificationConverter, TheDefaultPresetIsTheProductsDefaultTableAndNotWri
 }
 
 TEST_F(NotificationConverter, AHeapRefusalLeavesTheTableAsItWasAndLeaksNothing) {
-  AddEvent(product_.m_eventTable, 0, 1, 201);
-  AddEvent(product_.m_eventTable, 300, 1, 1);
+  const auto table = [&]() -> cStruct22CC00& {
+    return static_cast<cStruct22D100*>(Record(profile_name).m_settingsObject.get())->m_eventTable;
+  };
+  const auto fresh = [&] {
+    cStruct22CC00& events = AddSettings<cStruct22D100>(profile_name).m_eventTable;
+    AddEvent(events, 0, 1, 201);
+    AddEvent(events, 300, 1, 1);
+  };
+  fresh();
   Notification::Settings in;
   for (uint32_t id = 1; id < 20; ++id) in.preset.updater.informational.QXPOLV_Val.push_back(Event(id, true, u"text"));
   in.preset.systemAudit.critical.QXPOLV_Val.push_back(Event(201, false));
-  const std::vector<EventRow> before = Rows(product_.m_eventTable);
-  const auto checkAfterFailure = [&] {
-    EXPECT_EQ(Rows(product_.m_eventTable), before);
-  };
-  ForEachHeapFailure([&] { Apply(in); }, checkAfterFailure);
-  EXPECT_EQ(Rows(product_.m_eventTable).size(), 21u);
+  const std::vector<EventRow> before = Rows(table());
+  ForEachAllocationFailure(
+      host_.allocator.get(), fresh, [&] { Apply(in); }, [&] { EXPECT_EQ(Rows(table()), before); },
+      [&] { EXPECT_EQ(Rows(table()).size(), 21u); });
 }
 
 TEST_F(NotificationConverter, SettingsMissingOrOfAnotherTypeAreRefused) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "components/compatibility_layer/policy_value_conversion.h"
 #include "converter_test_support.h"
@@ -247,21 +249,23 @@ TEST_F(ObjectsScanConverter, LackOfMemoryWhileReadingUserDataIsNeverReadAsSwitch
   cODSSettings& ods = Ods("Scan_Objects");
   // Long enough that every copy of the text takes a block of its own.
   SetBytes(ods, "{\"isCriticalAreaScan\": true, \"reserved\": false}" + std::string(200, ' '));
-  bool refused = false;
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    hostenv::win32::heap_fail_nth_allocation(n);
+  // The flag read, or nothing when the read ran out of memory.
+  const auto read = [&]() -> std::optional<bool> {
     try {
-      const bool scan = product::antimalware::GetOdsUserData(host_.locator.get(), ods).isCriticalAreaScan;
-      hostenv::win32::heap_fail_nth_allocation(0);
-      EXPECT_TRUE(scan);
-      if (scan) break;
+      return product::antimalware::GetOdsUserData(host_.locator.get(), ods).isCriticalAreaScan;
     } catch (const std::bad_alloc&) {
-      refused = true;
+      return std::nullopt;
     }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    ASSERT_LT(n, 1000u);
-  }
+  };
+  bool refused = false;
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(), [] {}, read, [&](const allocation_sweep::Point&, const std::optional<bool>& scan) {
+        if (!scan) refused = true;
+        if (scan) {
+          EXPECT_TRUE(*scan);
+        }
+      });
+  EXPECT_EQ(good.outcome, std::optional<bool>(true));
   EXPECT_TRUE(refused);
 }
 

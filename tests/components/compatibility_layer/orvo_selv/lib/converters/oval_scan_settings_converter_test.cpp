@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "converter_test_support.h"
 #include "qorhost/oval_service.h"
 #include "settings_round_trip.h"
@@ -303,26 +305,39 @@ TEST_F(OvalScanConverter, AWriteRefusesAReferenceItCannotStandBehind) {
 }
 
 TEST_F(OvalScanConverter, AWriteThatRunsOutOfMemoryKeepsTheOldPackageListOrTheWholeNewOne) {
-  Product().m_packages.push_back(Record(u"https://oval.example/old.zip", u""));
+  const auto fresh = [&] {
+    ASSERT_EQ(store_.profiles[profile_name].m_settings.m_settingsObject.create(cStructF2951EBF::ser_id), 0);
+    Product().m_packages.push_back(Record(u"https://oval.example/old.zip", u""));
+  };
   oval::OvalScanTaskSettings settings;
   settings.packages.QXPOLV_Val.push_back(Package(u"", Bytes({1, 2, 3}), true, Bytes({4})));
   settings.packages.QXPOLV_Val.push_back(Package(u"https://oval.example/new.zip", {}, false, {}));
   oval::Definition definition;
   definition.id = u"oval:org.example:def:2";
   settings.definitions.QXPOLV_Val.push_back(definition);
-  ForEachHeapFailure([&] { Apply(settings); },
-                     [&] {
-                       EXPECT_EQ(service_->open_storages(), 0u);
-                       const auto& packages = Product().m_packages;
-                       if (packages.size() == 1) {
-                         EXPECT_EQ(Std(packages[0].m_location), u"https://oval.example/old.zip");
-                       } else {
-                         ASSERT_EQ(packages.size(), 2u);
-                         EXPECT_EQ(Std(packages[1].m_location), u"https://oval.example/new.zip");
-                       }
-                     });
-  ASSERT_EQ(Product().m_packages.size(), 2u);
-  EXPECT_EQ(Product().m_definitions.size(), 1u);
+  const auto apply = [&] {
+    try {
+      Apply(settings);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(), fresh, apply, [&](const allocation_sweep::Point&, bool applied) {
+        EXPECT_EQ(service_->open_storages(), 0u);
+        const auto& packages = Product().m_packages;
+        if (!applied && packages.size() == 1) {
+          EXPECT_EQ(Std(packages[0].m_location), u"https://oval.example/old.zip");
+          return;
+        }
+        ASSERT_EQ(packages.size(), 2u);
+        EXPECT_EQ(Std(packages[1].m_location), u"https://oval.example/new.zip");
+        if (applied) {
+          EXPECT_EQ(Product().m_definitions.size(), 1u);
+        }
+      });
+  EXPECT_TRUE(good.outcome);
 }
 
 TEST_F(OvalScanConverter, MissingHostServices) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter_test_support.h"
 #include "own_value_table.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -467,28 +468,17 @@ TEST_F(PlcConverters, AFailingHeapLeavesTheListAndItsBitsAndLeaksNothing) {
   plc::PlcCheckerSettings kept;
   kept.plcConfigList = {{}, true, true};
   kept.plcConfigList.QXPOLV_Val.push_back(Config("kept", 2));
-  Apply(kept);
   plc::PlcCheckerSettings settings;
   settings.plcConfigList.QXPOLV_Val.push_back(Config("new-1", 1));
   settings.plcConfigList.QXPOLV_Val.push_back(Config("new-2", 1));
-  bool failed = true;
-  for (uint64_t n = 1; failed; ++n) {
-    SCOPED_TRACE(n);
-    const int64_t live = hostenv::win32::heap_live_blocks();
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      Apply(settings);
-      failed = false;
-    } catch (const std::bad_alloc&) {
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (!failed) break;
-    EXPECT_EQ(hostenv::win32::heap_live_blocks(), live);
-    ASSERT_EQ(Product().m_plcConfigList.count(), 1u);
-    EXPECT_EQ(Wide(Product().m_plcConfigList[0].m_id), u"kept");
-    EXPECT_EQ(Bits(Product().m_plcConfigList), std::make_pair(true, true));
-  }
-  EXPECT_EQ(Product().m_plcConfigList.count(), 2u);
+  ForEachAllocationFailure(
+      host_.allocator.get(), [&] { Apply(kept); }, [&] { Apply(settings); },
+      [&] {
+        ASSERT_EQ(Product().m_plcConfigList.count(), 1u);
+        EXPECT_EQ(Wide(Product().m_plcConfigList[0].m_id), u"kept");
+        EXPECT_EQ(Bits(Product().m_plcConfigList), std::make_pair(true, true));
+      },
+      [&] { EXPECT_EQ(Product().m_plcConfigList.count(), 2u); });
 }
 
 TEST_F(PlcConverters, ProfilesWithoutTheirSettingsFailTheirOwnLines) {

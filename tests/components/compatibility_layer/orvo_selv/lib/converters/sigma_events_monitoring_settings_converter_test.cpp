@@ -259,17 +259,23 @@ TEST_F(SigmaConverter, ValuesOutsideTheirRangesAreRefusedNamingBothTypes) {
 }
 
 TEST_F(SigmaConverter, AHeapRefusalLeavesTheListAsItWas) {
-  ProductSettings& product = AddSettings<ProductSettings>(profile_name);
-  Apply(Filled(true, {false, false}));
+  const auto fresh = [&] {
+    AddSettings<ProductSettings>(profile_name);
+    Apply(Filled(true, {false, false}));
+  };
   const Sigma::Settings in = Filled(false, {true, true});
   const auto checkAfterFailure = [&] {
+    const ProductSettings& product = *static_cast<const ProductSettings*>(Record(profile_name).m_settingsObject.get());
     ASSERT_EQ(product.m_ruleCollections.count(), 3u);
     EXPECT_TRUE(product.m_ruleCollections[0].m_enable);
     EXPECT_EQ(Str(product.m_ruleCollections[0].m_rules[0].m_sigmaData), LongRuleText());
     ExpectMemberFlags(product, product.m_ruleCollections, {false, false});
   };
-  ForEachHeapFailure([&] { Apply(in); }, checkAfterFailure);
-  EXPECT_FALSE(product.m_ruleCollections[0].m_enable);
+  const auto checkApplied = [&] {
+    const ProductSettings& product = *static_cast<const ProductSettings*>(Record(profile_name).m_settingsObject.get());
+    EXPECT_FALSE(product.m_ruleCollections[0].m_enable);
+  };
+  ForEachAllocationFailure(host_.allocator.get(), fresh, [&] { Apply(in); }, checkAfterFailure, checkApplied);
 }
 
 TEST_F(SigmaConverter, TheGivenProfileIsTheOneConverted) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "own_value_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
@@ -274,30 +276,29 @@ TEST_F(UpdaterConverter, ASourceListTheHeapRefusesKeepsTheOldList) {
   // old one stays whole and nothing is left behind; once it is in place, later refusals find
   // it complete.
   bool listRefused = false;
-  for (uint64_t n = 1;; ++n) {
-    SCOPED_TRACE(n);
-    Apply(settings_before_);
-    const int64_t live = hostenv::win32::heap_live_blocks();
-    hostenv::win32::heap_fail_nth_allocation(n);
+  const auto apply = [&] {
     try {
       Apply(settings);
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
+      return true;
     } catch (const std::bad_alloc&) {
+      return false;
     }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    const cVector<cStruct3C8A8EAD>& list = product.m_struct3044E9DE.m_sources;
-    if (list.count() == 2) {
-      listRefused = true;
-      EXPECT_EQ(list[1].m_type, 3u);
-      EXPECT_EQ(hostenv::win32::heap_live_blocks(), live);
-    } else {
-      ASSERT_EQ(list.count(), 3u);
-      EXPECT_EQ(list[2].m_type, 0u);
-    }
-  }
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      host_.allocator.get(), [&] { Apply(settings_before_); }, apply,
+      [&](const allocation_sweep::Point& point, bool applied) {
+        const cVector<cStruct3C8A8EAD>& list = product.m_struct3044E9DE.m_sources;
+        if (!applied && list.count() == 2) {
+          listRefused = true;
+          EXPECT_EQ(list[1].m_type, 3u);
+          EXPECT_TRUE(point.leaves_no_block());
+          return;
+        }
+        ASSERT_EQ(list.count(), 3u);
+        EXPECT_EQ(list[2].m_type, 0u);
+      });
+  EXPECT_TRUE(good.outcome);
   EXPECT_TRUE(listRefused);
-  EXPECT_EQ(product.m_struct3044E9DE.m_sources.count(), 3u);
 }
 
 TEST_F(UpdaterConverter, TheDispatchAndTheTaskRoutesApplyAndReadTheWholeStructure) {

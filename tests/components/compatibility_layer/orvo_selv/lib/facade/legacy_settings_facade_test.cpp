@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "components/compatibility_layer/base64_conversion.h"
 #include "components/compatibility_layer/plain_text_conversion.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
@@ -384,24 +388,38 @@ TEST_F(LegacySettingsFacadeTest, EnsureTaskExistsCreatesAMissingTask) {
   EXPECT_EQ(FailureOf([&] { facade.EnsureTaskExists(header); }).line, 446);
 }
 
-TEST_F(LegacySettingsFacadeTest, SaveUnderFailingAllocationsAnswersOutOfMemoryAndLeaksNothing) {
-  for (uint64_t nth = 1; nth < 500; ++nth) {
-    tollenhost::TaskManager tm;
-    tm.add(ProfileBuilder("Web_Monitoring", "wm"));
-    LegacySettingsFacade facade(locator_.get(), type(6), dependents_, &tm, std::nullopt, std::nullopt, false,
-                                LegacySettingsFacade::no_level);
-    facade.GetProfileForWrite("Web_Monitoring");
-    hostenv::win32::heap_fail_nth_allocation(nth);
-    try {
-      facade.SaveChanges();
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
-    } catch (const std::bad_alloc&) {
-    } catch (const qor::exception& e) {
-      EXPECT_EQ(e.result(), qor::results::out_of_memory) << nth;
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
+// What a call that may run out of memory ended in: 0, or the result of what it threw
+// (std::bad_alloc counts as out of memory).
+template <typename Call>
+std::pair<qor::result_t, int32_t> OutcomeOf(Call&& call) {
+  try {
+    call();
+    return {0, 0};
+  } catch (const std::bad_alloc&) {
+    return {qor::results::out_of_memory, 0};
+  } catch (const qor::exception& e) {
+    return {e.result(), e.line()};
   }
+}
+
+TEST_F(LegacySettingsFacadeTest, SaveUnderFailingAllocationsAnswersOutOfMemoryAndLeaksNothing) {
+  std::optional<LegacySettingsFacade> facade;
+  std::optional<tollenhost::TaskManager> tm;
+  const auto fresh = [&] {
+    facade.reset();
+    tm.emplace().add(ProfileBuilder("Web_Monitoring", "wm"));
+    facade.emplace(locator_.get(), type(6), dependents_, &*tm, std::nullopt, std::nullopt, false,
+                   LegacySettingsFacade::no_level);
+    facade->GetProfileForWrite("Web_Monitoring");
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, fresh, [&] { return OutcomeOf([&] { facade->SaveChanges(); }); },
+      [](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+        EXPECT_TRUE(outcome.first == 0 || outcome.first == qor::results::out_of_memory) << std::hex << outcome.first;
+      });
+  EXPECT_EQ(good.outcome.first, 0);
+  facade.reset();
+  tm.reset();
   EXPECT_EQ(qor::module_object_count(), 0);
 }
 
@@ -608,20 +626,20 @@ TEST_F(ProductProfileTest, AnExistingPolicyThatCannotBeCopiedForDecryptingFailsT
     facade.SaveChanges();
   }
   std::set<int32_t> lines;
-  for (uint64_t nth = 1; nth < 400; ++nth) {
-    LegacySettingsFacade facade = Make(1);
-    hostenv::win32::heap_fail_nth_allocation(nth);
-    try {
-      facade["Product"];
-      hostenv::win32::heap_fail_nth_allocation(0);
-      break;
-    } catch (const std::bad_alloc&) {
-    } catch (const qor::exception& e) {
-      EXPECT_EQ(e.result(), qor::results::out_of_memory) << nth;
-      lines.insert(e.line());
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
-  }
+  std::optional<LegacySettingsFacade> facade;
+  const auto fresh = [&] {
+    facade.reset();
+    facade.emplace(locator_.get(), type(1), dependents_, &tm_, std::nullopt, std::nullopt, false,
+                   LegacySettingsFacade::no_level);
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, fresh, [&] { return OutcomeOf([&] { (*facade)["Product"]; }); },
+      [&](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+        EXPECT_TRUE(outcome.first == 0 || outcome.first == qor::results::out_of_memory) << std::hex << outcome.first;
+        if (outcome.first != 0) lines.insert(outcome.second);
+      });
+  EXPECT_EQ(good.outcome.first, 0);
+  facade.reset();
   EXPECT_TRUE(lines.count(252)) << "the decryption's copy never failed";
 }
 

@@ -365,7 +365,7 @@ TEST_F(CounterStatistics, EachFailedAllocationWhileReadingGivesBadAlloc) {
   program.m_standardOut = qor::string8_t("standard output longer than the inline buffer");
   const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   program.m_standardOutBin.append(std::begin(bytes), std::end(bytes));
-  ExpectReadFailures(FailEachAllocationInTurn(*host_.allocator, [&] { Forward(program); }, [] { return true; }));
+  ExpectReadFailures(FailEachAllocationOfARead(*host_.allocator, [&] { Forward(program); }));
 
   cStruct71F51969 quarantine;
   for (int i = 0; i < 3; ++i) {
@@ -374,7 +374,7 @@ TEST_F(CounterStatistics, EachFailedAllocationWhileReadingGivesBadAlloc) {
     result.m_md5Present = 1;
     result.m_sha256Present = 1;
   }
-  ExpectReadFailures(FailEachAllocationInTurn(*host_.allocator, [&] { Forward(quarantine); }, [] { return true; }));
+  ExpectReadFailures(FailEachAllocationOfARead(*host_.allocator, [&] { Forward(quarantine); }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -400,18 +401,26 @@ TEST_F(NestedStatistics, PerfAnalyzerBothWays) {
   EXPECT_EQ(Json(Forward(written)), Json(converted));
 }
 
+// A product record that each run of a sweep builds anew.
+template <typename Record>
+struct Rebuilt final : Record {};
+
 TEST_F(NestedStatistics, EachFailedAllocationGivesBadAllocAndLeavesTheRecordAsItWas) {
   cStructBF8D1600 firewall_source;
   AddApplication(firewall_source);
   AddApplication(firewall_source).m_image = cStringObj(u"C:\\a much longer image path than the inline buffer.exe");
   const qor::anydescrptr_holder_t firewall = Forward(firewall_source);
-  cStructBF8D1600 firewall_record;
-  AddApplication(firewall_record).m_pid = 1;
-  const std::string firewall_before = Json(Forward(firewall_record));
+  std::optional<Rebuilt<cStructBF8D1600>> firewall_record;
+  const auto fresh_firewall = [&] { AddApplication(firewall_record.emplace()).m_pid = 1; };
+  fresh_firewall();
+  const std::string firewall_before = Json(Forward(*firewall_record));
+  const std::string firewall_after = Json(firewall);
   EXPECT_GT(FailEachAllocationInTurn(
-      *host_.allocator, [&] { Back(firewall, firewall_record); },
-      [&] { return Json(Forward(firewall_record)) == firewall_before; }).heap, 0u);
-  EXPECT_EQ(Json(Forward(firewall_record)), Json(firewall));
+                *host_.allocator, fresh_firewall, [&] { Back(firewall, *firewall_record); },
+                [&] { return Json(Forward(*firewall_record)) == firewall_before; },
+                [&] { return Json(Forward(*firewall_record)) == firewall_after; })
+                .heap,
+            0u);
 
   Statistics::DiskEncryption disk{};
   for (const char16_t* letter : {u"C:", u"D:", u"E:"}) {
@@ -420,31 +429,39 @@ TEST_F(NestedStatistics, EachFailedAllocationGivesBadAllocAndLeavesTheRecordAsIt
     volume.label = qor::string16_t(u"a label long enough to leave the inline buffer");
   }
   const qor::anydescrptr_holder_t disk_held = Hold(disk);
-  cStruct9FFF6000 disk_record;
-  AddDrive(disk_record, 1, 3, 0);
-  const std::string disk_before = Json(Forward(disk_record));
+  std::optional<Rebuilt<cStruct9FFF6000>> disk_record;
+  const auto fresh_disk = [&] { AddDrive(disk_record.emplace(), 1, 3, 0); };
+  fresh_disk();
+  const std::string disk_before = Json(Forward(*disk_record));
   EXPECT_GT(FailEachAllocationInTurn(
-      *host_.allocator, [&] { Back(disk_held, disk_record); },
-      [&] { return Json(Forward(disk_record)) == disk_before; }).heap, 0u);
-  EXPECT_EQ(disk_record.m_volumes.count(), 3u);
+                *host_.allocator, fresh_disk, [&] { Back(disk_held, *disk_record); },
+                [&] { return Json(Forward(*disk_record)) == disk_before; },
+                [&] { return disk_record->m_volumes.count() == 3u; })
+                .heap,
+            0u);
 
   cStructEC68653B perf_source;
   perf_source.m_id = qor::string16_t(u"an identifier longer than sixteen units");
   perf_source.m_processes.append()->m_path = qor::string16_t(u"C:\\Program Files\\process.exe");
   perf_source.m_files.append()->m_hash = qor::string16_t(u"0123456789abcdef0123456789abcdef");
   const qor::anydescrptr_holder_t perf = Forward(perf_source);
-  cStructEC68653B perf_record;
-  perf_record.m_totalFiles = 3;
-  const std::string perf_before = Json(Forward(perf_record));
+  std::optional<Rebuilt<cStructEC68653B>> perf_record;
+  const auto fresh_perf = [&] { perf_record.emplace().m_totalFiles = 3; };
+  fresh_perf();
+  const std::string perf_before = Json(Forward(*perf_record));
+  const std::string perf_after = Json(perf);
   EXPECT_GT(FailEachAllocationInTurn(
-      *host_.allocator, [&] { Back(perf, perf_record); },
-      [&] { return Json(Forward(perf_record)) == perf_before; }).heap, 0u);
+                *host_.allocator, fresh_perf, [&] { Back(perf, *perf_record); },
+                [&] { return Json(Forward(*perf_record)) == perf_before; },
+                [&] { return Json(Forward(*perf_record)) == perf_after; })
+                .heap,
+            0u);
 
   // Reading leaves the product record alone anyway; what matters is the exception and that
   // nothing leaks.
-  ExpectReadFailures(FailEachAllocationInTurn(*host_.allocator, [&] { Forward(firewall_source); }, [] { return true; }));
-  ExpectReadFailures(FailEachAllocationInTurn(*host_.allocator, [&] { Forward(disk_record); }, [] { return true; }));
-  ExpectReadFailures(FailEachAllocationInTurn(*host_.allocator, [&] { Forward(perf_source); }, [] { return true; }));
+  ExpectReadFailures(FailEachAllocationOfARead(*host_.allocator, [&] { Forward(firewall_source); }));
+  ExpectReadFailures(FailEachAllocationOfARead(*host_.allocator, [&] { Forward(*disk_record); }));
+  ExpectReadFailures(FailEachAllocationOfARead(*host_.allocator, [&] { Forward(perf_source); }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "converters/statistics/statistics_conversion.h"
@@ -66,42 +67,46 @@ class StatisticsTest : public ProductStructuresTest {
   CatalogueHost host_{locator_, provider_};
 };
 
-// Fails the nth allocation of the process heap (which the older framework's heap and the
-// framework's strings use) or of the host's allocator, for n = 1, 2, ... until a run
-// succeeds; every failed run must end in std::bad_alloc and leave `unchanged` true. Answers
-// the number of failed runs, of the heap and of the host's allocator.
+// Fails each allocation in turn that a good run of `run` makes from the process heap (which
+// the older framework's heap and the framework's strings use) and from the host's allocator,
+// every run starting from the state `fresh` builds. A failed run must end in std::bad_alloc,
+// leave no block behind and `unchanged` true; a run that absorbs its failure must leave
+// `applied` true. Answers the number of failed runs, of the heap and of the host's allocator.
 struct FailedRuns {
   uint64_t heap = 0;
   uint64_t allocator = 0;
 };
-template <typename Run, typename Unchanged>
-inline FailedRuns FailEachAllocationInTurn(qorhost::CountingAllocator& allocator, Run&& run, Unchanged&& unchanged) {
+template <typename Fresh, typename Run, typename Unchanged, typename Applied>
+inline FailedRuns FailEachAllocationInTurn(qorhost::CountingAllocator& allocator, Fresh&& fresh, Run&& run,
+                                           Unchanged&& unchanged, Applied&& applied) {
   FailedRuns runs;
-  for (const bool heap : {true, false}) {
-    for (uint64_t n = 1; n < 2000; ++n) {
-      const int64_t heap_blocks = hostenv::win32::heap_live_blocks();
-      const int64_t allocator_blocks = allocator.live_blocks();
-      if (heap) {
-        hostenv::win32::heap_fail_nth_allocation(n);
-      } else {
-        allocator.fail_nth_alloc(n);
-      }
-      bool failed = false;
-      try {
-        run();
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-      hostenv::win32::heap_fail_nth_allocation(0);
-      allocator.fail_nth_alloc(0);
-      if (!failed) break;
-      ++(heap ? runs.heap : runs.allocator);
-      EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks) << (heap ? "heap " : "allocator ") << n;
-      EXPECT_EQ(allocator.live_blocks(), allocator_blocks) << (heap ? "heap " : "allocator ") << n;
-      EXPECT_TRUE(unchanged()) << (heap ? "heap " : "allocator ") << n;
+  const auto completes = [&] {
+    try {
+      run();
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-  }
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      &allocator, fresh, completes, [&](const allocation_sweep::Point& point, bool completed) {
+        if (completed) {
+          EXPECT_TRUE(applied());
+          return;
+        }
+        ++(point.source == allocation_sweep::Source::heap ? runs.heap : runs.allocator);
+        EXPECT_TRUE(point.leaves_no_block());
+        EXPECT_TRUE(unchanged());
+      });
+  EXPECT_TRUE(good.outcome);
   return runs;
+}
+
+// A read changes nothing it is given: each of its runs starts alike, and only the exception
+// and the blocks count.
+template <typename Run>
+inline FailedRuns FailEachAllocationOfARead(qorhost::CountingAllocator& allocator, Run&& run) {
+  return FailEachAllocationInTurn(allocator, [] {}, run, [] { return true; }, [] { return true; });
 }
 
 // A reading allocates its structure from the host's allocator and its texts and lists from the heap.
