@@ -158,6 +158,273 @@ class AmbrikConnectorConverter : public ProfileConverterTest {
     return table;
   }
 
+  // An on-premises element in which every field, down to the telemetry's, has a value of its
+  // own and none the default.
+  static AmbrikConnector::EdrOnPremSettings DistinctOnPremises() {
+    AmbrikConnector::EdrOnPremSettings element;
+    element.enabled = true;
+    element.serverCertificate = Bytes({0x11, 0x12});
+    element.clientPKSPassword = Bytes({0x21});
+    element.clientPinnedCertificate = Bytes({0x31, 0x32, 0x33});
+    element.useClientPinnedCertificate = true;
+    element.ambrikServers.push_back({Text16(u"onprem-a"), 9443});
+    element.ambrikServers.push_back({Text16(u"onprem-b"), 9444});
+    element.synchonizationPeriod = 78;
+    element.timeout = 6001;
+    AmbrikConnector::EdrTelemetrySettings& t = element.edrTelemetrySettings;
+    t.enabled = true;
+    t.collectTelemetry = true;
+    t.edrTelemetryServers.push_back({Text16(u"receiver-a"), 5044});
+    t.edrTelemetryServers.push_back({Text16(u"receiver-b"), 5045});
+    t.serverCertificate = Bytes({0x41});
+    t.clientPKSPassword = Bytes({0x51, 0x52});
+    t.clientPinnedCertificate = Bytes({0x61, 0x62, 0x63, 0x64});
+    t.useClientPinnedCertificate = true;
+    t.persistentDataPath = Text16(u"D:\\telemetry");
+    t.timeout = 5001;
+    t.useProxy = false;
+    t.maximumDataTransferTime = 31;
+    t.maximumNumberOfEventsInPackage = 1027;
+    t.useRequestCountLimits = false;
+    t.onlyTaggedEvents = true;
+    t.maximumNumberOfEventsInHour = 3002;
+    t.eventLimitExceededPercentage = 17;
+    t.minPacketsInFallbackSendIteration = 3;
+    t.maxPacketsInFallbackSendIteration = 1026;
+    return element;
+  }
+
+  // The product members that DistinctOnPremises drives, each by its value and by the bits of
+  // the list, which the product keeps for every one of them.
+  void ExpectDistinctOnPremisesMembers(FlagPair list) const {
+    EXPECT_EQ(switchA_.m_enabled, 1u);
+    ExpectMemberFlags(switchA_, switchA_.m_enabled, list);
+    EXPECT_EQ(connector_.m_serverCertificate, Bytes({0x11, 0x12}));
+    ExpectMemberFlags(connector_, connector_.m_serverCertificate, list);
+    EXPECT_EQ(connector_.m_clientPksPassword, Bytes({0x21}));
+    ExpectMemberFlags(connector_, connector_.m_clientPksPassword, list);
+    EXPECT_EQ(connector_.m_clientPinnedCertificate, Bytes({0x31, 0x32, 0x33}));
+    ExpectMemberFlags(connector_, connector_.m_clientPinnedCertificate, list);
+    EXPECT_EQ(connector_.m_useClientPinnedCertificate, 1u);
+    ExpectMemberFlags(connector_, connector_.m_useClientPinnedCertificate, list);
+    ASSERT_EQ(connector_.m_servers.count(), 2u);
+    EXPECT_EQ(Std16(connector_.m_servers[0].m_address), u"onprem-a");
+    EXPECT_EQ(connector_.m_servers[0].m_port, 9443u);
+    EXPECT_EQ(Std16(connector_.m_servers[1].m_address), u"onprem-b");
+    EXPECT_EQ(connector_.m_servers[1].m_port, 9444u);
+    ExpectMemberFlags(connector_, connector_.m_servers, list);
+    EXPECT_EQ(connector_.m_synchronizationPeriod, 78u);
+    ExpectMemberFlags(connector_, connector_.m_synchronizationPeriod, list);
+    EXPECT_EQ(connector_.m_firstTimeout, 6001u);
+    ExpectMemberFlags(connector_, connector_.m_firstTimeout, list);
+    EXPECT_EQ(connector_.m_timeout, 6001u);
+    ExpectMemberFlags(connector_, connector_.m_timeout, list);
+
+    EXPECT_EQ(switchT_.m_enabled, 1u);
+    ExpectMemberFlags(switchT_, switchT_.m_enabled, list);
+    const cEdrTelemetrySettings& t = telemetry_;
+    ASSERT_EQ(t.m_servers.count(), 2u);
+    EXPECT_EQ(Std16(t.m_servers[0].m_address), u"receiver-a");
+    EXPECT_EQ(t.m_servers[0].m_port, 5044u);
+    EXPECT_EQ(Std16(t.m_servers[1].m_address), u"receiver-b");
+    EXPECT_EQ(t.m_servers[1].m_port, 5045u);
+    ExpectMemberFlags(t, t.m_servers, list);
+    EXPECT_EQ(t.m_serverCertificate, Bytes({0x41}));
+    ExpectMemberFlags(t, t.m_serverCertificate, list);
+    EXPECT_EQ(t.m_clientPksPassword, Bytes({0x51, 0x52}));
+    ExpectMemberFlags(t, t.m_clientPksPassword, list);
+    EXPECT_EQ(t.m_clientPinnedCertificate, Bytes({0x61, 0x62, 0x63, 0x64}));
+    ExpectMemberFlags(t, t.m_clientPinnedCertificate, list);
+    EXPECT_EQ(t.m_useClientPinnedCertificate, 1u);
+    ExpectMemberFlags(t, t.m_useClientPinnedCertificate, list);
+    EXPECT_EQ(Std16(t.m_persistentDataPath), u"D:\\telemetry");
+    ExpectMemberFlags(t, t.m_persistentDataPath, list);
+    EXPECT_EQ(t.m_firstTimeout, 5001u);
+    ExpectMemberFlags(t, t.m_firstTimeout, list);
+    EXPECT_EQ(t.m_timeout, 5001u);
+    ExpectMemberFlags(t, t.m_timeout, list);
+    EXPECT_EQ(t.m_useProxy, 0u);
+    ExpectMemberFlags(t, t.m_useProxy, list);
+    const cTelemetryRateLimits& limits = t.m_rateLimits;
+    EXPECT_EQ(limits.m_useRequestCountLimits, 0u);
+    ExpectMemberFlags(limits, limits.m_useRequestCountLimits, list);
+    EXPECT_EQ(limits.m_maximumNumberOfEventsInHour, 3002u);
+    ExpectMemberFlags(limits, limits.m_maximumNumberOfEventsInHour, list);
+    EXPECT_EQ(limits.m_eventLimitExceededPercentage, 17u);
+    ExpectMemberFlags(limits, limits.m_eventLimitExceededPercentage, list);
+    const cTelemetryTransfer& transfer = t.m_transfer;
+    EXPECT_EQ(transfer.m_maximumDataTransferTime, 31u);
+    ExpectMemberFlags(transfer, transfer.m_maximumDataTransferTime, list);
+    EXPECT_EQ(transfer.m_maximumNumberOfEventsInPackage, 1027u);
+    ExpectMemberFlags(transfer, transfer.m_maximumNumberOfEventsInPackage, list);
+    EXPECT_EQ(transfer.m_minPacketsInFallbackSendIteration, 3u);
+    ExpectMemberFlags(transfer, transfer.m_minPacketsInFallbackSendIteration, list);
+    EXPECT_EQ(transfer.m_maxPacketsInFallbackSendIteration, 1026u);
+    ExpectMemberFlags(transfer, transfer.m_maxPacketsInFallbackSendIteration, list);
+    EXPECT_EQ(transfer.m_onlyTaggedEvents, 1u);
+    ExpectMemberFlags(transfer, transfer.m_onlyTaggedEvents, list);
+  }
+
+  // The product as DistinctOnPremises would leave it, with the first timeouts apart from the
+  // timeouts, since only the timeouts are read.
+  void FillDistinctOnPremisesMembers() {
+    switchA_.m_enabled = 1;
+    connector_.m_serverCertificate = Bytes({0x11, 0x12});
+    connector_.m_clientPksPassword = Bytes({0x21});
+    connector_.m_clientPinnedCertificate = Bytes({0x31, 0x32, 0x33});
+    connector_.m_useClientPinnedCertificate = 1;
+    ASSERT_EQ(connector_.m_servers.resize(2), 0);
+    connector_.m_servers[0].m_address = Text16(u"onprem-a");
+    connector_.m_servers[0].m_port = 9443;
+    connector_.m_servers[1].m_address = Text16(u"onprem-b");
+    connector_.m_servers[1].m_port = 9444;
+    connector_.m_synchronizationPeriod = 78;
+    connector_.m_firstTimeout = 1;
+    connector_.m_timeout = 6001;
+
+    switchT_.m_enabled = 1;
+    cEdrTelemetrySettings& t = telemetry_;
+    ASSERT_EQ(t.m_servers.resize(2), 0);
+    t.m_servers[0].m_address = Text16(u"receiver-a");
+    t.m_servers[0].m_port = 5044;
+    t.m_servers[1].m_address = Text16(u"receiver-b");
+    t.m_servers[1].m_port = 5045;
+    t.m_serverCertificate = Bytes({0x41});
+    t.m_clientPksPassword = Bytes({0x51, 0x52});
+    t.m_clientPinnedCertificate = Bytes({0x61, 0x62, 0x63, 0x64});
+    t.m_useClientPinnedCertificate = 1;
+    t.m_persistentDataPath = Text16(u"D:\\telemetry");
+    t.m_firstTimeout = 2;
+    t.m_timeout = 5001;
+    t.m_useProxy = 0;
+    t.m_rateLimits.m_useRequestCountLimits = 0;
+    t.m_rateLimits.m_maximumNumberOfEventsInHour = 3002;
+    t.m_rateLimits.m_eventLimitExceededPercentage = 17;
+    t.m_transfer.m_maximumDataTransferTime = 31;
+    t.m_transfer.m_maximumNumberOfEventsInPackage = 1027;
+    t.m_transfer.m_minPacketsInFallbackSendIteration = 3;
+    t.m_transfer.m_maxPacketsInFallbackSendIteration = 1026;
+    t.m_transfer.m_onlyTaggedEvents = 1;
+  }
+
+  // The read element against DistinctOnPremises, field by field.
+  static void ExpectDistinctOnPremises(const AmbrikConnector::EdrOnPremSettings& read) {
+    namespace dft = distinct_field_table;
+    const AmbrikConnector::EdrOnPremSettings want = DistinctOnPremises();
+    EXPECT_EQ(read.enabled, want.enabled);
+    EXPECT_EQ(read.serverCertificate, want.serverCertificate);
+    EXPECT_EQ(read.clientPKSPassword, want.clientPKSPassword);
+    EXPECT_EQ(read.clientPinnedCertificate, want.clientPinnedCertificate);
+    EXPECT_EQ(read.useClientPinnedCertificate, want.useClientPinnedCertificate);
+    ASSERT_EQ(read.ambrikServers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(dft::Plain(read.ambrikServers[i].address), dft::Plain(want.ambrikServers[i].address)) << i;
+      EXPECT_EQ(read.ambrikServers[i].port, want.ambrikServers[i].port) << i;
+    }
+    EXPECT_EQ(read.synchonizationPeriod, want.synchonizationPeriod);
+    EXPECT_EQ(read.timeout, want.timeout);
+    const AmbrikConnector::EdrTelemetrySettings& t = read.edrTelemetrySettings;
+    const AmbrikConnector::EdrTelemetrySettings& w = want.edrTelemetrySettings;
+    EXPECT_EQ(t.enabled, w.enabled);
+    EXPECT_EQ(t.collectTelemetry, w.collectTelemetry);
+    ASSERT_EQ(t.edrTelemetryServers.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(dft::Plain(t.edrTelemetryServers[i].address), dft::Plain(w.edrTelemetryServers[i].address)) << i;
+      EXPECT_EQ(t.edrTelemetryServers[i].port, w.edrTelemetryServers[i].port) << i;
+    }
+    EXPECT_EQ(t.serverCertificate, w.serverCertificate);
+    EXPECT_EQ(t.clientPKSPassword, w.clientPKSPassword);
+    EXPECT_EQ(t.clientPinnedCertificate, w.clientPinnedCertificate);
+    EXPECT_EQ(t.useClientPinnedCertificate, w.useClientPinnedCertificate);
+    EXPECT_EQ(dft::Plain(t.persistentDataPath), dft::Plain(w.persistentDataPath));
+    EXPECT_EQ(t.timeout, w.timeout);
+    EXPECT_EQ(t.useProxy, w.useProxy);
+    EXPECT_EQ(t.maximumDataTransferTime, w.maximumDataTransferTime);
+    EXPECT_EQ(t.maximumNumberOfEventsInPackage, w.maximumNumberOfEventsInPackage);
+    EXPECT_EQ(t.useRequestCountLimits, w.useRequestCountLimits);
+    EXPECT_EQ(t.onlyTaggedEvents, w.onlyTaggedEvents);
+    EXPECT_EQ(t.maximumNumberOfEventsInHour, w.maximumNumberOfEventsInHour);
+    EXPECT_EQ(t.eventLimitExceededPercentage, w.eventLimitExceededPercentage);
+    EXPECT_EQ(t.minPacketsInFallbackSendIteration, w.minPacketsInFallbackSendIteration);
+    EXPECT_EQ(t.maxPacketsInFallbackSendIteration, w.maxPacketsInFallbackSendIteration);
+  }
+
+  // The fields that the on-premises mode writes, each with a value and flags of its own: the
+  // element drives the connector and the telemetry, every member with the flags of the list,
+  // and the mode takes those flags too.
+  DistinctFieldTable<AmbrikConnector::Settings> OnPremisesModeFields() {
+    namespace dft = distinct_field_table;
+    using Elements = qor::types::vector_t<AmbrikConnector::EdrOnPremSettings>;
+    using Exclusions = qor::types::vector_t<AmbrikConnector::EdrTelemetryExclusions>;
+    cTmProfileSettings& record = switchA_;
+    cAmbrikConnectorSettings& connector = connector_;
+    cEdrTelemetrySettings& telemetry = telemetry_;
+    DistinctFieldTable<AmbrikConnector::Settings> table;
+    table.AddWith(
+        "edrOnPremSettings", [](auto& s) -> auto& { return s.edrOnPremSettings; },
+        [&] { return FieldOf(record, record.m_enabled); },
+        [](Elements& elements) {
+          elements.push_back(OnPremises(false, false, false));
+          elements.push_back(DistinctOnPremises());
+        },
+        [](const auto& enabled) { EXPECT_EQ(enabled, 1u); }, [this](auto&) { FillDistinctOnPremisesMembers(); },
+        [](const Elements& elements) {
+          ASSERT_EQ(elements.size(), 1u);
+          ExpectDistinctOnPremises(elements[0]);
+        });
+    table.AddWith(
+        "edrTelemetryExclusions", [](auto& s) -> auto& { return s.edrTelemetryExclusions; },
+        [&] { return FieldOf(telemetry, telemetry.m_rules); },
+        [](Exclusions& exclusions) {
+          exclusions.push_back({Text16(u"{\"inclusiveRules\": [1]}"), Text16(u"{\"rules\": [2]}")});
+          exclusions.push_back({Text16(u"{\"inclusiveRules\": [3]}"), Text16(u"{\"rules\": [4]}")});
+        },
+        [&](const qor::string16_t& rules) {
+          EXPECT_EQ(Std16(rules), u"{\"rules\":[2,4]}");
+          EXPECT_EQ(Std16(telemetry.m_inclusiveRules), u"{\"inclusiveRules\":[1,3]}");
+        },
+        [&](qor::string16_t& rules) {
+          rules = Text16(u"{\"rules\":[6]}");
+          telemetry.m_inclusiveRules = Text16(u"{\"inclusiveRules\":[5]}");
+        },
+        [](const Exclusions& exclusions) {
+          ASSERT_EQ(exclusions.size(), 1u);
+          EXPECT_EQ(dft::Plain(exclusions[0].includeRules), u"{\"inclusiveRules\":[5]}");
+          EXPECT_EQ(dft::Plain(exclusions[0].excludeRules), u"{\"rules\":[6]}");
+        });
+    table.AddWith(
+        "eventTypes", [](auto& s) -> auto& { return s.eventTypes; },
+        [&] { return FieldOf(telemetry, telemetry.m_eventTypes); },
+        [](qor::types::vector_t<AmbrikConnector::CollectEventType>& types) {
+          types.push_back({Text16(u"network"), false});
+          types.push_back({Text16(u"registry"), true});
+        },
+        [](const cVector<cTelemetryEventType>& types) {
+          ASSERT_EQ(types.count(), 2u);
+          EXPECT_EQ(dft::Plain(types[0].m_type), u"network");
+          EXPECT_EQ(types[0].m_collect, 0u);
+          EXPECT_EQ(dft::Plain(types[1].m_type), u"registry");
+          EXPECT_EQ(types[1].m_collect, 1u);
+        },
+        [](cVector<cTelemetryEventType>& types) {
+          ASSERT_EQ(types.resize(2), 0);
+          types[0].m_type = Text16(u"network");
+          types[1].m_type = Text16(u"registry");
+          types[1].m_collect = 1;
+        },
+        [](const qor::types::vector_t<AmbrikConnector::CollectEventType>& types) {
+          ASSERT_EQ(types.size(), 2u);
+          EXPECT_EQ(dft::Plain(types[0].type), u"network");
+          EXPECT_FALSE(types[0].collect);
+          EXPECT_EQ(dft::Plain(types[1].type), u"registry");
+          EXPECT_TRUE(types[1].collect);
+        });
+    table.Add("mode", [](auto& s) -> auto& { return s.mode; }, [&] { return FieldOf(connector, connector.m_mode); }, 1u,
+              1u)
+        .SharingFlagsOf("edrOnPremSettings");
+    return table;
+  }
+
   cAmbrikConnectorSettings& connector_ = AddSettings<cAmbrikConnectorSettings>("AmbrikConnector");
   cEdrTelemetrySettings& telemetry_ = AddSettings<cEdrTelemetrySettings>("EdrTelemetry");
   cTmProfileSettings& switchA_ = Record("AmbrikConnector");
@@ -182,6 +449,31 @@ TEST_F(AmbrikConnectorConverter, EachNormalModeFieldIsAppliedToItsOwnMemberWithI
 
 TEST_F(AmbrikConnectorConverter, EachNormalModeFieldIsReadFromItsOwnMemberWithItsOwnBits) {
   const auto table = NormalModeFields();
+  table.FillProduct();
+  table.ExpectRead(Get());
+}
+
+TEST_F(AmbrikConnectorConverter, EachOnPremisesFieldIsAppliedToItsOwnMemberWithTheBitsOfTheList) {
+  // What the element turns off starts otherwise, so that a dropped write shows.
+  telemetry_.m_useProxy = 1;
+  telemetry_.m_rateLimits.m_useRequestCountLimits = 1;
+  const auto table = OnPremisesModeFields();
+  AmbrikConnector::Settings in;
+  table.Fill(in);
+  // The top-level fields of the normal mode, with values and flags of their own, are not the
+  // element's and must not reach the connector.
+  in.enabled = {false, false, true};
+  in.serverCertificate = {Bytes({0xEE}), false, true};
+  in.timeout = {4444, false, true};
+  in.synchonizationPeriod = {55, false, true};
+  Apply(in);
+  table.ExpectApplied();
+  ExpectDistinctOnPremisesMembers(table.FlagsOf("edrOnPremSettings"));
+  ExpectMemberFlags(telemetry_, telemetry_.m_inclusiveRules, table.FlagsOf("edrTelemetryExclusions"));
+}
+
+TEST_F(AmbrikConnectorConverter, EachOnPremisesFieldIsReadFromItsOwnMember) {
+  const auto table = OnPremisesModeFields();
   table.FillProduct();
   table.ExpectRead(Get());
 }
