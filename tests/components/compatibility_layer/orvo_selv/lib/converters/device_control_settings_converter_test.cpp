@@ -800,6 +800,129 @@ TEST_F(DeviceControlConverter, TheMonitoringTakesTheFlagsOfItsEnableSwitch) {
     EXPECT_EQ(flags, Flags(true, false));
 }
 
+// Every field of the file-operations monitoring with a value of its own, twice, with the
+// switches turned the other way the second time, so that two neighbours swapped or a switch
+// dropped shows. The whole record takes the flags of its enable switch, both ways; the two
+// operation switches are one operation mode in the product.
+TEST_F(DeviceControlConverter, EachMonitoringFieldTravelsBetweenItsOwnMemberAndFieldWithTheFlagsOfTheSwitch) {
+  namespace dft = distinct_field_table;
+  using Principals = qor::types::vector_t<dc::Principal>;
+  cDeviceControlSettings& product = Product();
+  cDcFileMonitoring& monitoring = product.m_fileMonitoring;
+  cDcFileFormats& formats = monitoring.m_formats;
+  const char* const leader = "enable";
+  for (const bool flip : {false, true}) {
+    SCOPED_TRACE(flip);
+    DistinctFieldTable<dc::Settings> table;
+    size_t row = 0;
+    // Switches alternate along the rows, so that no switch has the value of the row before
+    // nor of the row three back.
+    const auto addSwitch = [&](const char* name, auto compatOf, uint32_t& member) {
+      const bool on = (row++ % 2 == 0) != flip;
+      table.Add(name, compatOf, [&] { return FieldOf(product, member); }, on, on ? 1u : 0u);
+      if (name != leader) table.SharingFlagsOf(leader);
+    };
+    addSwitch(leader, [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.enable; }, monitoring.m_enable);
+    table
+        .Add(
+            "minimumFileSize", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.minimumFileSize; },
+            [&] { return FieldOf(product, monitoring.m_minimumFileSize); }, flip ? 8193u : 4097u, flip ? 8193u : 4097u)
+        .SharingFlagsOf(leader);
+    ++row;
+    addSwitch(
+        "useFileFormatFilter", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.useFileFormatFilter; },
+        monitoring.m_useFormatFilter);
+    addSwitch(
+        "text", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.text; },
+        formats.m_text);
+    addSwitch(
+        "video", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.video; },
+        formats.m_video);
+    addSwitch(
+        "audio", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.audio; },
+        formats.m_audio);
+    addSwitch(
+        "images", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.images; },
+        formats.m_images);
+    addSwitch(
+        "executable", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.executable; },
+        formats.m_executable);
+    addSwitch(
+        "office", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.office; },
+        formats.m_office);
+    addSwitch(
+        "databases", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.databases; },
+        formats.m_databases);
+    addSwitch(
+        "archives", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileFormatFilter.archives; },
+        formats.m_archives);
+    table
+        .AddWith(
+            "principals", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.principals; },
+            [&] { return FieldOf(product, monitoring.m_principals); },
+            [](Principals& principals) {
+              principals.push_back(Principal(0));
+              dc::Principal group = Principal(2, SidBlob(u"S-1-5-21-1-2-3-500"));
+              group.accessRights = 1;
+              principals.push_back(group);
+            },
+            [](const cVector<cDcPrincipal>& principals) {
+              ASSERT_EQ(principals.count(), 2u);
+              EXPECT_TRUE(principals[0].m_sid.empty());
+              EXPECT_EQ(Narrow(principals[0].m_login), "user");
+              EXPECT_EQ(principals[0].m_type, 0u);
+              EXPECT_EQ(Narrow(principals[1].m_sid), "S-1-5-21-1-2-3-500");
+              EXPECT_EQ(principals[1].m_type, 2u);
+              EXPECT_EQ(principals[1].m_accessMode, 1u);
+            },
+            [](cVector<cDcPrincipal>& principals) {
+              ASSERT_EQ(principals.resize(2), 0);
+              principals[0].m_login = cStringObj(u"operator");
+              principals[1].m_type = 2;
+              principals[1].m_sid = cStringObj(u"S-1-5-21-1-2-3-501");
+              principals[1].m_login = cStringObj(u"group");
+              principals[1].m_accessMode = 1;
+            },
+            [](const Principals& principals) {
+              ASSERT_EQ(principals.size(), 2u);
+              EXPECT_TRUE(principals[0].sid.empty());
+              EXPECT_EQ(dft::Plain(principals[0].login), u"operator");
+              EXPECT_EQ(principals[0].type, 0u);
+              EXPECT_EQ(principals[1].sid, SidBlob(u"S-1-5-21-1-2-3-501"));
+              EXPECT_EQ(dft::Plain(principals[1].login), u"group");
+              EXPECT_EQ(principals[1].type, 2u);
+              EXPECT_EQ(principals[1].accessRights, 1u);
+            })
+        .SharingFlagsOf(leader);
+    // Write off and remove on is the remove mode, both on the mode of both.
+    const uint32_t mode = flip ? 1u : 2u;
+    const auto addOperation = [&](const char* name, auto compatOf, bool on) {
+      table
+          .AddWith(
+              name, compatOf, [&] { return FieldOf(product, monitoring.m_operationMode); },
+              [on](auto& value) { value = on; }, [mode](const uint32_t& member) { EXPECT_EQ(member, mode); },
+              [mode](uint32_t& member) { member = mode; }, [on](const auto& value) { EXPECT_EQ(bool(value), on); })
+          .SharingFlagsOf(leader);
+    };
+    addOperation(
+        "fileOperations.write", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileOperations.write; },
+        !flip);
+    addOperation(
+        "fileOperations.remove", [](auto& s) -> auto& { return s.fileOperationsMonitoringSettings.fileOperations.remove; },
+        true);
+
+    dc::Settings in;
+    table.Fill(in);
+    Apply(in);
+    table.ExpectApplied();
+
+    product.m_mandatoryMask = {};
+    product.m_lockedMask = {};
+    table.FillProduct();
+    table.ExpectRead(Read());
+  }
+}
+
 TEST_F(DeviceControlConverter, FileOperationsFollowTheOperationMode) {
   struct Mode {
     uint32_t product;
