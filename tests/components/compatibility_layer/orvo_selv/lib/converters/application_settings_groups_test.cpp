@@ -1,5 +1,5 @@
-// The e-mail, network and protection groups of the general application settings, each field
-// with a value and flags of its own.
+// The groups of the general application settings, each field with a value and flags of its
+// own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -431,11 +431,76 @@ class ApplicationSettingsGroups : public ConverterTest {
         });
   }
 
+  // The switches of the operating mode, the self-defence, the performance, the debug
+  // information and the groups of one switch each. Switches alternate along the rows, so
+  // that no switch has the value of its neighbour nor of the row three back.
+  void AddGeneral(DistinctFieldTable<app::Settings>& table) {
+    cProductSettings& product = product_;
+    const auto add = [&](const char* name, auto compatOf, auto& member, auto compat,
+                         auto stored) -> DistinctFieldTable<app::Settings>& {
+      return table.Add(name, compatOf, [&] { return FieldOf(product, member); }, compat, stored);
+    };
+    // The product's field numbers from 128 on share the bits of the first 128: the stop-scan,
+    // undefended-processes and secure-desktop switches share those of the mail schedule,
+    // written later, and carry its flags.
+    const char* const schedule = "mailSchedule.type";
+    add("operatingMode.runAtSystemStartup", [](auto& s) -> auto& { return s.operatingMode.runAtSystemStartup; },
+        product.m_runAtStartup, true, 1u);
+    add("selfDefense.enableSelfDefence", [](auto& s) -> auto& { return s.selfDefense.enableSelfDefence; },
+        product.m_selfDefense, false, 0u);
+    add("selfDefense.undefendSystemProcesses", [](auto& s) -> auto& { return s.selfDefense.undefendSystemProcesses; },
+        product.m_undefendSystemProcesses, true, 1u)
+        .SharingFlagsOf(schedule);
+    add("selfDefense.enableExternalManagement",
+        [](auto& s) -> auto& { return s.selfDefense.enableExternalManagement; }, product.m_externalManagement, false,
+        0u);
+    add("selfDefense.enableSecureDesktop", [](auto& s) -> auto& { return s.selfDefense.enableSecureDesktop; },
+        product.m_secureDesktopOn, true, 1u)
+        .SharingFlagsOf(schedule);
+    add("performance.enableStopScanTasks", [](auto& s) -> auto& { return s.performance.enableStopScanTasks; },
+        product.m_stopScanTasksOn, false, 0u)
+        .SharingFlagsOf(schedule);
+    add("debugInformation.enableDumpWriting", [](auto& s) -> auto& { return s.debugInformation.enableDumpWriting; },
+        product.m_dumpWritingOn, true, 1u);
+    add("debugInformation.enableSensitiveFilesProtection",
+        [](auto& s) -> auto& { return s.debugInformation.enableSensitiveFilesProtection; },
+        product.m_sensitiveFilesProtectionOn, false, 0u);
+    add("additionalOrvoDebugInformation.dumpFolder",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.dumpFolder; }, product.m_dumpFolder,
+        std::u16string(u"D:\\dumps"), std::u16string(u"D:\\dumps"));
+    add("additionalOrvoDebugInformation.enableFileTracing",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.enableFileTracing; }, product.m_fileTracingOn,
+        false, 0u);
+    add("additionalOrvoDebugInformation.traceFolder",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.traceFolder; }, product.m_traceFolder,
+        std::u16string(u"D:\\traces"), std::u16string(u"D:\\traces"));
+    add("additionalOrvoDebugInformation.traceFileMaxLevel",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.traceFileMaxLevel; },
+        product.m_traceFileMaxLevel, 500u, 500u);
+    add("additionalOrvoDebugInformation.traceRotatedEnable",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.traceRotatedEnable; },
+        product.m_rotatedTracingOn, true, 1u);
+    add("additionalOrvoDebugInformation.traceRotatedFileSizeMb",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.traceRotatedFileSizeMb; },
+        product.m_rotatedTraceFileSize, 51u, 51u);
+    add("additionalOrvoDebugInformation.traceRotatedFileCount",
+        [](auto& s) -> auto& { return s.additionalOrvoDebugInformation.traceRotatedFileCount; },
+        product.m_rotatedTraceFileCount, 7u, 7u);
+    add("backgroundScan.enableIdleScan", [](auto& s) -> auto& { return s.backgroundScan.enableIdleScan; },
+        product.m_idleScanOn, false, 0u);
+    add("additional.upgradeWithoutReboot", [](auto& s) -> auto& { return s.additional.upgradeWithoutReboot; },
+        product.m_upgradeWithoutReboot, true, 1u);
+    add("compatibility.compatibleWithRemoteAdminTool",
+        [](auto& s) -> auto& { return s.compatibility.compatibleWithRemoteAdminTool; },
+        product.m_compatibleWithRemoteAdministrationTool, false, 0u);
+  }
+
   DistinctFieldTable<app::Settings> Fields() {
     DistinctFieldTable<app::Settings> table;
     AddEmail(table);
     AddNetwork(table);
     AddProtection(table);
+    AddGeneral(table);
     return table;
   }
 
@@ -449,6 +514,10 @@ TEST_F(ApplicationSettingsGroups, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits
   product_.m_passwordProtection.m_askPasswordForCriticalActions = 1;
   product_.m_proxy.m_authenticationOn = 1;
   product_.m_syslog.m_protocol = 1;
+  for (uint32_t* on : {&product_.m_selfDefense, &product_.m_externalManagement, &product_.m_stopScanTasksOn,
+                       &product_.m_sensitiveFilesProtectionOn, &product_.m_fileTracingOn, &product_.m_idleScanOn,
+                       &product_.m_compatibleWithRemoteAdministrationTool})
+    *on = 1;
   const auto table = Fields();
   app::Settings in;
   table.Fill(in);
