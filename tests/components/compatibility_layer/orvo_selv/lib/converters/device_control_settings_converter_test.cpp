@@ -973,6 +973,115 @@ TEST_F(DeviceControlConverter, SomeSwitchesReadOnlyTheWordOneAsTrue) {
   EXPECT_EQ(product.m_fileMonitoring.m_formats.m_text, 0u);
 }
 
+// The schedules and the anti-bridging rules with elements whose every field has a value of
+// its own; the rules take the flags of the anti-bridging switch.
+TEST_F(DeviceControlConverter, ScheduleAndBridgingElementsTravelFieldByFieldWithTheirListsFlags) {
+  namespace dft = distinct_field_table;
+  cDeviceControlSettings& product = Product();
+  const auto map = [](uint8_t first) {
+    qor::blob_t bytes;
+    for (uint8_t i = 0; i < 21; ++i) bytes.push_back(static_cast<uint8_t>(first + i));
+    return bytes;
+  };
+  DistinctFieldTable<dc::Settings> table;
+  table.AddWith(
+      "schedules", [](auto& s) -> auto& { return s.schedules; }, [&] { return FieldOf(product, product.m_schedules); },
+      [&](qor::types::vector_t<dc::Schedule>& schedules) {
+        schedules.push_back({});
+        schedules[0].enabled = true;
+        schedules[0].id = 7;
+        schedules[0].name = u"mornings";
+        schedules[0].data = map(0x10);
+        schedules.push_back({});
+        schedules[1].id = 8;
+        schedules[1].name = u"nights";
+        schedules[1].data = map(0x40);
+      },
+      [&](const cVector<cDcSchedule>& schedules) {
+        ASSERT_EQ(schedules.count(), 2u);
+        EXPECT_EQ(schedules[0].m_timeMap.m_enabled, 1u);
+        EXPECT_EQ(schedules[0].m_id, 7u);
+        EXPECT_EQ(Narrow(schedules[0].m_name), "mornings");
+        EXPECT_EQ(std::vector<uint8_t>(std::begin(schedules[0].m_timeMap.m_map), std::end(schedules[0].m_timeMap.m_map)),
+                  dft::Plain(map(0x10)));
+        EXPECT_EQ(schedules[1].m_timeMap.m_enabled, 0u);
+        EXPECT_EQ(schedules[1].m_id, 8u);
+        EXPECT_EQ(Narrow(schedules[1].m_name), "nights");
+        EXPECT_EQ(std::vector<uint8_t>(std::begin(schedules[1].m_timeMap.m_map), std::end(schedules[1].m_timeMap.m_map)),
+                  dft::Plain(map(0x40)));
+      },
+      [&](cVector<cDcSchedule>& schedules) {
+        ASSERT_EQ(schedules.resize(2), 0);
+        schedules[0].m_timeMap.m_enabled = 0;
+        schedules[0].m_id = 9;
+        schedules[0].m_name = cStringObj(u"evenings");
+        const qor::blob_t first = map(0x70);
+        std::copy(first.begin(), first.end(), schedules[0].m_timeMap.m_map);
+        schedules[1].m_timeMap.m_enabled = 1;
+        schedules[1].m_id = 10;
+        schedules[1].m_name = cStringObj(u"weekends");
+        const qor::blob_t second = map(0xA0);
+        std::copy(second.begin(), second.end(), schedules[1].m_timeMap.m_map);
+      },
+      [&](const qor::types::vector_t<dc::Schedule>& schedules) {
+        ASSERT_EQ(schedules.size(), 2u);
+        EXPECT_FALSE(schedules[0].enabled);
+        EXPECT_EQ(schedules[0].id, 9u);
+        EXPECT_EQ(dft::Plain(schedules[0].name), u"evenings");
+        EXPECT_EQ(schedules[0].data, map(0x70));
+        EXPECT_TRUE(schedules[1].enabled);
+        EXPECT_EQ(schedules[1].id, 10u);
+        EXPECT_EQ(dft::Plain(schedules[1].name), u"weekends");
+        EXPECT_EQ(schedules[1].data, map(0xA0));
+      });
+  table.Add(
+      "antiBridgingSettings.enabled", [](auto& s) -> auto& { return s.antiBridgingSettings.enabled; },
+      [&] { return FieldOf(product, product.m_antiBridging.m_enabled); }, true, 1u);
+  table
+      .AddWith(
+          "antiBridgingSettings.rules", [](auto& s) -> auto& { return s.antiBridgingSettings.rules; },
+          [&] { return FieldOf(product, product.m_antiBridging.m_rules); },
+          [](qor::types::vector_t<dc::AntiBridgingRule>& rules) {
+            rules.push_back({});
+            rules[0].enabled = true;
+            rules[0].connectionType = 2;
+            rules.push_back({});
+            rules[1].connectionType = 1;
+          },
+          [](const cVector<cDcBridgingRule>& rules) {
+            ASSERT_EQ(rules.count(), 2u);
+            EXPECT_EQ(rules[0].m_enabled, 1u);
+            EXPECT_EQ(rules[0].m_connectionType, 2u);
+            EXPECT_EQ(rules[1].m_enabled, 0u);
+            EXPECT_EQ(rules[1].m_connectionType, 1u);
+          },
+          [](cVector<cDcBridgingRule>& rules) {
+            ASSERT_EQ(rules.resize(2), 0);
+            rules[0].m_enabled = 0;
+            rules[0].m_connectionType = 1;
+            rules[1].m_enabled = 1;
+            rules[1].m_connectionType = 0;
+          },
+          [](const qor::types::vector_t<dc::AntiBridgingRule>& rules) {
+            ASSERT_EQ(rules.size(), 2u);
+            EXPECT_FALSE(rules[0].enabled);
+            EXPECT_EQ(rules[0].connectionType, 1u);
+            EXPECT_TRUE(rules[1].enabled);
+            EXPECT_EQ(rules[1].connectionType, 0u);
+          })
+      .SharingFlagsOf("antiBridgingSettings.enabled");
+
+  dc::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+
+  product.m_mandatoryMask = {};
+  product.m_lockedMask = {};
+  table.FillProduct();
+  table.ExpectRead(Read());
+}
+
 TEST_F(DeviceControlConverter, SchedulesCarryAtMostTheWholeTimeMap) {
   for (const size_t length : {21u, 5u, 0u}) {
     SCOPED_TRACE(length);
