@@ -4,12 +4,14 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "allocation_sweep.h"
 #include "catalogue_host.h"
 #include "check_failure.h"
 #include "components/compatibility_layer/tollen/results.h"
+#include "distinct_field_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 #include "qor/meta/anyptr_helpers.h"
@@ -602,6 +604,265 @@ TEST_F(FirewallConverter, TheTaskRoutesWorkOnTheTasksOwnProfile) {
   EXPECT_EQ(store_.written, std::vector<std::string>{"Firewall_Task"});
   Binding::Apply(converter_, settings, store_);
   EXPECT_EQ(store_.written, (std::vector<std::string>{"Firewall_Task", profile_name}));
+}
+
+}  // namespace
+
+namespace {
+
+namespace dft = distinct_field_table;
+
+// Each direction's lists hold a rule of their own, and every field of a rule a value no other
+// field of it shares, so that a rule read or written into the wrong list, or a field into the
+// wrong member, shows. Rule `n` alternates ICMP and ICMPv6, each with a type whose two sides
+// differ, so that a type taken past its table shows too.
+struct RuleValues {
+  struct Icmp {
+    uint32_t protocol;
+    uint8_t compatibilityType;
+    uint8_t productType;
+    uint32_t compatibilityInterface;
+    uint32_t productInterface;
+  };
+  static constexpr Icmp icmp[] = {{1, 5, 8, 9, 100}, {58, 11, 135, 10, 101}, {1, 7, 10, 3, 3}, {58, 13, 137, 7, 7}};
+
+  explicit RuleValues(uint32_t n) : n(n), kind(icmp[n]) {}
+  bool isSystem() const { return n % 2 == 0; }
+  uint32_t action() const { return 1 - n % 2; }
+  std::u16string Numbered(const char16_t* text) const { return text + std::u16string(1, char16_t(u'0' + n)); }
+  uint16_t Port(uint16_t which) const { return static_cast<uint16_t>(100 * (n + 1) + which); }
+  uint8_t Byte(uint8_t which) const { return static_cast<uint8_t>(16 * n + which); }
+  uint64_t MacWord(uint8_t first) const {
+    uint64_t word = 0;
+    for (uint8_t i = 0; i < 6; ++i) word = word << 8 | Byte(static_cast<uint8_t>(first + i));
+    return word;
+  }
+  uint32_t macType() const { return 1 + n % 2; }
+
+  uint32_t n;
+  Icmp kind;
+};
+
+class FirewallConverterFields : public FirewallConverter {
+ protected:
+  fsm::Rule CompatibilityRule(uint32_t n) {
+    const RuleValues v(n);
+    fsm::Rule rule;
+    rule.isSystem = v.isSystem();
+    rule.enabled = !v.isSystem();
+    rule.action = static_cast<decltype(rule.action)>(v.action());
+    dft::Assign(rule.name, v.Numbered(u"rule "));
+    dft::Assign(rule.applicationPath, v.Numbered(u"C:\\app"));
+    dft::Assign(rule.serviceName, v.Numbered(u"svc"));
+    rule.flags = 0x7;
+    rule.protocol = static_cast<decltype(rule.protocol)>(v.kind.protocol);
+    rule.icmpType = static_cast<decltype(rule.icmpType)>(v.kind.compatibilityType);
+    rule.icmpCode = static_cast<decltype(rule.icmpCode)>(v.Byte(9));
+    rule.localPorts = {{v.Port(1), v.Port(2)}};
+    rule.remotePorts = {{v.Port(3), v.Port(4)}};
+    rule.localAddresses.resize(1);
+    dft::Assign(rule.localAddresses[0], v.Numbered(u"10.0.0."));
+    rule.remoteAddresses.resize(1);
+    dft::Assign(rule.remoteAddresses[0], v.Numbered(u"10.1.1."));
+    fsm::NetworkAdapterBinding adapter;
+    dft::Assign(adapter.adapterName, v.Numbered(u"eth"));
+    adapter.interfaceType = static_cast<decltype(adapter.interfaceType)>(v.kind.compatibilityInterface);
+    fsm::MacAddress mac;
+    mac.type = static_cast<decltype(mac.type)>(v.macType());
+    mac.addressData0 = {v.Byte(0), v.Byte(1), v.Byte(2), v.Byte(3), v.Byte(4), v.Byte(5)};
+    mac.addressData1 = {v.Byte(6), v.Byte(7), v.Byte(8), v.Byte(9), v.Byte(10), v.Byte(11)};
+    adapter.macAddresses.push_back(mac);
+    adapter.ipAddresses.push_back(Element(hostname_address_id, fsm::HostnameAddress{u"", {V4(192, 168, v.Byte(0), 7)}}));
+    rule.networkAdapters.push_back(std::move(adapter));
+    return rule;
+  }
+
+  static void FillProductRule(uint32_t n, cFirewallSettingsManagerRule& rule) {
+    const RuleValues v(n);
+    rule.m_isSystem = v.isSystem() ? 1 : 0;
+    rule.m_enabled = v.isSystem() ? 0 : 1;
+    rule.m_action = v.action();
+    SetText(rule.m_name, v.Numbered(u"rule ").c_str());
+    SetText(rule.m_applicationPath, v.Numbered(u"C:\\app").c_str());
+    SetText(rule.m_serviceName, v.Numbered(u"svc").c_str());
+    rule.m_flags = 0x7;
+    rule.m_protocol = v.kind.protocol;
+    rule.m_icmpType = v.kind.productType;
+    rule.m_icmpCode = static_cast<decltype(rule.m_icmpCode)>(v.Byte(9));
+    cFwPortRange* local = rule.m_localPorts.append();
+    local->m_begin = v.Port(1);
+    local->m_end = v.Port(2);
+    cFwPortRange* remote = rule.m_remotePorts.append();
+    remote->m_begin = v.Port(3);
+    remote->m_end = v.Port(4);
+    SetText(*rule.m_localAddresses.append(), v.Numbered(u"10.0.0.").c_str());
+    SetText(*rule.m_remoteAddresses.append(), v.Numbered(u"10.1.1.").c_str());
+    cFwNetworkAdapter* adapter = rule.m_networkAdapters.append();
+    SetText(adapter->m_adapterName, v.Numbered(u"eth").c_str());
+    adapter->m_interfaceType = v.kind.productInterface;
+    cFwMacAddress* mac = adapter->m_macAddresses.append();
+    mac->m_type = static_cast<decltype(mac->m_type)>(v.macType());
+    mac->m_address0 = v.MacWord(0);
+    mac->m_address1 = v.MacWord(6);
+    ASSERT_EQ(adapter->m_addresses.append()->m_addressList.push_back(
+                  cIpAddressStruct(0xC0A80007u | uint32_t{v.Byte(0)} << 8)),
+              0);
+  }
+
+  static void ExpectProductRule(uint32_t n, const cVector<cFirewallSettingsManagerRule>& rules) {
+    const RuleValues v(n);
+    ASSERT_EQ(rules.count(), 1u);
+    const cFirewallSettingsManagerRule& rule = rules[0];
+    EXPECT_EQ(rule.m_isSystem, v.isSystem() ? 1u : 0u);
+    EXPECT_EQ(rule.m_enabled, v.isSystem() ? 0u : 1u);
+    EXPECT_EQ(static_cast<uint32_t>(rule.m_action), v.action());
+    EXPECT_EQ(dft::Plain(rule.m_name), v.Numbered(u"rule "));
+    EXPECT_EQ(dft::Plain(rule.m_applicationPath), v.Numbered(u"C:\\app"));
+    EXPECT_EQ(dft::Plain(rule.m_serviceName), v.Numbered(u"svc"));
+    EXPECT_EQ(rule.m_flags, 0x7u);
+    EXPECT_EQ(static_cast<uint32_t>(rule.m_protocol), v.kind.protocol);
+    EXPECT_EQ(rule.m_icmpType, v.kind.productType);
+    EXPECT_EQ(static_cast<int>(rule.m_icmpCode), v.Byte(9));
+    ASSERT_EQ(rule.m_localPorts.count(), 1u);
+    EXPECT_EQ(rule.m_localPorts[0].m_begin, v.Port(1));
+    EXPECT_EQ(rule.m_localPorts[0].m_end, v.Port(2));
+    ASSERT_EQ(rule.m_remotePorts.count(), 1u);
+    EXPECT_EQ(rule.m_remotePorts[0].m_begin, v.Port(3));
+    EXPECT_EQ(rule.m_remotePorts[0].m_end, v.Port(4));
+    EXPECT_EQ(dft::Plain(rule.m_localAddresses), std::vector<std::u16string>{v.Numbered(u"10.0.0.")});
+    EXPECT_EQ(dft::Plain(rule.m_remoteAddresses), std::vector<std::u16string>{v.Numbered(u"10.1.1.")});
+    ASSERT_EQ(rule.m_networkAdapters.count(), 1u);
+    const cFwNetworkAdapter& adapter = rule.m_networkAdapters[0];
+    EXPECT_EQ(dft::Plain(adapter.m_adapterName), v.Numbered(u"eth"));
+    EXPECT_EQ(adapter.m_interfaceType, v.kind.productInterface);
+    ASSERT_EQ(adapter.m_macAddresses.count(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(adapter.m_macAddresses[0].m_type), v.macType());
+    EXPECT_EQ(adapter.m_macAddresses[0].m_address0, v.MacWord(0));
+    EXPECT_EQ(adapter.m_macAddresses[0].m_address1, v.MacWord(6));
+    ASSERT_EQ(adapter.m_addresses.count(), 1u);
+    ASSERT_EQ(adapter.m_addresses[0].m_addressList.count(), 1u);
+    EXPECT_EQ(adapter.m_addresses[0].m_addressList[0].m_ipv4, 0xC0A80007u | uint32_t{v.Byte(0)} << 8);
+  }
+
+  void ExpectCompatibilityRule(uint32_t n, const qor::types::vector_t<fsm::Rule>& rules) {
+    const RuleValues v(n);
+    ASSERT_EQ(rules.size(), 1u);
+    const fsm::Rule& rule = rules[0];
+    EXPECT_EQ(rule.isSystem, v.isSystem());
+    EXPECT_EQ(rule.enabled, !v.isSystem());
+    EXPECT_EQ(static_cast<uint32_t>(rule.action), v.action());
+    EXPECT_EQ(dft::Plain(rule.name), v.Numbered(u"rule "));
+    EXPECT_EQ(dft::Plain(rule.applicationPath), v.Numbered(u"C:\\app"));
+    EXPECT_EQ(dft::Plain(rule.serviceName), v.Numbered(u"svc"));
+    EXPECT_EQ(rule.flags, 0x7u);
+    EXPECT_EQ(static_cast<uint32_t>(rule.protocol), v.kind.protocol);
+    EXPECT_EQ(static_cast<uint32_t>(rule.icmpType), v.kind.compatibilityType);
+    EXPECT_EQ(static_cast<int>(rule.icmpCode), v.Byte(9));
+    ASSERT_EQ(rule.localPorts.size(), 1u);
+    EXPECT_EQ(rule.localPorts[0].begin, v.Port(1));
+    EXPECT_EQ(rule.localPorts[0].end, v.Port(2));
+    ASSERT_EQ(rule.remotePorts.size(), 1u);
+    EXPECT_EQ(rule.remotePorts[0].begin, v.Port(3));
+    EXPECT_EQ(rule.remotePorts[0].end, v.Port(4));
+    EXPECT_EQ(dft::Plain(rule.localAddresses), std::vector<std::u16string>{v.Numbered(u"10.0.0.")});
+    EXPECT_EQ(dft::Plain(rule.remoteAddresses), std::vector<std::u16string>{v.Numbered(u"10.1.1.")});
+    ASSERT_EQ(rule.networkAdapters.size(), 1u);
+    const fsm::NetworkAdapterBinding& adapter = rule.networkAdapters[0];
+    EXPECT_EQ(dft::Plain(adapter.adapterName), v.Numbered(u"eth"));
+    EXPECT_EQ(static_cast<uint32_t>(adapter.interfaceType), v.kind.compatibilityInterface);
+    ASSERT_EQ(adapter.macAddresses.size(), 1u);
+    const fsm::MacAddress& mac = adapter.macAddresses[0];
+    EXPECT_EQ(static_cast<uint32_t>(mac.type), v.macType());
+    const auto bytes = [](const fsm::MacAddressData& d) {
+      return std::vector<int>{d.byte0, d.byte1, d.byte2, d.byte3, d.byte4, d.byte5};
+    };
+    EXPECT_EQ(bytes(mac.addressData0), (std::vector<int>{v.Byte(0), v.Byte(1), v.Byte(2), v.Byte(3), v.Byte(4), v.Byte(5)}));
+    EXPECT_EQ(bytes(mac.addressData1),
+              (std::vector<int>{v.Byte(6), v.Byte(7), v.Byte(8), v.Byte(9), v.Byte(10), v.Byte(11)}));
+    ASSERT_EQ(adapter.ipAddresses.size(), 1u);
+    ASSERT_EQ(adapter.ipAddresses[0].descriptor()->serId, hostname_address_id);
+    const auto& host = *static_cast<const fsm::HostnameAddress*>(adapter.ipAddresses[0].object());
+    EXPECT_TRUE(host.hostName.empty());
+    ASSERT_EQ(host.hostNameIPs.size(), 1u);
+    EXPECT_EQ(host.hostNameIPs[0].octets, V4(192, 168, v.Byte(0), 7).octets);
+  }
+
+  // A field kept in the product as a plain number equal to its compatibility value.
+  template <typename CompatOf, typename ProductOf>
+  static void AddNumber(DistinctFieldTable<fsm::Settings>& table, const char* name, CompatOf compatOf,
+                        ProductOf productOf, uint32_t value) {
+    table.AddWith(
+        name, compatOf, productOf, [value](auto& field) { field = static_cast<std::remove_cvref_t<decltype(field)>>(value); },
+        [value](const uint32_t& member) { EXPECT_EQ(member, value); }, [value](uint32_t& member) { member = value; },
+        [value](const auto& field) { EXPECT_EQ(static_cast<uint32_t>(field), value); });
+  }
+
+  template <typename CompatOf, typename ProductOf>
+  void AddRules(DistinctFieldTable<fsm::Settings>& table, const char* name, CompatOf compatOf, ProductOf productOf,
+                uint32_t n, const char* direction) {
+    table
+        .AddWith(
+            name, compatOf, productOf,
+            [this, n](qor::types::vector_t<fsm::Rule>& rules) { rules.push_back(CompatibilityRule(n)); },
+            [n](const cVector<cFirewallSettingsManagerRule>& rules) { ExpectProductRule(n, rules); },
+            [n](cVector<cFirewallSettingsManagerRule>& rules) { FillProductRule(n, *rules.append()); },
+            [this, n](const qor::types::vector_t<fsm::Rule>& rules) { ExpectCompatibilityRule(n, rules); })
+        .SharingFlagsOf(direction);
+  }
+
+  // The product keeps the flags of a direction once, for its whole record: its rule lists
+  // carry those of its default action. The outbound default action is the product's own
+  // default, the only other value an action has; its flags tell it from the inbound one.
+  DistinctFieldTable<fsm::Settings> Fields(cFirewallSettingsManagerPolicySettings& product) {
+    cTmProfileSettings& record = Record();
+    DistinctFieldTable<fsm::Settings> table;
+    AddNumber(
+        table, "inboundConnections.defaultAction", [](auto& s) -> auto& { return s.inboundConnections.defaultAction; },
+        [&] { return FieldOf(product, product.m_inbound.m_defaultAction); }, 1);
+    AddNumber(
+        table, "outboundConnections.defaultAction", [](auto& s) -> auto& { return s.outboundConnections.defaultAction; },
+        [&] { return FieldOf(product, product.m_outbound.m_defaultAction); }, 0);
+    AddNumber(
+        table, "mode", [](auto& s) -> auto& { return s.mode; }, [&] { return FieldOf(product, product.m_mode); }, 2);
+    table.Add("enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+              true, 1u);
+    AddRules(
+        table, "inboundConnections.applicationRules",
+        [](auto& s) -> auto& { return s.inboundConnections.applicationRules; },
+        [&] { return FieldOf(product, product.m_inbound.m_applicationRules); }, 0,
+        "inboundConnections.defaultAction");
+    AddRules(
+        table, "inboundConnections.openPortRules", [](auto& s) -> auto& { return s.inboundConnections.openPortRules; },
+        [&] { return FieldOf(product, product.m_inbound.m_openPortRules); }, 1,
+        "inboundConnections.defaultAction");
+    AddRules(
+        table, "outboundConnections.applicationRules",
+        [](auto& s) -> auto& { return s.outboundConnections.applicationRules; },
+        [&] { return FieldOf(product, product.m_outbound.m_applicationRules); }, 2,
+        "outboundConnections.defaultAction");
+    AddRules(
+        table, "outboundConnections.openPortRules",
+        [](auto& s) -> auto& { return s.outboundConnections.openPortRules; },
+        [&] { return FieldOf(product, product.m_outbound.m_openPortRules); }, 3,
+        "outboundConnections.defaultAction");
+    return table;
+  }
+};
+
+TEST_F(FirewallConverterFields, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  cFirewallSettingsManagerPolicySettings& product = AddProfile();
+  Record().m_enabled = 0;
+  const auto table = Fields(product);
+  fsm::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(FirewallConverterFields, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields(AddProfile());
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 }  // namespace

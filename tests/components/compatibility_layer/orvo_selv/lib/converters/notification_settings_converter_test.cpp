@@ -5,10 +5,13 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "components/compatibility_layer/installation_info.h"
 #include "converter_test_support.h"
+#include "distinct_field_table.h"
 #include "qorhost/installation_info.h"
 
 namespace {
@@ -357,6 +360,147 @@ TEST_F(NotificationConverter, SettingsMissingOrOfAnotherTypeAreRefused) {
   AddSettings<product::sigma::Settings>(profile_name);
   ExpectCheckFailure([&] { Get(); }, source_file.c_str(), 238);
   ExpectCheckFailure([&] { Apply(Notification::Settings()); }, source_file.c_str(), 281);
+}
+
+}  // namespace
+
+namespace {
+
+// The members of the preset that name a product component, with its id.
+struct NamedComponent {
+  const char* name;
+  Notification::SeverityNotifications Notification::ComponentsNotifications::*member;
+  uint32_t componentId;
+};
+constexpr NamedComponent named_components[] = {
+    {"systemAudit", &Notification::ComponentsNotifications::systemAudit, 0},
+    {"behaviorDetection", &Notification::ComponentsNotifications::behaviorDetection, 43},
+    {"exploitPrevention", &Notification::ComponentsNotifications::exploitPrevention, 42},
+    {"fileMonitoring", &Notification::ComponentsNotifications::fileMonitoring, 1},
+    {"firewall", &Notification::ComponentsNotifications::firewall, 16},
+    {"networkThreatProtection", &Notification::ComponentsNotifications::networkThreatProtection, 7},
+    {"enterpriseApplicationControl", &Notification::ComponentsNotifications::enterpriseApplicationControl, 32},
+    {"deviceControl", &Notification::ComponentsNotifications::deviceControl, 34},
+    {"updater", &Notification::ComponentsNotifications::updater, 129},
+    {"scanObjects", &Notification::ComponentsNotifications::scanObjects, 128},
+    {"integrityCheck", &Notification::ComponentsNotifications::integrityCheck, 138},
+    {"amsi", &Notification::ComponentsNotifications::amsi, 45},
+    {"edr", &Notification::ComponentsNotifications::edr, 55},
+    {"edrAmbrik", &Notification::ComponentsNotifications::edrAmbrik, 59},
+    {"logInspector", &Notification::ComponentsNotifications::logInspector, 58},
+    {"simOnAccess", &Notification::ComponentsNotifications::simOnAccess, 68},
+    {"simOnDemand", &Notification::ComponentsNotifications::simOnDemand, 140},
+    {"orvo", &Notification::ComponentsNotifications::orvo, 61},
+    {"plcInvestigate", &Notification::ComponentsNotifications::plcInvestigate, 63},
+    {"plcCheck", &Notification::ComponentsNotifications::plcCheck, 64},
+    {"siem", &Notification::ComponentsNotifications::siem, 66},
+    {"dremoServerBinding", &Notification::ComponentsNotifications::dremoServerBinding, 143},
+    {"deviceControlInventory", &Notification::ComponentsNotifications::deviceControlInventory, 146},
+    {"entAppControlInventory", &Notification::ComponentsNotifications::entAppControlInventory, 147},
+    {"sigmaEventsMonitoring", &Notification::ComponentsNotifications::sigmaEventsMonitoring, 70},
+    {"keyboardAuthorization", &Notification::ComponentsNotifications::keyboardAuthorization, 38},
+    {"encryption", &Notification::ComponentsNotifications::encryption, 36},
+};
+
+struct NamedSeverity {
+  const char* name;
+  decltype(Notification::SeverityNotifications::critical) Notification::SeverityNotifications::*slot;
+  uint32_t severity;
+};
+constexpr NamedSeverity named_severities[] = {
+    {"critical", &Notification::SeverityNotifications::critical, 1},
+    {"functionalFailure", &Notification::SeverityNotifications::functionalFailure, 2},
+    {"important", &Notification::SeverityNotifications::important, 3},
+    {"informational", &Notification::SeverityNotifications::informational, 4},
+};
+
+class NotificationConverterFields : public NotificationConverter {
+ protected:
+  // The preset type, whose two sides differ, the templates with the block's own bits, and
+  // every list of the preset with an event of its own id, which the product keeps under its
+  // component and severity; the lists carry the flags of the preset type, which the product
+  // keeps for the whole event table.
+  DistinctFieldTable<Notification::Settings> Fields() {
+    namespace dft = distinct_field_table;
+    cStruct22D100& product = product_;
+    cStruct22D600& block = product_.m_templateBlock;
+    DistinctFieldTable<Notification::Settings> table;
+    table.AddWith(
+        "presetType", [](auto& s) -> auto& { return s.presetType; },
+        [&] { return FieldOf(product, product.m_eventTable.m_presetType, product.m_eventTable); },
+        [](auto& type) { type = static_cast<std::remove_cvref_t<decltype(type)>>(2); },
+        [](const uint32_t& type) { EXPECT_EQ(type, 3u); }, [](uint32_t& type) { type = 3; },
+        [](const auto& type) { EXPECT_EQ(static_cast<uint32_t>(type), 2u); });
+    table.AddWith(
+        "templatesData.templatesInfo", [](auto& s) -> auto& { return s.templatesData.templatesInfo; },
+        [&] { return FieldOf(block, block.m_templates); },
+        [](qor::types::vector_t<Notification::TemplateInfo>& templates) {
+          templates.push_back(Notification::TemplateInfo{u"%EVENT%"});
+          templates.push_back(Notification::TemplateInfo{u"%HOST%"});
+        },
+        [](const cVector<cStruct22D500>& templates) {
+          ASSERT_EQ(templates.count(), 2u);
+          EXPECT_EQ(dft::Plain(templates[0].m_text), u"%EVENT%");
+          EXPECT_EQ(dft::Plain(templates[1].m_text), u"%HOST%");
+        },
+        [](cVector<cStruct22D500>& templates) {
+          ASSERT_EQ(templates.resize(2), 0);
+          templates[0].m_text = u"%EVENT%";
+          templates[1].m_text = u"%HOST%";
+        },
+        [](const qor::types::vector_t<Notification::TemplateInfo>& templates) {
+          ASSERT_EQ(templates.size(), 2u);
+          EXPECT_EQ(dft::Plain(templates[0].templateString), u"%EVENT%");
+          EXPECT_EQ(dft::Plain(templates[1].templateString), u"%HOST%");
+        });
+    uint32_t eventId = 7000;
+    for (const NamedComponent& component : named_components) {
+      for (const NamedSeverity& severity : named_severities) {
+        const std::string name = std::string("preset.") + component.name + "." + severity.name;
+        const auto member = component.member;
+        const auto slot = severity.slot;
+        const uint32_t componentId = component.componentId;
+        const uint32_t level = severity.severity;
+        const uint32_t id = eventId++;
+        table
+            .AddWith(
+                name.c_str(), [member, slot](auto& s) -> auto& { return (s.preset.*member).*slot; },
+                [&] { return FieldOf(product, product.m_eventTable.m_components, product.m_eventTable); },
+                [id](EventList& events) { events.push_back(Event(id, true)); },
+                [this, componentId, level, id](const cVector<cStruct22CD00>&) {
+                  EXPECT_EQ(Owners(id), std::vector<EventRow>{EventRow(componentId, level, id, 1)});
+                },
+                [this, componentId, level, id](cVector<cStruct22CD00>&) {
+                  AddEvent(product_.m_eventTable, componentId, level, id);
+                },
+                [id](const EventList& events) { EXPECT_EQ(Ids(events), std::vector<uint32_t>{id}); })
+            .SharingFlagsOf("presetType");
+      }
+    }
+    return table;
+  }
+
+  // The product's records of the event id, wherever they are.
+  std::vector<EventRow> Owners(uint32_t eventId) const {
+    std::vector<EventRow> owners;
+    for (const EventRow& row : Rows(product_.m_eventTable))
+      if (std::get<2>(row) == eventId) owners.push_back(row);
+    return owners;
+  }
+};
+
+TEST_F(NotificationConverterFields, EachFieldIsAppliedToItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  Notification::Settings in;
+  table.Fill(in);
+  Apply(in);
+  table.ExpectApplied();
+}
+
+TEST_F(NotificationConverterFields, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
+  const auto table = Fields();
+  table.FillProduct();
+  table.ExpectRead(Get());
 }
 
 }  // namespace

@@ -147,12 +147,14 @@ const std::vector<MirroredRow>& MirroredRows() {
          r.m_snapshotCreated = 1;
        }),
        Check<Statistics::SimOnDemandStatistics>([](const auto& c) {
-         EXPECT_EQ(c.fileCounters.changedCount, 1u);
-         EXPECT_EQ(c.fileCounters.errorCount, 5u);
-         EXPECT_EQ(c.registryCounters.createdCount, 7u);
-         EXPECT_EQ(c.registryCounters.unchangedCount, 9u);
-         EXPECT_EQ(c.deviceCounters.deletedCount, 13u);
-         EXPECT_EQ(c.deviceCounters.errorCount, 0xffffffffffull);
+         // Every counter of every group, each of its own value, so a swapped one shows.
+         const auto counters = [](const auto& group) {
+           return std::vector<uint64_t>{group.changedCount, group.createdCount, group.deletedCount,
+                                        group.unchangedCount, group.errorCount};
+         };
+         EXPECT_EQ(counters(c.fileCounters), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+         EXPECT_EQ(counters(c.registryCounters), (std::vector<uint64_t>{6, 7, 8, 9, 10}));
+         EXPECT_EQ(counters(c.deviceCounters), (std::vector<uint64_t>{11, 12, 13, 14, 0xffffffffffull}));
          EXPECT_TRUE(c.snapshotCreated);
        }),
        true},
