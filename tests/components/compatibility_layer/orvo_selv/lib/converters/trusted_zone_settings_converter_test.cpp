@@ -342,6 +342,9 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
   auto& zone = AddSettings<cTrustedZoneTaskSettings>(zone_profile);
   auto& manager = AddSettings<cAppManagerSettings>(manager_profile);
   OwnValueTable<Settings> table;
+  // The rows of the record lists come first, in an order that gives the group lists' flags,
+  // read as those of either of their two record lists, a round in which the right pair and a
+  // wrong one differ.
   table
       .Custom(
           "scanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.scanExclusions; }, zone,
@@ -353,42 +356,6 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
             AddExclusion(records, u"d:\\scan-read", u"scan-read");
           },
           [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\scan-read|scan-read|1"}); })
-      .Field(
-          "allowUseLocalScanExclusions",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalScanExclusions; }, true, zone,
-          zone.m_allowLocalScanExclusions, uint8_t{1})
-      .Custom(
-          "localScanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localScanExclusions; },
-          zone, zone.m_localScanExclusions,
-          [](auto& list) { list = {Exclusion(u"c:\\local", u"local-group")}; },
-          [](const auto& records) {
-            EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\local|local-group|1"});
-          },
-          [](auto& records) {
-            records.clear();
-            AddExclusion(records, u"d:\\local-read", u"local-read");
-          },
-          [](const auto& list) {
-            EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\local-read|local-read|1"});
-          })
-      // Its default is on.
-      .Field(
-          "allowUseTrustedApps", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseTrustedApps; },
-          false, zone, zone.m_allowTrustedApps, uint8_t{0})
-      .Custom(
-          "trustedApplications", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.trustedApplications; },
-          zone, zone.m_trustedApps,
-          [](auto& list) { list = {Application(u"app.exe", u"app-group")}; },
-          [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"app.exe|app-group|1"}); },
-          [](auto& records) {
-            records.clear();
-            AddApplication(records, u"app-read.exe", u"app-read");
-          },
-          [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"app-read.exe|app-read|1"}); })
-      .Field(
-          "allowUseLocalTrustedApps",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalTrustedApps; }, true, zone,
-          zone.m_allowLocalTrustedApps, uint8_t{1})
       .Custom(
           "localTrustedApplications",
           [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localTrustedApplications; }, zone,
@@ -404,6 +371,42 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
           [](const auto& list) {
             EXPECT_EQ(Described(list), std::vector<std::string>{"local-read.exe|local-app-read|1"});
           })
+      .Custom(
+          "localScanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localScanExclusions; },
+          zone, zone.m_localScanExclusions,
+          [](auto& list) { list = {Exclusion(u"c:\\local", u"local-group")}; },
+          [](const auto& records) {
+            EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\local|local-group|1"});
+          },
+          [](auto& records) {
+            records.clear();
+            AddExclusion(records, u"d:\\local-read", u"local-read");
+          },
+          [](const auto& list) {
+            EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\local-read|local-read|1"});
+          })
+      .Custom(
+          "trustedApplications", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.trustedApplications; },
+          zone, zone.m_trustedApps,
+          [](auto& list) { list = {Application(u"app.exe", u"app-group")}; },
+          [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"app.exe|app-group|1"}); },
+          [](auto& records) {
+            records.clear();
+            AddApplication(records, u"app-read.exe", u"app-read");
+          },
+          [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"app-read.exe|app-read|1"}); })
+      .Field(
+          "allowUseLocalScanExclusions",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalScanExclusions; }, true, zone,
+          zone.m_allowLocalScanExclusions, uint8_t{1})
+      // Its default is on.
+      .Field(
+          "allowUseTrustedApps", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseTrustedApps; },
+          false, zone, zone.m_allowTrustedApps, uint8_t{0})
+      .Field(
+          "allowUseLocalTrustedApps",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalTrustedApps; }, true, zone,
+          zone.m_allowLocalTrustedApps, uint8_t{1})
       // A group list goes to the group lists of both record lists, each keeping the groups its
       // records name; its flags are written to the applications' groups, and read as those of
       // either record list (checked below).
