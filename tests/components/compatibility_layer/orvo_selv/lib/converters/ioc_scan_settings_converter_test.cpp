@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -130,7 +129,7 @@ TEST_F(IocScanConverter, EachSwitchAloneWritesAndReadsItsOwnBitsOnly) {
        false, 0x1, 0x1},
   };
   uint32_t P::*const masks[] = {&P::m_itemMask, &P::m_processFlags, &P::m_fileFlags, &P::m_eventLogFlags};
-  // Every switch of the table, as read: a switch no row names stays off.
+  // The table's switches, in its order.
   const auto switchesOf = [&](S& settings) {
     std::vector<bool> on;
     for (const SwitchBits& row : rows) on.push_back(row.of(settings).QXPOLV_Val);
