@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "converter_test_support.h"
+#include "own_value_table.h"
 #include "qorhost/ioc_data_storage.h"
 #include "settings_round_trip.h"
 #include "task_profile_access.h"
@@ -67,6 +69,266 @@ class IocScanConverter : public SettingsRoundTripTest {
   TaskProfileAccess access_{store_, profile_name};
   Converter converter_{host_.services()};
 };
+
+// A switch of the compatibility structure and the bits of a product mask it stands for.
+struct SwitchBits {
+  const char* name;
+  std::function<dsc::PolicyValue<qor::bool_t>&(ioc::Settings&)> of;
+  uint32_t cStruct336FEC77::*mask;
+  // With the historical scan: the switch is written and read over the history bits.
+  bool historical;
+  uint32_t written;
+  uint32_t read;
+};
+
+TEST_F(IocScanConverter, EachSwitchAloneWritesAndReadsItsOwnBitsOnly) {
+  using S = ioc::Settings;
+  using P = cStruct336FEC77;
+  const auto item = [](const char* name, dsc::PolicyValue<qor::bool_t> S::*member, uint32_t bit) {
+    return SwitchBits{name, [member](S& s) -> auto& { return s.*member; }, &P::m_itemMask, false, bit, bit};
+  };
+  const auto history = [](const char* name, dsc::PolicyValue<qor::bool_t> S::*member, uint32_t written,
+                          uint32_t read) {
+    return SwitchBits{name, [member](S& s) -> auto& { return s.*member; }, &P::m_itemMask, true, written, read};
+  };
+  const SwitchBits rows[] = {
+      item("UseProcessItem", &S::UseProcessItem, 0x1),
+      item("UseFileItem", &S::UseFileItem, 0x2),
+      item("UseRegistryItem", &S::UseRegistryItem, 0x4),
+      item("UseVolumeItem", &S::UseVolumeItem, 0x8),
+      item("UseServiceItem", &S::UseServiceItem, 0x10),
+      item("UseEventLogItem", &S::UseEventLogItem, 0x20),
+      item("UseUserItem", &S::UseUserItem, 0x40),
+      item("UsePortItem", &S::UsePortItem, 0x80),
+      item("UseArpEntryItem", &S::UseArpEntryItem, 0x100),
+      item("UseSystemInfoItem", &S::UseSystemInfoItem, 0x200),
+      item("UseDnsEntryItem", &S::UseDnsEntryItem, 0x400),
+      item("UseUrlHistoryItem", &S::UseUrlHistoryItem, 0x1000),
+      item("UseRouteItem", &S::UseRouteItem, 0x20000),
+      item("UseEmailItem", &S::UseEmailItem, 0x80000),
+      history("historical UseHistoryNetworkItem", &S::UseHistoryNetworkItem, 0x800, 0x800),
+      history("historical UseFileItem", &S::UseFileItem, 0x2 | 0x2000, 0x2000),
+      history("historical UseProcessItem", &S::UseProcessItem, 0x1 | 0x4000, 0x4000),
+      history("historical UseRegistryItem", &S::UseRegistryItem, 0x4 | 0x8000, 0x8000),
+      // The port and URL history items give up their item bits to their history bits.
+      history("historical UsePortItem", &S::UsePortItem, 0x10000, 0x10000),
+      history("historical UseUrlHistoryItem", &S::UseUrlHistoryItem, 0x40000, 0x40000),
+      history("historical UseEmailItem", &S::UseEmailItem, 0x80000 | 0x100000, 0x100000),
+      {"ProcessItem.Sections", [](S& s) -> auto& { return s.ProcessItem.Sections; }, &P::m_processFlags, false, 0x1, 0x1},
+      {"ProcessItem.PEInfos", [](S& s) -> auto& { return s.ProcessItem.PEInfos; }, &P::m_processFlags, false, 0x2, 0x2},
+      {"ProcessItem.Imports", [](S& s) -> auto& { return s.ProcessItem.Imports; }, &P::m_processFlags, false, 0x4, 0x4},
+      {"ProcessItem.Exports", [](S& s) -> auto& { return s.ProcessItem.Exports; }, &P::m_processFlags, false, 0x8, 0x8},
+      {"FileItem.Hashes", [](S& s) -> auto& { return s.FileItem.Hashes; }, &P::m_fileFlags, false, 0x1, 0x1},
+      {"FileItem.Sections", [](S& s) -> auto& { return s.FileItem.Sections; }, &P::m_fileFlags, false, 0x2, 0x2},
+      {"FileItem.PEInfos", [](S& s) -> auto& { return s.FileItem.PEInfos; }, &P::m_fileFlags, false, 0x4, 0x4},
+      {"FileItem.Imports", [](S& s) -> auto& { return s.FileItem.Imports; }, &P::m_fileFlags, false, 0x8, 0x8},
+      {"FileItem.Exports", [](S& s) -> auto& { return s.FileItem.Exports; }, &P::m_fileFlags, false, 0x10, 0x10},
+      {"FileItem.Resources", [](S& s) -> auto& { return s.FileItem.Resources; }, &P::m_fileFlags, false, 0x20, 0x20},
+      {"FileItem.Versions", [](S& s) -> auto& { return s.FileItem.Versions; }, &P::m_fileFlags, false, 0x40, 0x40},
+      {"EventLogItem.UseDateTime", [](S& s) -> auto& { return s.EventLogItem.UseDateTime; }, &P::m_eventLogFlags,
+       false, 0x1, 0x1},
+  };
+  uint32_t P::*const masks[] = {&P::m_itemMask, &P::m_processFlags, &P::m_fileFlags, &P::m_eventLogFlags};
+  // The table's switches, in its order.
+  const auto switchesOf = [&](S& settings) {
+    std::vector<bool> on;
+    for (const SwitchBits& row : rows) on.push_back(row.of(settings).QXPOLV_Val);
+    return on;
+  };
+  for (const SwitchBits& row : rows) {
+    SCOPED_TRACE(row.name);
+    S settings;
+    row.of(settings).QXPOLV_Val = true;
+    settings.HistoricalScan.UseHistoricalScan.QXPOLV_Val = row.historical;
+    Apply(settings);
+    for (uint32_t P::*mask : masks) EXPECT_EQ(Product().*mask, mask == row.mask ? row.written : 0u);
+
+    for (uint32_t P::*mask : masks) Product().*mask = mask == row.mask ? row.read : 0u;
+    S read = Read();
+    EXPECT_EQ(read.HistoricalScan.UseHistoricalScan.QXPOLV_Val, row.historical);
+    S expected;
+    row.of(expected).QXPOLV_Val = true;
+    EXPECT_EQ(switchesOf(read), switchesOf(expected));
+  }
+}
+
+TEST_F(IocScanConverter, EveryValueTravelsAsItsOwnWhilePolicyFlagsStayBehind) {
+  using S = ioc::Settings;
+  cStruct336FEC77& product = Product();
+  storage_->answer_names({u"ioc-written.xml"});
+  // The product keeps no flags for this task: those given are dropped, and a read has none.
+  const FlagPair none{false, false};
+  OwnValueTable<S> table;
+  table
+      .Raw({"ProcessItem.Hint",
+            [](S& s, FlagPair flags) {
+              s.ProcessItem.UseHint.QXPOLV_Val = true;
+              s.ProcessItem.Hint.QXPOLV_Val = u"process hint";
+              SetFlags(s.ProcessItem.Hint, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_processHint.c_str()), u"process hint"); },
+            [&](FlagPair) { product.m_processHint = u"process read"; },
+            [&](S& s, FlagPair) {
+              EXPECT_TRUE(s.ProcessItem.UseHint.QXPOLV_Val);
+              EXPECT_EQ(std::u16string(s.ProcessItem.Hint.QXPOLV_Val.c_str()), u"process read");
+              ExpectFlags(s.ProcessItem.Hint, none);
+            }})
+      .Raw({"FileItem.Excludes",
+            [](S& s, FlagPair flags) {
+              s.FileItem.UseExcludes.QXPOLV_Val = true;
+              s.FileItem.Excludes.QXPOLV_Val = Strings({u"*.tmp", u"*.log"});
+              SetFlags(s.FileItem.Excludes, flags);
+            },
+            [&](FlagPair) {
+              EXPECT_EQ(Texts(product.m_fileExcludes), (std::vector<std::u16string>{u"*.tmp", u"*.log"}));
+            },
+            [&](FlagPair) { product.m_fileExcludes = Strings({u"*.bak"}); },
+            [&](S& s, FlagPair) {
+              EXPECT_TRUE(s.FileItem.UseExcludes.QXPOLV_Val);
+              EXPECT_EQ(Texts(s.FileItem.Excludes.QXPOLV_Val), std::vector<std::u16string>{u"*.bak"});
+              ExpectFlags(s.FileItem.Excludes, none);
+            }})
+      .Raw({"FileItem.Hint",
+            [](S& s, FlagPair flags) {
+              s.FileItem.UseHint.QXPOLV_Val = true;
+              s.FileItem.Hint.QXPOLV_Val = u"file hint";
+              SetFlags(s.FileItem.Hint, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_fileHint.c_str()), u"file hint"); },
+            [&](FlagPair) { product.m_fileHint = u"file read"; },
+            [&](S& s, FlagPair) {
+              EXPECT_TRUE(s.FileItem.UseHint.QXPOLV_Val);
+              EXPECT_EQ(std::u16string(s.FileItem.Hint.QXPOLV_Val.c_str()), u"file read");
+              ExpectFlags(s.FileItem.Hint, none);
+            }})
+      .Raw({"FileItem scan area and CustomAreas",
+            [](S& s, FlagPair flags) {
+              s.FileItem.ScanCriticalAreas.QXPOLV_Val = true;
+              s.FileItem.ScanCustomAreas.QXPOLV_Val = true;
+              s.FileItem.CustomAreas.QXPOLV_Val = Strings({u"C:\\Data"});
+              SetFlags(s.FileItem.CustomAreas, flags);
+            },
+            [&](FlagPair) {
+              EXPECT_EQ(product.m_fileScanArea, 1u | 8u);
+              EXPECT_EQ(Texts(product.m_customAreas), std::vector<std::u16string>{u"C:\\Data"});
+            },
+            [&](FlagPair) {
+              product.m_fileScanArea = 3 | 8;
+              product.m_customAreas = Strings({u"D:\\Read", u"E:\\Read"});
+            },
+            [&](S& s, FlagPair) {
+              EXPECT_TRUE(s.FileItem.OnlySystemDrive.QXPOLV_Val);
+              EXPECT_FALSE(s.FileItem.ScanCriticalAreas.QXPOLV_Val);
+              EXPECT_FALSE(s.FileItem.ScanAllDrives.QXPOLV_Val);
+              EXPECT_TRUE(s.FileItem.ScanCustomAreas.QXPOLV_Val);
+              EXPECT_EQ(Texts(s.FileItem.CustomAreas.QXPOLV_Val),
+                        (std::vector<std::u16string>{u"D:\\Read", u"E:\\Read"}));
+              ExpectFlags(s.FileItem.CustomAreas, none);
+            }})
+      .Raw({"RegistryItem.PredefinedKeyPaths",
+            [](S& s, FlagPair flags) {
+              s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val = Strings({u"HKLM\\Run"});
+              SetFlags(s.RegistryItem.PredefinedKeyPaths, flags);
+            },
+            [&](FlagPair) {
+              EXPECT_EQ(Texts(product.m_registryKeyPaths), std::vector<std::u16string>{u"HKLM\\Run"});
+              EXPECT_EQ(product.m_allRegistryKeys, 0);
+            },
+            [&](FlagPair) { product.m_registryKeyPaths = Strings({u"HKCU\\Read", u"HKU\\Read"}); },
+            [&](S& s, FlagPair) {
+              EXPECT_EQ(Texts(s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val),
+                        (std::vector<std::u16string>{u"HKCU\\Read", u"HKU\\Read"}));
+              ExpectFlags(s.RegistryItem.PredefinedKeyPaths, none);
+            }})
+      .Raw({"EventLogItem.Channels",
+            [](S& s, FlagPair flags) {
+              s.EventLogItem.Channels.QXPOLV_Val = Strings({u"Security", u"System"});
+              SetFlags(s.EventLogItem.Channels, flags);
+            },
+            [&](FlagPair) {
+              EXPECT_EQ(Texts(product.m_eventLogChannels), (std::vector<std::u16string>{u"Security", u"System"}));
+            },
+            [&](FlagPair) { product.m_eventLogChannels = Strings({u"Application"}); },
+            [&](S& s, FlagPair) {
+              EXPECT_EQ(Texts(s.EventLogItem.Channels.QXPOLV_Val), std::vector<std::u16string>{u"Application"});
+              ExpectFlags(s.EventLogItem.Channels, none);
+            }})
+      .Raw({"EventLogItem.DateTime",
+            [](S& s, FlagPair flags) {
+              s.EventLogItem.DateTime.QXPOLV_Val = 1700000000;
+              SetFlags(s.EventLogItem.DateTime, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(product.m_eventLogTime, static_cast<uint64_t>(unix_epoch_ticks + INT64_C(17000000000000000))); },
+            [&](FlagPair) { product.m_eventLogTime = static_cast<uint64_t>(unix_epoch_ticks + INT64_C(16000000000000000)); },
+            [&](S& s, FlagPair) {
+              EXPECT_EQ(s.EventLogItem.DateTime.QXPOLV_Val, 1600000000u);
+              ExpectFlags(s.EventLogItem.DateTime, none);
+            }})
+      .Raw({"Remediation.Actions",
+            [](S& s, FlagPair flags) {
+              s.Remediation.UseActions.QXPOLV_Val = true;
+              for (const uint32_t action : {3u, 4u}) s.Remediation.Actions.QXPOLV_Val.push_back(action);
+              SetFlags(s.Remediation.Actions, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(product.m_remediationMask, 0x2u | 0x8u); },
+            [&](FlagPair) { product.m_remediationMask = 0x1 | 0x4; },
+            [&](S& s, FlagPair) {
+              std::vector<uint32_t> actions;
+              for (const uint32_t action : s.Remediation.Actions.QXPOLV_Val) actions.push_back(action);
+              EXPECT_EQ(actions, (std::vector<uint32_t>{1, 2}));
+              EXPECT_TRUE(s.Remediation.UseActions.QXPOLV_Val);
+              ExpectFlags(s.Remediation.Actions, none);
+            }})
+      .Raw({"HistoricalScan.ScanningDepth",
+            [](S& s, FlagPair flags) {
+              s.HistoricalScan.ScanningDepth.QXPOLV_Val = -3600;
+              SetFlags(s.HistoricalScan.ScanningDepth, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(product.m_historyScanningDepth, -3600); },
+            [&](FlagPair) { product.m_historyScanningDepth = -86400; },
+            [&](S& s, FlagPair) {
+              EXPECT_EQ(s.HistoricalScan.ScanningDepth.QXPOLV_Val, -86400);
+              ExpectFlags(s.HistoricalScan.ScanningDepth, none);
+            }})
+      .Raw({"AutoGenerated",
+            [](S& s, FlagPair flags) {
+              s.AutoGenerated.QXPOLV_Val = true;
+              SetFlags(s.AutoGenerated, flags);
+            },
+            [&](FlagPair) { EXPECT_EQ(product.m_autoGenerated, 1); },
+            [&](FlagPair) { product.m_autoGenerated = 1; },
+            [&](S& s, FlagPair) {
+              EXPECT_TRUE(s.AutoGenerated.QXPOLV_Val);
+              ExpectFlags(s.AutoGenerated, none);
+            }})
+      .Raw({"IocData",
+            [](S& s, FlagPair flags) {
+              s.IocData.QXPOLV_Val = Bytes({0x50, 0x4B, 0x05, 0x06});
+              SetFlags(s.IocData, flags);
+            },
+            [&](FlagPair) {
+              const std::vector<uint8_t>* stored = storage_->stored(u"IocScanTask-7");
+              ASSERT_NE(stored, nullptr);
+              EXPECT_EQ(*stored, (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
+              EXPECT_EQ(Texts(product.m_storedIocNames), std::vector<std::u16string>{u"ioc-written.xml"});
+            },
+            // The data is the store's, not the product's: a read loads what the apply stored.
+            [](FlagPair) {},
+            [&](S& s, FlagPair) {
+              EXPECT_EQ(std::vector<uint8_t>(s.IocData.QXPOLV_Val.begin(), s.IocData.QXPOLV_Val.end()),
+                        (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
+              ExpectFlags(s.IocData, none);
+            }});
+  table.Check(
+      [&](const S& s) {
+        Apply(s);
+        for (int word = 0; word < 4; ++word) {
+          EXPECT_EQ(product.m_mandatoryMask.words[word], 0u);
+          EXPECT_EQ(product.m_lockedMask.words[word], 0u);
+        }
+      },
+      [&] { return Read(); });
+}
 
 TEST_F(IocScanConverter, HistoryBitsOverrideTheItemSwitchesTheyName) {
   struct Case {

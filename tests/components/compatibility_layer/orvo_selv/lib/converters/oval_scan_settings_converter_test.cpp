@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "allocation_sweep.h"
 #include "converter_test_support.h"
+#include "own_value_table.h"
 #include "qorhost/oval_service.h"
 #include "settings_round_trip.h"
 
@@ -121,6 +124,196 @@ TEST_F(OvalScanConverter, EveryMemberRoundTripsWithItsFlags) {
     ExpectMemberFlags(product, product.m_word112, flags(4));
   }
   EXPECT_EQ(host_.locator->requests(IOvalPackageHost::iid), std::size(flag_pairs)) << "one look-up per write";
+}
+
+// The blob a reference of the owner's names: the id runs from the last "_" to the "?".
+std::optional<std::vector<uint8_t>> StoredAt(const qorhost::OvalService& service, const qor::string16_t& reference) {
+  const std::u16string text = Std(reference);
+  const size_t start = text.rfind(u'_');
+  const size_t end = text.find(u'?', start);
+  if (start == std::u16string::npos || end == std::u16string::npos) return std::nullopt;
+  return service.stored(owner, std::string(text.begin() + static_cast<ptrdiff_t>(start) + 1,
+                                           text.begin() + static_cast<ptrdiff_t>(end)));
+}
+
+TEST_F(OvalScanConverter, EveryFieldTravelsWithItsOwnValueAndFlags) {
+  cStructF2951EBF& product = Product();
+  // Switch i of directive k is bit k of i + 1: no two switches are alike in every directive,
+  // and each is on in one of them.
+  constexpr size_t directive_count = 3;
+  constexpr uint32_t directive_classes[directive_count] = {4, 1, 5};
+  const auto switchOn = [](size_t directive, unsigned index) { return (((index + 1) >> directive) & 1) != 0; };
+  const auto compatibilitySwitches = [](const oval::Directive& d) {
+    return std::vector<bool>{d.includeTrueDefinition,  d.includeFalseDefinition,        d.includeUnknownDefinition,
+                             d.includeErrorDefinition, d.includeNotEvaluatedDefinition, d.includeNotApplicableDefinition,
+                             d.useDirective};
+  };
+  const auto productSwitches = [](const cOvalScanDirective& d) {
+    return std::vector<bool>{d.m_includeTrue != 0,         d.m_includeFalse != 0,         d.m_includeUnknown != 0,
+                             d.m_includeError != 0,        d.m_includeNotEvaluated != 0, d.m_includeNotApplicable != 0,
+                             d.m_useDirective != 0};
+  };
+  const auto expectedSwitches = [&](size_t directive) {
+    std::vector<bool> switches;
+    for (unsigned i = 0; i < 7; ++i) switches.push_back(switchOn(directive, i));
+    return switches;
+  };
+  service_->keep(owner, "read-content", {5, 6});
+  service_->keep(owner, "read-variables", {7});
+
+  OwnValueTable<oval::OvalScanTaskSettings> table;
+  table
+      .Custom(
+          "packages", [](auto& s) -> auto& { return s.packages; }, product, product.m_packages,
+          [](auto& packages) {
+            packages.clear();
+            oval::Package stored = Package(u"", Bytes({1, 2}), false, {});
+            stored.description = u"stored description";
+            stored.defLink = u"https://oval.example/stored-def";
+            packages.push_back(stored);
+            oval::Package linked = Package(u"https://oval.example/linked.zip", {}, true, Bytes({3}));
+            linked.description = u"linked description";
+            linked.defLink = u"https://oval.example/linked-def";
+            packages.push_back(linked);
+          },
+          [&](const auto& records) {
+            ASSERT_EQ(records.size(), 2u);
+            EXPECT_EQ(StoredAt(*service_, records[0].m_location), std::vector<uint8_t>({1, 2}));
+            EXPECT_EQ(Std(records[0].m_variablesReference), u"");
+            EXPECT_EQ(Std(records[0].m_description), u"stored description");
+            EXPECT_EQ(Std(records[0].m_definitionLink), u"https://oval.example/stored-def");
+            EXPECT_EQ(Std(records[1].m_location), u"https://oval.example/linked.zip");
+            EXPECT_EQ(StoredAt(*service_, records[1].m_variablesReference), std::vector<uint8_t>({3}));
+            EXPECT_EQ(Std(records[1].m_description), u"linked description");
+            EXPECT_EQ(Std(records[1].m_definitionLink), u"https://oval.example/linked-def");
+          },
+          [](auto& records) {
+            records.clear();
+            cOvalPackageRecord& stored = records.emplace_back();
+            stored.m_location = u"blob:\\\\\\OvalScanTask-3__read-content?format=zip";
+            stored.m_description = u"read stored description";
+            stored.m_definitionLink = u"https://oval.example/read-stored-def";
+            cOvalPackageRecord& linked = records.emplace_back();
+            linked.m_location = u"https://oval.example/read-linked.zip";
+            linked.m_variablesReference = u"blob:\\\\\\OvalScanTask-3__read-variables?format=variable";
+            linked.m_description = u"read linked description";
+            linked.m_definitionLink = u"https://oval.example/read-linked-def";
+          },
+          [](const auto& packages) {
+            ASSERT_EQ(packages.size(), 2u);
+            EXPECT_EQ(Std(packages[0].url), u"");
+            EXPECT_EQ(packages[0].data, Bytes({5, 6}));
+            EXPECT_FALSE(packages[0].useVariables);
+            EXPECT_EQ(Std(packages[0].description), u"read stored description");
+            EXPECT_EQ(Std(packages[0].defLink), u"https://oval.example/read-stored-def");
+            EXPECT_EQ(Std(packages[1].url), u"https://oval.example/read-linked.zip");
+            EXPECT_TRUE(packages[1].data.empty());
+            EXPECT_TRUE(packages[1].useVariables);
+            EXPECT_EQ(packages[1].variables, Bytes({7}));
+            EXPECT_EQ(Std(packages[1].description), u"read linked description");
+            EXPECT_EQ(Std(packages[1].defLink), u"https://oval.example/read-linked-def");
+          })
+      // 2 and 1 are the values a swap of the two non-default rows of the mode table would exchange.
+      .Field("scan_mode", [](auto& s) -> auto& { return s.scan_mode; }, 2u, product, product.m_scanMode, 2u)
+      .Custom(
+          "definitions", [](auto& s) -> auto& { return s.definitions; }, product, product.m_definitions,
+          [](auto& definitions) {
+            definitions.clear();
+            for (uint32_t i = 0; i < 2; ++i) {
+              oval::Definition& definition = definitions.emplace_back();
+              definition.id = i == 0 ? u"oval:org.example:def:10" : u"oval:org.example:def:11";
+              definition.description = i == 0 ? u"first definition" : u"second definition";
+              definition.version = 20 + i;
+              definition.definitionClass = 3 + i;
+            }
+          },
+          [](const auto& records) {
+            ASSERT_EQ(records.size(), 2u);
+            for (uint32_t i = 0; i < 2; ++i) {
+              EXPECT_EQ(Std(records[i].m_id), i == 0 ? u"oval:org.example:def:10" : u"oval:org.example:def:11");
+              EXPECT_EQ(Std(records[i].m_description), i == 0 ? u"first definition" : u"second definition");
+              EXPECT_EQ(records[i].m_version, 20 + i);
+              EXPECT_EQ(records[i].m_class, 3 + i);
+            }
+          },
+          [](auto& records) {
+            records.clear();
+            for (uint32_t i = 0; i < 2; ++i) {
+              cOvalScanDefinition& record = records.emplace_back();
+              record.m_id = i == 0 ? u"oval:org.example:def:30" : u"oval:org.example:def:31";
+              record.m_description = i == 0 ? u"first read" : u"second read";
+              record.m_version = 40 + i;
+              record.m_class = 1 + 4 * i;
+            }
+          },
+          [](const auto& definitions) {
+            ASSERT_EQ(definitions.size(), 2u);
+            for (uint32_t i = 0; i < 2; ++i) {
+              EXPECT_EQ(Std(definitions[i].id), i == 0 ? u"oval:org.example:def:30" : u"oval:org.example:def:31");
+              EXPECT_EQ(Std(definitions[i].description), i == 0 ? u"first read" : u"second read");
+              EXPECT_EQ(definitions[i].version, 40 + i);
+              EXPECT_EQ(definitions[i].definitionClass, 1 + 4 * i);
+            }
+          })
+      .Field("useDirectives", [](auto& s) -> auto& { return s.useDirectives; }, true, product,
+             product.m_useDirectives, uint8_t{1})
+      .Raw({"directives",
+            [&](oval::OvalScanTaskSettings& settings, FlagPair flags) {
+              auto& directives = settings.directives.QXPOLV_Val;
+              for (size_t k = 0; k < directive_count; ++k) {
+                oval::Directive& d = directives.emplace_back();
+                d.includeTrueDefinition = switchOn(k, 0);
+                d.includeFalseDefinition = switchOn(k, 1);
+                d.includeUnknownDefinition = switchOn(k, 2);
+                d.includeErrorDefinition = switchOn(k, 3);
+                d.includeNotEvaluatedDefinition = switchOn(k, 4);
+                d.includeNotApplicableDefinition = switchOn(k, 5);
+                d.useDirective = switchOn(k, 6);
+                d.definitionClass = directive_classes[k];
+              }
+              SetFlags(settings.directives, flags);
+            },
+            [&](FlagPair flags) {
+              ASSERT_EQ(product.m_directives.size(), directive_count);
+              for (size_t k = 0; k < directive_count; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_EQ(productSwitches(product.m_directives[k]), expectedSwitches(k));
+                EXPECT_EQ(product.m_directives[k].m_class, directive_classes[k]);
+              }
+              ExpectMemberFlags(product, product.m_directives, flags);
+              // The marker of a written directive list carries the list's flags.
+              EXPECT_EQ(product.m_word112, 1u);
+              ExpectMemberFlags(product, product.m_word112, flags);
+            },
+            [&](FlagPair flags) {
+              product.m_directives.clear();
+              // The written directives in reverse: the read must follow the product's order.
+              for (size_t k = directive_count; k-- > 0;) {
+                cOvalScanDirective& d = product.m_directives.emplace_back();
+                const std::vector<bool> on = expectedSwitches(k);
+                d.m_includeTrue = on[0];
+                d.m_includeFalse = on[1];
+                d.m_includeUnknown = on[2];
+                d.m_includeError = on[3];
+                d.m_includeNotEvaluated = on[4];
+                d.m_includeNotApplicable = on[5];
+                d.m_useDirective = on[6];
+                d.m_class = directive_classes[k];
+              }
+              SetMemberBits(product, product.m_directives, flags);
+            },
+            [&](oval::OvalScanTaskSettings& settings, FlagPair flags) {
+              const auto& directives = settings.directives.QXPOLV_Val;
+              ASSERT_EQ(directives.size(), directive_count);
+              for (size_t k = 0; k < directive_count; ++k) {
+                SCOPED_TRACE(k);
+                const size_t written = directive_count - 1 - k;
+                EXPECT_EQ(compatibilitySwitches(directives[k]), expectedSwitches(written));
+                EXPECT_EQ(directives[k].definitionClass, directive_classes[written]);
+              }
+              ExpectFlags(settings.directives, flags);
+            }});
+  table.Check([&](const oval::OvalScanTaskSettings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(OvalScanConverter, PackagesTravelAsReferencesToStoredBlobs) {

@@ -300,6 +300,40 @@ TEST_F(QuarantineFileConverter, EmptyListsAndTheDeletionFlagPassBothWays) {
   EXPECT_TRUE(Product().m_files.empty());
 }
 
+TEST_F(GetFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
+  cStruct820CC896& product = Product();
+  OwnValueTable<orvo::GetFile::Settings> table;
+  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x8877665544332211}, product,
+              product.m_responseId, uint64_t{0x8877665544332211})
+      .Field("initiator", [](auto& s) -> auto& { return s.initiator; }, 1u, product, product.m_initiator, 1u)
+      .Custom(
+          "files", [](auto& s) -> auto& { return s.files; }, product, product.m_files,
+          [](auto& files) {
+            files.clear();
+            files.emplace_back().fileId.filePath = u"C:\\first.log";
+            files.emplace_back().fileId.filePath = u"C:\\second.log";
+          },
+          [](const auto& files) {
+            ASSERT_EQ(files.size(), 2u);
+            EXPECT_STREQ(files[0].m_file.m_path.c_str(), "C:\\first.log");
+            EXPECT_STREQ(files[1].m_file.m_path.c_str(), "C:\\second.log");
+            for (const auto& file : files) EXPECT_EQ(file.m_deleteOriginalFile, 0u);
+          },
+          [](auto& files) {
+            files.clear();
+            files.emplace_back().m_file.m_path = "D:\\read.log";
+            files.emplace_back().m_file.m_path = "D:\\other.log";
+          },
+          [](const auto& files) {
+            ASSERT_EQ(files.size(), 2u);
+            EXPECT_EQ(std::u16string(files[0].fileId.filePath.c_str()), u"D:\\read.log");
+            EXPECT_EQ(std::u16string(files[1].fileId.filePath.c_str()), u"D:\\other.log");
+          })
+      .Field("objectAddedBy", [](auto& s) -> auto& { return s.objectAddedBy; }, 3u, product, product.m_objectAddedBy,
+             3u);
+  table.Check([&](const orvo::GetFile::Settings& s) { Apply(s); }, [&] { return Read(); });
+}
+
 TEST_F(GetFileConverter, WritesNoDeletionOfTheOriginalFile) {
   Product().m_files.emplace_back().m_deleteOriginalFile = 1;
   orvo::GetFile::Settings settings;

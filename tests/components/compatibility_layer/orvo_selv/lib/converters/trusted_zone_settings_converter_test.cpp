@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "converter_test_support.h"
+#include "own_value_table.h"
 #include "profile_converter_fixture.h"
 #include "converters/exclusion_conversion.h"
 #include "settings_round_trip.h"
@@ -292,6 +294,187 @@ TEST_F(TrustedZoneConverter, CertificateStorageAndRuleListsTravelWithTheirOwnRec
     ExpectFlags(back.edrExclusionsSettings.fileRules, {flags.locked, flags.mandatory});
     EXPECT_EQ(back.edrExclusionsSettings.fileRules.QXPOLV_Val.size(), 2u);
   }
+}
+
+// A record of an exclusion list as "path|tag|enabled", on either side.
+template <typename Compat>
+std::vector<std::string> Described(const qor::types::vector_t<Compat>& records) {
+  std::vector<std::string> described;
+  for (const Compat& record : records) {
+    if constexpr (requires { record.filePath; })
+      described.push_back(Narrow(record.filePath) + "|" + Narrow(record.userTag) + "|" + (record.enabled ? "1" : "0"));
+    else
+      described.push_back(Narrow(record.objectMask.objectPath) + "|" + Narrow(record.userTag) + "|" +
+                          (record.enabled ? "1" : "0"));
+  }
+  return described;
+}
+std::vector<std::string> Described(const cVector<cExclusion>& records) {
+  std::vector<std::string> described;
+  for (const cExclusion& record : records)
+    described.push_back(Narrow(record.m_objectMask.m_path) + "|" + Narrow(record.m_userTag) + "|" +
+                        std::to_string(record.m_enabled));
+  return described;
+}
+std::vector<std::string> Described(const cVector<cTrustedApplication>& records) {
+  std::vector<std::string> described;
+  for (const cTrustedApplication& record : records)
+    described.push_back(Narrow(record.m_filePath) + "|" + Narrow(record.m_userTag) + "|" +
+                        std::to_string(record.m_enabled));
+  return described;
+}
+void AddExclusion(cVector<cExclusion>& records, const char16_t* path, const char16_t* tag) {
+  cExclusion* record = records.append();
+  ASSERT_NE(record, nullptr);
+  record->m_objectMask.m_path = path;
+  record->m_criteria = 0x1;  // the path is a criterion
+  record->m_userTag = tag;
+}
+void AddApplication(cVector<cTrustedApplication>& records, const char16_t* path, const char16_t* tag) {
+  cTrustedApplication* record = records.append();
+  ASSERT_NE(record, nullptr);
+  record->m_filePath = path;
+  record->m_userTag = tag;
+}
+
+TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnValueAndFlags) {
+  using Settings = Exclusions::Settings;
+  auto& zone = AddSettings<cTrustedZoneTaskSettings>(zone_profile);
+  auto& manager = AddSettings<cAppManagerSettings>(manager_profile);
+  OwnValueTable<Settings> table;
+  // The rows of the record lists come first, in an order that gives the group lists' flags,
+  // read as those of either of their two record lists, a round in which the right pair and a
+  // wrong one differ.
+  table
+      .Custom(
+          "scanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.scanExclusions; }, zone,
+          zone.m_scanExclusions,
+          [](auto& list) { list = {Exclusion(u"c:\\scan", u"scan-group")}; },
+          [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\scan|scan-group|1"}); },
+          [](auto& records) {
+            records.clear();
+            AddExclusion(records, u"d:\\scan-read", u"scan-read");
+          },
+          [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\scan-read|scan-read|1"}); })
+      .Custom(
+          "localTrustedApplications",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localTrustedApplications; }, zone,
+          zone.m_localTrustedApps,
+          [](auto& list) { list = {Application(u"local.exe", u"local-app-group")}; },
+          [](const auto& records) {
+            EXPECT_EQ(Described(records), std::vector<std::string>{"local.exe|local-app-group|1"});
+          },
+          [](auto& records) {
+            records.clear();
+            AddApplication(records, u"local-read.exe", u"local-app-read");
+          },
+          [](const auto& list) {
+            EXPECT_EQ(Described(list), std::vector<std::string>{"local-read.exe|local-app-read|1"});
+          })
+      .Custom(
+          "localScanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localScanExclusions; },
+          zone, zone.m_localScanExclusions,
+          [](auto& list) { list = {Exclusion(u"c:\\local", u"local-group")}; },
+          [](const auto& records) {
+            EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\local|local-group|1"});
+          },
+          [](auto& records) {
+            records.clear();
+            AddExclusion(records, u"d:\\local-read", u"local-read");
+          },
+          [](const auto& list) {
+            EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\local-read|local-read|1"});
+          })
+      .Custom(
+          "trustedApplications", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.trustedApplications; },
+          zone, zone.m_trustedApps,
+          [](auto& list) { list = {Application(u"app.exe", u"app-group")}; },
+          [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"app.exe|app-group|1"}); },
+          [](auto& records) {
+            records.clear();
+            AddApplication(records, u"app-read.exe", u"app-read");
+          },
+          [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"app-read.exe|app-read|1"}); })
+      .Field(
+          "allowUseLocalScanExclusions",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalScanExclusions; }, true, zone,
+          zone.m_allowLocalScanExclusions, uint8_t{1})
+      // Its default is on.
+      .Field(
+          "allowUseTrustedApps", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseTrustedApps; },
+          false, zone, zone.m_allowTrustedApps, uint8_t{0})
+      .Field(
+          "allowUseLocalTrustedApps",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalTrustedApps; }, true, zone,
+          zone.m_allowLocalTrustedApps, uint8_t{1})
+      // A group list goes to the group lists of both record lists, each keeping the groups its
+      // records name; its flags are written to the applications' groups, and read as those of
+      // either record list (checked below).
+      .Raw({"exclusionGroups",
+            [](Settings& s, FlagPair flags) {
+              auto& groups = s.scanExclusionsAndTrustedZone.exclusionGroups;
+              groups.QXPOLV_Val = {Group(u"Scan group", u"scan-group"), Group(u"App group", u"app-group"),
+                                   Group(u"Local group", u"local-group")};
+              SetFlags(groups, flags);
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(GroupNames(zone.m_scanExclusionGroups), std::vector<std::string>{"Scan group"});
+              EXPECT_EQ(GroupNames(zone.m_trustedAppGroups), std::vector<std::string>{"App group"});
+              ExpectMemberFlags(zone, zone.m_trustedAppGroups, flags);
+            },
+            [&](FlagPair) {
+              zone.m_scanExclusionGroups.clear();
+              AddGroup(zone.m_scanExclusionGroups, u"Scan read", u"scan-read");
+              zone.m_trustedAppGroups.clear();
+              AddGroup(zone.m_trustedAppGroups, u"App read", u"app-read");
+            },
+            [](Settings& s, FlagPair) {
+              EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.exclusionGroups.QXPOLV_Val),
+                        (std::vector<std::string>{"Scan read", "App read"}));
+            }})
+      .Raw({"localExclusionGroups",
+            [](Settings& s, FlagPair flags) {
+              auto& groups = s.scanExclusionsAndTrustedZone.localExclusionGroups;
+              groups.QXPOLV_Val = {Group(u"Local app group", u"local-app-group"),
+                                   Group(u"Local group", u"local-group"), Group(u"App group", u"app-group")};
+              SetFlags(groups, flags);
+            },
+            [&](FlagPair flags) {
+              EXPECT_EQ(GroupNames(zone.m_localScanExclusionGroups), std::vector<std::string>{"Local group"});
+              EXPECT_EQ(GroupNames(zone.m_localTrustedAppGroups), std::vector<std::string>{"Local app group"});
+              ExpectMemberFlags(zone, zone.m_localTrustedAppGroups, flags);
+            },
+            [&](FlagPair) {
+              zone.m_localScanExclusionGroups.clear();
+              AddGroup(zone.m_localScanExclusionGroups, u"Local read", u"local-read");
+              zone.m_localTrustedAppGroups.clear();
+              AddGroup(zone.m_localTrustedAppGroups, u"Local app read", u"local-app-read");
+            },
+            [](Settings& s, FlagPair) {
+              EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.localExclusionGroups.QXPOLV_Val),
+                        (std::vector<std::string>{"Local read", "Local app read"}));
+            }})
+      .Field(
+          "certificateStorage.use", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.use; },
+          true, manager, manager.m_useCertificateStorage, uint8_t{1})
+      .Custom(
+          "certificateStorage.name",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.name; }, manager,
+          manager.m_certificateStorageName, [](auto& name) { name = u"Trusted Root"; },
+          [](const auto& name) { EXPECT_EQ(Narrow(name), "Trusted Root"); },
+          [](auto& name) { name = u"Read Root"; }, [](const auto& name) { EXPECT_EQ(Narrow(name), "Read Root"); });
+  const auto either = [](const auto& first, const auto& second) {
+    return FlagPair{first.QXPOLV_Mnd || second.QXPOLV_Mnd, first.QXPOLV_ValLck || second.QXPOLV_ValLck};
+  };
+  table.Check([&](const Settings& s) { Apply(s); },
+              [&] {
+                Settings read = Get();
+                const auto& lists = read.scanExclusionsAndTrustedZone;
+                ExpectFlags(lists.exclusionGroups, either(lists.scanExclusions, lists.trustedApplications));
+                ExpectFlags(lists.localExclusionGroups,
+                            either(lists.localScanExclusions, lists.localTrustedApplications));
+                return read;
+              });
 }
 
 TEST_F(TrustedZoneConverter, SettingsOfAnotherClassFailTheHelpersChecks) {
