@@ -35,16 +35,8 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, const fuzz_policy::Kind& ki
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CatalogueHost host;
-  static tollenhost::RootObject root(host.services());
-  if (size > 0x10000) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const size_t newline = input.find('\n');
-  if (newline == std::string_view::npos) return 0;
-  const fuzz_policy::Kind* kind = fuzz_policy::FindKind(input.substr(0, newline));
-  if (kind == nullptr) return 0;
-  ApplyAndReadBack(host.services(), *kind, input.substr(newline + 1));
-  if (host.allocator->live_blocks() != 0) std::abort();
-  host.tracer->clear();
+  fuzz_policy::RunKindInput(data, size, 0x10000,
+                            [](tollenhost::RootObject&, qor::IServiceLocator* locator, const fuzz_policy::Kind& kind,
+                               std::string_view text) { ApplyAndReadBack(locator, kind, text); });
   return 0;
 }

@@ -72,16 +72,6 @@ void ReadStored(tollenhost::RootObject& root, qor::IServiceLocator* locator, con
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CatalogueHost host;
-  static tollenhost::RootObject root(host.services());
-  if (size > 0x40000) return 0;
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const size_t newline = input.find('\n');
-  if (newline == std::string_view::npos) return 0;
-  const fuzz_policy::Kind* kind = fuzz_policy::FindKind(input.substr(0, newline));
-  if (kind == nullptr) return 0;
-  ReadStored(root, host.services(), *kind, input.substr(newline + 1));
-  if (host.allocator->live_blocks() != 0) std::abort();
-  host.tracer->clear();
+  fuzz_policy::RunKindInput(data, size, 0x40000, ReadStored);
   return 0;
 }

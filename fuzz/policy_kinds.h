@@ -15,9 +15,11 @@
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "converter_bindings.h"
 #include "helpers/qor_struct_to_json.h"
+#include "catalogue_host.h"
 #include "profile_store.h"
 #include "qor/exception/exception.h"
 #include "settings_dispatch.h"
+#include "tollenhost/root_object.h"
 
 namespace fuzz_policy {
 
@@ -130,6 +132,24 @@ inline void ExpectStableAfterWriting(qor::IServiceLocator* locator, const Kind& 
     std::fprintf(stderr, "read:\n%s\nwritten and read again:\n%s\n", first.c_str(), second.c_str());
     std::abort();
   }
+}
+
+// One fuzz input of a policy kind: the kind's settings id in hexadecimal on the first line,
+// then the body that `run(root, locator, kind, body)` takes. Inputs over `limit` bytes, without
+// a first line or of an unknown kind are passed over; whatever a run leaves allocated aborts.
+template <typename Run>
+void RunKindInput(const uint8_t* data, size_t size, size_t limit, Run run) {
+  static CatalogueHost host;
+  static tollenhost::RootObject root(host.services());
+  if (size > limit) return;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t newline = input.find('\n');
+  if (newline == std::string_view::npos) return;
+  const Kind* kind = FindKind(input.substr(0, newline));
+  if (kind == nullptr) return;
+  run(root, host.services(), *kind, input.substr(newline + 1));
+  if (host.allocator->live_blocks() != 0) std::abort();
+  host.tracer->clear();
 }
 
 }  // namespace fuzz_policy
