@@ -1,5 +1,6 @@
 # Run by CTest through the include file of setmorph_add_gtest_suites: asks a GoogleTest program
-# for its cases and writes one CTest entry per suite (per case in death-test suites).
+# for its cases and writes one CTest entry per suite (per case in death-test suites). A suite
+# whose name ends in "SlowTest" also carries the label "slow", which the default run leaves out.
 # Inputs: program, target, label, list_file.
 execute_process(
   COMMAND "${program}" --gtest_list_tests
@@ -19,10 +20,14 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "  #.*$" "" line "${line}")
   if(line MATCHES "^([^ ].*)\\.$")
     set(suite "${CMAKE_MATCH_1}")
+    set(labels "${label}")
+    if(suite MATCHES "SlowTest$")
+      set(labels "${label};slow")
+    endif()
     if(NOT suite MATCHES "DeathTest$")
       string(APPEND entries
         "add_test([==[${target}.${suite}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${target}.${suite}]==] PROPERTIES LABELS [==[${label}]==])\n")
+        "set_tests_properties([==[${target}.${suite}]==] PROPERTIES LABELS [==[${labels}]==])\n")
     endif()
   elseif(suite MATCHES "DeathTest$" AND line MATCHES "^  ([^ ]+)$")
     # The last MATCHES of the condition sets CMAKE_MATCH_1.
