@@ -141,6 +141,8 @@ TEST_F(ApplicationSettingsResourceGroups, EachFieldIsAppliedToItsOwnMemberWithIt
   product_.m_tlsPskOn = 1;
   ASSERT_EQ(product_.m_incidents.m_options.resize(incident_count + 1), 0);
   product_.m_batterySafeModeValue = 77;
+  const uint8_t criticalAreaScan = trustedZone_.m_launchCriticalAreaScan;
+  const uint32_t threatTypes = trustedZone_.m_threatTypes;
   const auto table = Fields();
   app::Settings in;
   table.Fill(in);
@@ -151,11 +153,12 @@ TEST_F(ApplicationSettingsResourceGroups, EachFieldIsAppliedToItsOwnMemberWithIt
   EXPECT_EQ(product_.m_batterySafeModeValue, 77u);
   const FlagPair battery = table.FlagsOf("performance.enableBatterySafeMode");
   ExpectMemberFlags(product_, product_.m_batterySafeModeValue, battery);
-  // The switch sits among the words of the trusted zone's settings; its neighbours keep theirs.
-  for (const uint8_t* neighbour : {&trustedZone_.m_launchCriticalAreaScan, &trustedZone_.m_allowTrustedApps}) {
-    EXPECT_EQ(*neighbour, 0u);
-    ExpectMemberFlags(trustedZone_, *neighbour, {false, false});
-  }
+  // The switch is one byte of the trusted zone's settings: the members on either side keep
+  // their values and take no bits.
+  EXPECT_EQ(trustedZone_.m_launchCriticalAreaScan, criticalAreaScan);
+  ExpectMemberFlags(trustedZone_, trustedZone_.m_launchCriticalAreaScan, {false, false});
+  EXPECT_EQ(trustedZone_.m_threatTypes, threatTypes);
+  ExpectMemberFlags(trustedZone_, trustedZone_.m_threatTypes, {false, false});
 }
 
 TEST_F(ApplicationSettingsResourceGroups, EachFieldIsReadFromItsOwnMemberWithItsOwnBits) {
