@@ -4,7 +4,9 @@
 // of policy flags of its own, on both sides. Applied, every product member is checked by its
 // value and its two bits; read back from a product filled the same way, every compatibility
 // field by its value and its flags. A round trip over equal values or equal flags cannot tell
-// two fields apart; this table can, so a swapped or a dropped field shows by its name.
+// two fields apart; this table can, so a swapped or a dropped field shows by its name. Fields
+// that can only share their values (switches) are told apart by their flags over several
+// rounds.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -26,6 +28,26 @@
 inline FlagPair DistinctFlags(size_t row) {
   static constexpr FlagPair pairs[] = {{true, false}, {false, true}, {true, true}};
   return pairs[row % 3];
+}
+
+// The flags of row i in round r: round r takes the r-th digit of i in base 3, so that any two
+// of the first 3^(r+1) rows differ in their flags in one of the rounds 0 to r. Round 0 gives
+// DistinctFlags(i).
+inline FlagPair DistinctFlags(size_t row, size_t round) {
+  for (size_t r = 0; r < round; ++r) row /= 3;
+  return DistinctFlags(row);
+}
+
+// The bits of a member in the masks of the structure that holds them, set to the flags.
+inline void SetFieldBits(cPolicyBitsStruct& owner, const void* bits, FlagPair flags) {
+  const uint32_t number = owner.GetFieldIndex(bits);
+  ASSERT_NE(number, tq::PolicyBits::no_field) << "the field has no bits";
+  owner.m_mandatoryMask.Set(number, flags.mandatory);
+  owner.m_lockedMask.Set(number, flags.locked);
+}
+template <typename M>
+void SetMemberBits(cPolicyBitsStruct& owner, const M& member, FlagPair flags) {
+  SetFieldBits(owner, &member, flags);
 }
 
 // A member of a product structure with the structure whose masks hold its bits (the component
@@ -145,9 +167,8 @@ class DistinctFieldTable {
             typename ExpectRead>
   DistinctFieldTable& AddWith(const char* name, CompatOf compatOf, ProductOf productOf, Fill fill,
                               ExpectApplied expectApplied, FillProduct fillProduct, ExpectRead expectRead) {
-    const FlagPair flags = DistinctFlags(rows_.size());
     rows_.push_back(Row{
-        name, flags, flags,
+        name, rows_.size(),
         [=](Compat& settings, FlagPair own) {
           auto& value = compatOf(settings);
           fill(value.QXPOLV_Val);
@@ -162,10 +183,7 @@ class DistinctFieldTable {
         [=](FlagPair bits) {
           const auto field = productOf();
           fillProduct(field.member);
-          const uint32_t number = field.owner.GetFieldIndex(field.bits);
-          ASSERT_NE(number, tq::PolicyBits::no_field) << "the field has no bits";
-          field.owner.m_mandatoryMask.Set(number, bits.mandatory);
-          field.owner.m_lockedMask.Set(number, bits.locked);
+          SetFieldBits(field.owner, field.bits, bits);
         },
         [=](const Compat& settings, FlagPair bits) {
           const auto& value = compatOf(settings);
@@ -183,9 +201,9 @@ class DistinctFieldTable {
   // those of the row `leader`: it is still given flags of its own, but applied, its member's
   // bits are the leader's, and read, it carries the leader's flags.
   DistinctFieldTable& SharingFlagsOf(const char* leader) {
-    for (const Row& row : rows_) {
-      if (row.name == leader) {
-        rows_.back().shared = row.own;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      if (rows_[i].name == leader) {
+        rows_.back().leader = i;
         return *this;
       }
     }
@@ -193,11 +211,31 @@ class DistinctFieldTable {
     return *this;
   }
 
+  // A field that is no single policy value over a single product member (several members
+  // written from one value, values spread over the bits of one word): each step is given the
+  // row's flags and handles the flags itself.
+  struct RawRow {
+    const char* name;
+    // Gives the compatibility structure the row's value and flags.
+    std::function<void(Compat&, FlagPair)> fill;
+    // Checks the product after an apply.
+    std::function<void(FlagPair)> expectApplied;
+    // Gives the product the row's value to read and the flags.
+    std::function<void(FlagPair)> fillProduct;
+    // Checks the compatibility structure read back.
+    std::function<void(const Compat&, FlagPair)> expectRead;
+  };
+  DistinctFieldTable& AddRaw(RawRow row) {
+    rows_.push_back(Row{row.name, rows_.size(), std::move(row.fill), std::move(row.expectApplied),
+                        std::move(row.fillProduct), std::move(row.expectRead), {}, {}, nullptr, nullptr});
+    return *this;
+  }
+
   // The flags that the row `name` is given, for the checks of what the table does not hold
   // (values derived from several fields, bits of further members).
   FlagPair FlagsOf(const char* name) const {
-    for (const Row& row : rows_)
-      if (row.name == name) return row.own;
+    for (size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i].name == name) return DistinctFlags(i);
     ADD_FAILURE() << "no row " << name;
     return {};
   }
@@ -206,31 +244,66 @@ class DistinctFieldTable {
   // its rows apart.
   void Fill(Compat& settings) const {
     ExpectTellsRowsApart();
-    for (const Row& row : rows_) row.fill(settings, row.own);
+    FillIn(settings, 0);
   }
   // Every product member its value and its bits, as an applied `Fill` must leave them.
-  void ExpectApplied() const {
-    for (const Row& row : rows_) {
-      SCOPED_TRACE(row.name);
-      row.expectApplied(row.shared);
-    }
-  }
+  void ExpectApplied() const { ExpectAppliedIn(0); }
   // Every product member its value and its bits.
-  void FillProduct() const {
-    for (const Row& row : rows_) {
-      SCOPED_TRACE(row.name);
-      row.fillProduct(row.shared);
-    }
-  }
+  void FillProduct() const { FillProductIn(0); }
   // Every field of `settings` its value and its flags, as reading a `FillProduct` must give.
-  void ExpectRead(const Compat& settings) const {
-    for (const Row& row : rows_) {
-      SCOPED_TRACE(row.name);
-      row.expectRead(settings, row.shared);
+  void ExpectRead(const Compat& settings) const { ExpectReadIn(settings, 0); }
+
+  // Applies a structure filled with every row's value (`apply` takes a `const Compat&`) and
+  // checks the product, then fills the product and checks what `get` reads back; once per
+  // round of flags, as many rounds as it takes for every two rows to differ in their flags in
+  // one of them. Rows need not differ in their values.
+  template <typename Apply, typename Get>
+  void Check(Apply&& apply, Get&& get) const {
+    for (size_t round = 0; round == 0 || Spread(round) < rows_.size(); ++round) {
+      SCOPED_TRACE(testing::Message() << "flag round " << round);
+      Compat settings;
+      FillIn(settings, round);
+      apply(std::as_const(settings));
+      ExpectAppliedIn(round);
+      FillProductIn(round);
+      ExpectReadIn(get(), round);
     }
   }
 
  private:
+  // The flags row i is given in a round, and those the product keeps for it.
+  static FlagPair Own(size_t i, size_t round) { return DistinctFlags(i, round); }
+  FlagPair Shared(size_t i, size_t round) const { return DistinctFlags(rows_[i].leader, round); }
+
+  // How many rows the first `round` rounds tell apart.
+  static size_t Spread(size_t round) {
+    size_t spread = 1;
+    for (size_t r = 0; r < round; ++r) spread *= 3;
+    return spread;
+  }
+
+  void FillIn(Compat& settings, size_t round) const {
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i].fill(settings, Own(i, round));
+  }
+  void ExpectAppliedIn(size_t round) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      SCOPED_TRACE(rows_[i].name);
+      rows_[i].expectApplied(Shared(i, round));
+    }
+  }
+  void FillProductIn(size_t round) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      SCOPED_TRACE(rows_[i].name);
+      rows_[i].fillProduct(Shared(i, round));
+    }
+  }
+  void ExpectReadIn(const Compat& settings, size_t round) const {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      SCOPED_TRACE(rows_[i].name);
+      rows_[i].expectRead(settings, Shared(i, round));
+    }
+  }
+
   // A row and the nearest row before it with the same flags, three rows back, when both are
   // of one type and in one product structure: equal values there would let the two be swapped
   // unseen.
@@ -239,7 +312,9 @@ class DistinctFieldTable {
       const Row& a = rows_[j - 3];
       const Row& b = rows_[j];
       if (a.owner == nullptr || a.owner != b.owner) continue;
-      const bool sameBits = a.shared.mandatory == b.shared.mandatory && a.shared.locked == b.shared.locked;
+      const FlagPair aBits = Shared(j - 3, 0);
+      const FlagPair bBits = Shared(j, 0);
+      const bool sameBits = aBits.mandatory == bBits.mandatory && aBits.locked == bBits.locked;
       if (a.compatValue == b.compatValue)
         ADD_FAILURE() << a.name << " and " << b.name << " carry the same value and flags";
       if (a.productValue == b.productValue && sameBits && a.productMember != b.productMember)
@@ -249,9 +324,9 @@ class DistinctFieldTable {
 
   struct Row {
     std::string name;
-    // The flags the field is given, and those the product keeps for it.
-    FlagPair own;
-    FlagPair shared;
+    // The row whose flags the product keeps for the field: the row itself, or the leader of
+    // its group.
+    size_t leader;
     std::function<void(Compat&, FlagPair)> fill;
     std::function<void(FlagPair)> expectApplied;
     std::function<void(FlagPair)> fillProduct;

@@ -10,7 +10,7 @@
 
 #include "allocation_sweep.h"
 #include "catalogue_host.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
@@ -274,91 +274,102 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTrustedZoneTaskSettings& zone = AddTrustedZone();
   cOASSettings& oas = *oas_;
   cTmProfileSettings& record = monitoring_.m_settings;
-  OwnValueTable<FileAv::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
-      .Field("level", [](auto& s) -> auto& { return s.level; }, 3u, record, record.m_level, int32_t{3})
-      .Field("scanMode", [](auto& s) -> auto& { return s.scanMode; }, 2u, oas, oas.m_scanMode, 3u)
+  DistinctFieldTable<FileAv::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          true, 1u)
+      .Add(
+          "level", [](auto& s) -> auto& { return s.level; }, [&] { return FieldOf(record, record.m_level); }, 3u,
+          int32_t{3})
+      .Add(
+          "scanMode", [](auto& s) -> auto& { return s.scanMode; }, [&] { return FieldOf(oas, oas.m_scanMode); }, 2u, 3u)
       // The period in minutes is kept in seconds and carries the flags of the switch.
-      .Raw({"blockNetworkAccess and blockNetworkAccessPeriod",
-            [](FileAv::Settings& s, FlagPair flags) {
-              SetPolicy(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
-              SetPolicy(s.blockNetworkAccessPeriod, 7u, flags.mandatory, flags.locked);
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(oas.m_blockNetworkAccess, 1u);
-              EXPECT_EQ(oas.m_blockNetworkAccessPeriod, 420u);
-              ExpectMemberFlags(oas, oas.m_blockNetworkAccess, flags);
-              ExpectMemberFlags(oas, oas.m_blockNetworkAccessPeriod, flags);
-            },
-            [&](FlagPair flags) {
-              oas.m_blockNetworkAccess = 1;
-              oas.m_blockNetworkAccessPeriod = 600;
-              SetMemberBits(oas, oas.m_blockNetworkAccess, flags);
-              SetMemberBits(oas, oas.m_blockNetworkAccessPeriod, {!flags.mandatory, !flags.locked});
-            },
-            [](FileAv::Settings& s, FlagPair flags) {
-              ExpectPolicy<qor::bool_t>(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
-              ExpectPolicy(s.blockNetworkAccessPeriod, 10u, flags.mandatory, flags.locked);
-            }})
+      .AddRaw({"blockNetworkAccess and blockNetworkAccessPeriod",
+               [](FileAv::Settings& s, FlagPair flags) {
+                 SetPolicy(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
+                 SetPolicy(s.blockNetworkAccessPeriod, 7u, flags.mandatory, flags.locked);
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(oas.m_blockNetworkAccess, 1u);
+                 EXPECT_EQ(oas.m_blockNetworkAccessPeriod, 420u);
+                 ExpectMemberFlags(oas, oas.m_blockNetworkAccess, flags);
+                 ExpectMemberFlags(oas, oas.m_blockNetworkAccessPeriod, flags);
+               },
+               [&](FlagPair flags) {
+                 oas.m_blockNetworkAccess = 1;
+                 oas.m_blockNetworkAccessPeriod = 600;
+                 SetMemberBits(oas, oas.m_blockNetworkAccess, flags);
+                 SetMemberBits(oas, oas.m_blockNetworkAccessPeriod, {!flags.mandatory, !flags.locked});
+               },
+               [](const FileAv::Settings& s, FlagPair flags) {
+                 ExpectPolicy<qor::bool_t>(s.blockNetworkAccess, true, flags.mandatory, flags.locked);
+                 ExpectPolicy(s.blockNetworkAccessPeriod, 10u, flags.mandatory, flags.locked);
+               }})
       // Both heuristic switches and levels are written, the first of each read.
-      .Raw({"heuristicEnabled",
-            [](FileAv::Settings& s, FlagPair flags) {
-              SetPolicy(s.heuristicEnabled, true, flags.mandatory, flags.locked);
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(oas.m_heuristicOn, 1u);
-              EXPECT_EQ(oas.m_secondHeuristicOn, 1u);
-              ExpectMemberFlags(oas, oas.m_heuristicOn, flags);
-              ExpectMemberFlags(oas, oas.m_secondHeuristicOn, flags);
-            },
-            [&](FlagPair flags) {
-              oas.m_heuristicOn = 1;
-              oas.m_secondHeuristicOn = 0;
-              SetMemberBits(oas, oas.m_heuristicOn, flags);
-              SetMemberBits(oas, oas.m_secondHeuristicOn, {!flags.mandatory, !flags.locked});
-            },
-            [](FileAv::Settings& s, FlagPair flags) {
-              ExpectPolicy<qor::bool_t>(s.heuristicEnabled, true, flags.mandatory, flags.locked);
-            }})
-      .Raw({"heuristicLevel",
-            [](FileAv::Settings& s, FlagPair flags) { SetPolicy(s.heuristicLevel, 2u, flags.mandatory, flags.locked); },
-            [&](FlagPair flags) {
-              EXPECT_EQ(oas.m_heuristicLevel, 10u);
-              EXPECT_EQ(oas.m_secondHeuristicLevel, 5u);
-              ExpectMemberFlags(oas, oas.m_heuristicLevel, flags);
-              ExpectMemberFlags(oas, oas.m_secondHeuristicLevel, flags);
-            },
-            [&](FlagPair flags) {
-              oas.m_heuristicLevel = 3;
-              oas.m_secondHeuristicLevel = 5;
-              SetMemberBits(oas, oas.m_heuristicLevel, flags);
-              SetMemberBits(oas, oas.m_secondHeuristicLevel, {!flags.mandatory, !flags.locked});
-            },
-            [](FileAv::Settings& s, FlagPair flags) { ExpectPolicy(s.heuristicLevel, 1u, flags.mandatory, flags.locked); }})
-      .Field("excludeOpenForBackup", [](auto& s) -> auto& { return s.excludeOpenForBackup; }, true, oas,
-             oas.m_excludeOpenedForBackup, 1u)
+      .AddRaw({"heuristicEnabled",
+               [](FileAv::Settings& s, FlagPair flags) {
+                 SetPolicy(s.heuristicEnabled, true, flags.mandatory, flags.locked);
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(oas.m_heuristicOn, 1u);
+                 EXPECT_EQ(oas.m_secondHeuristicOn, 1u);
+                 ExpectMemberFlags(oas, oas.m_heuristicOn, flags);
+                 ExpectMemberFlags(oas, oas.m_secondHeuristicOn, flags);
+               },
+               [&](FlagPair flags) {
+                 oas.m_heuristicOn = 1;
+                 oas.m_secondHeuristicOn = 0;
+                 SetMemberBits(oas, oas.m_heuristicOn, flags);
+                 SetMemberBits(oas, oas.m_secondHeuristicOn, {!flags.mandatory, !flags.locked});
+               },
+               [](const FileAv::Settings& s, FlagPair flags) {
+                 ExpectPolicy<qor::bool_t>(s.heuristicEnabled, true, flags.mandatory, flags.locked);
+               }})
+      .AddRaw(
+          {"heuristicLevel",
+           [](FileAv::Settings& s, FlagPair flags) { SetPolicy(s.heuristicLevel, 2u, flags.mandatory, flags.locked); },
+           [&](FlagPair flags) {
+             EXPECT_EQ(oas.m_heuristicLevel, 10u);
+             EXPECT_EQ(oas.m_secondHeuristicLevel, 5u);
+             ExpectMemberFlags(oas, oas.m_heuristicLevel, flags);
+             ExpectMemberFlags(oas, oas.m_secondHeuristicLevel, flags);
+           },
+           [&](FlagPair flags) {
+             oas.m_heuristicLevel = 3;
+             oas.m_secondHeuristicLevel = 5;
+             SetMemberBits(oas, oas.m_heuristicLevel, flags);
+             SetMemberBits(oas, oas.m_secondHeuristicLevel, {!flags.mandatory, !flags.locked});
+           },
+           [](const FileAv::Settings& s, FlagPair flags) {
+             ExpectPolicy(s.heuristicLevel, 1u, flags.mandatory, flags.locked);
+           }})
+      .Add(
+          "excludeOpenForBackup", [](auto& s) -> auto& { return s.excludeOpenForBackup; },
+          [&] { return FieldOf(oas, oas.m_excludeOpenedForBackup); }, true, 1u)
       // Both container switches are bits of one product word with one pair of flags.
-      .Raw({"terminateContainerForUncurableObjects and excludeOpenFromContainerTrustedLayer",
-            [](FileAv::Settings& s, FlagPair flags) {
-              SetPolicy(s.terminateContainerForUncurableObjects, false, flags.mandatory, flags.locked);
-              SetPolicy(s.excludeOpenFromContainerTrustedLayer, true, flags.mandatory, flags.locked);
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(oas.m_containerFlags, 2u);
-              ExpectMemberFlags(oas, oas.m_containerFlags, flags);
-            },
-            [&](FlagPair flags) {
-              oas.m_containerFlags = 4;
-              SetMemberBits(oas, oas.m_containerFlags, flags);
-            },
-            [](FileAv::Settings& s, FlagPair flags) {
-              ExpectPolicy<qor::bool_t>(s.terminateContainerForUncurableObjects, true, flags.mandatory, flags.locked);
-              ExpectPolicy<qor::bool_t>(s.excludeOpenFromContainerTrustedLayer, false, flags.mandatory, flags.locked);
-            }})
+      .AddRaw(
+          {"terminateContainerForUncurableObjects and excludeOpenFromContainerTrustedLayer",
+           [](FileAv::Settings& s, FlagPair flags) {
+             SetPolicy(s.terminateContainerForUncurableObjects, false, flags.mandatory, flags.locked);
+             SetPolicy(s.excludeOpenFromContainerTrustedLayer, true, flags.mandatory, flags.locked);
+           },
+           [&](FlagPair flags) {
+             EXPECT_EQ(oas.m_containerFlags, 2u);
+             ExpectMemberFlags(oas, oas.m_containerFlags, flags);
+           },
+           [&](FlagPair flags) {
+             oas.m_containerFlags = 4;
+             SetMemberBits(oas, oas.m_containerFlags, flags);
+           },
+           [](const FileAv::Settings& s, FlagPair flags) {
+             ExpectPolicy<qor::bool_t>(s.terminateContainerForUncurableObjects, true, flags.mandatory, flags.locked);
+             ExpectPolicy<qor::bool_t>(s.excludeOpenFromContainerTrustedLayer, false, flags.mandatory, flags.locked);
+           }})
       // The read side is filled through the converter's own entry writer, which the write side
       // checks member by member.
-      .Custom(
-          "scanScope", [](auto& s) -> auto& { return s.scanScope; }, oas, oas.m_scanObjects,
+      .AddWith(
+          "scanScope", [](auto& s) -> auto& { return s.scanScope; }, [&] { return FieldOf(oas, oas.m_scanObjects); },
           [](auto& scope) {
             scope.clear();
             for (uint32_t k = 0; k < 4; ++k) scope.push_back(DistinctObject(k));
@@ -372,7 +383,8 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
           },
           [](cVector<cScanObjectEntry>& scope) {
             ASSERT_EQ(scope.resize(4), 0);
-            for (uint32_t k = 0; k < 4; ++k) FileAntivirusSettingsConverter::WriteScanObject(DistinctObject(4 + k), scope[k]);
+            for (uint32_t k = 0; k < 4; ++k)
+              FileAntivirusSettingsConverter::WriteScanObject(DistinctObject(4 + k), scope[k]);
           },
           [](const auto& scope) {
             ASSERT_EQ(scope.size(), 4u);
@@ -381,8 +393,9 @@ TEST_F(FileAntivirusConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
               ExpectSameObject(scope[k], DistinctObject(4 + k));
             }
           })
-      .Field("launchCriticalAreaScan", [](auto& s) -> auto& { return s.launchCriticalAreaScan; }, true, zone,
-             zone.m_launchCriticalAreaScan, uint8_t{1});
+      .Add(
+          "launchCriticalAreaScan", [](auto& s) -> auto& { return s.launchCriticalAreaScan; },
+          [&] { return FieldOf(zone, zone.m_launchCriticalAreaScan); }, true, uint8_t{1});
   table.Check([&](const FileAv::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 

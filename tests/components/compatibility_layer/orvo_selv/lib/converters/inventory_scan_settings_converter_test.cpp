@@ -10,9 +10,9 @@
 
 #include "allocation_sweep.h"
 #include "components/compatibility_layer/sid_conversion.h"
+#include "distinct_field_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
-#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -177,9 +177,9 @@ TEST_F(InventoryScanConverter, EveryMemberReachesItsProductFieldAndReadsBackWith
 }
 
 // A limit's switch and value as one row: both take the switch's flags.
-OwnValueTable<inv::Settings>::RawRow LimitRow(const char* name, dsc::PolicyValue<qor::bool_t> inv::Settings::*use,
-                                              dsc::PolicyValue<int32_t> inv::Settings::*limit,
-                                              cStructA4659C2A& product, uint32_t& on, uint32_t& value, int32_t n) {
+DistinctFieldTable<inv::Settings>::RawRow LimitRow(const char* name, dsc::PolicyValue<qor::bool_t> inv::Settings::*use,
+                                                   dsc::PolicyValue<int32_t> inv::Settings::*limit,
+                                                   cStructA4659C2A& product, uint32_t& on, uint32_t& value, int32_t n) {
   return {name,
           [use, limit, n](inv::Settings& s, FlagPair flags) {
             s.*use = {true, flags.mandatory, flags.locked};
@@ -197,7 +197,7 @@ OwnValueTable<inv::Settings>::RawRow LimitRow(const char* name, dsc::PolicyValue
             SetMemberBits(product, on, flags);
             SetMemberBits(product, value, {!flags.mandatory, !flags.locked});
           },
-          [use, limit, n](inv::Settings& s, FlagPair flags) {
+          [use, limit, n](const inv::Settings& s, FlagPair flags) {
             EXPECT_TRUE((s.*use).QXPOLV_Val);
             ExpectFlags(s.*use, flags);
             EXPECT_EQ((s.*limit).QXPOLV_Val, n + 1);
@@ -218,11 +218,11 @@ TEST_F(InventoryScanConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   const auto expectProductText = [](std::u16string value) {
     return [value](const cStringObj& field) { EXPECT_EQ(std::u16string(field.c_str(), field.length()), value); };
   };
-  OwnValueTable<inv::Settings> table;
+  DistinctFieldTable<inv::Settings> table;
   table
-      .Custom(
-          "scanObjectsWithFlags", [](auto& s) -> auto& { return s.scanObjectsWithFlags; }, product,
-          product.m_scanObjects,
+      .AddWith(
+          "scanObjectsWithFlags", [](auto& s) -> auto& { return s.scanObjectsWithFlags; },
+          [&] { return FieldOf(product, product.m_scanObjects); },
           [](auto& objects) {
             objects.clear();
             objects.push_back(Object(2, u"C:\\a", true, false, true, false));
@@ -275,38 +275,46 @@ TEST_F(InventoryScanConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(std::vector<bool>({flags.scanExe, flags.scanDll, flags.scanScripts, flags.scanMsi}),
                       std::vector<bool>({false, true, true, false}));
           })
-      .Field("scanUnchanged", [](auto& s) -> auto& { return s.scanUnchanged; }, true, product, product.m_scanUnchanged,
-             1u)
-      .Raw(LimitRow("useTimeLimit and timeLimit", &inv::Settings::useTimeLimit, &inv::Settings::timeLimit, product,
-                    product.m_timeLimitOn, product.m_timeLimit, 45))
-      .Field("scanArchived", [](auto& s) -> auto& { return s.scanArchived; }, true, product, product.m_scanArchives,
-             uint8_t{1})
-      .Field("scanSfx", [](auto& s) -> auto& { return s.scanSfx; }, true, product, product.m_scanSfx, 1u)
-      .Raw(LimitRow("useSizeLimit and sizeLimit", &inv::Settings::useSizeLimit, &inv::Settings::sizeLimit, product,
-                    product.m_sizeLimitOn, product.m_sizeLimit, 300))
-      .Field("useIndividualScanFlags", [](auto& s) -> auto& { return s.useIndividualScanFlags; }, true, product,
-             product.m_useIndividualScanFlags, 1u)
+      .Add(
+          "scanUnchanged", [](auto& s) -> auto& { return s.scanUnchanged; },
+          [&] { return FieldOf(product, product.m_scanUnchanged); }, true, 1u)
+      .AddRaw(LimitRow("useTimeLimit and timeLimit", &inv::Settings::useTimeLimit, &inv::Settings::timeLimit, product,
+                       product.m_timeLimitOn, product.m_timeLimit, 45))
+      .Add(
+          "scanArchived", [](auto& s) -> auto& { return s.scanArchived; },
+          [&] { return FieldOf(product, product.m_scanArchives); }, true, uint8_t{1})
+      .Add(
+          "scanSfx", [](auto& s) -> auto& { return s.scanSfx; }, [&] { return FieldOf(product, product.m_scanSfx); },
+          true, 1u)
+      .AddRaw(LimitRow("useSizeLimit and sizeLimit", &inv::Settings::useSizeLimit, &inv::Settings::sizeLimit, product,
+                       product.m_sizeLimitOn, product.m_sizeLimit, 300))
+      .Add(
+          "useIndividualScanFlags", [](auto& s) -> auto& { return s.useIndividualScanFlags; },
+          [&] { return FieldOf(product, product.m_useIndividualScanFlags); }, true, 1u)
       // Written into both switches, read from the first.
-      .Raw({"useExclusions",
-            [](inv::Settings& s, FlagPair flags) { s.useExclusions = {true, flags.mandatory, flags.locked}; },
-            [&](FlagPair flags) {
-              EXPECT_EQ(product.m_useExclusions, 1u);
-              EXPECT_EQ(product.m_useExclusionsCopy, 1u);
-              ExpectMemberFlags(product, product.m_useExclusions, flags);
-              ExpectMemberFlags(product, product.m_useExclusionsCopy, flags);
-            },
-            [&](FlagPair flags) {
-              product.m_useExclusions = 1;
-              product.m_useExclusionsCopy = 0;
-              SetMemberBits(product, product.m_useExclusions, flags);
-              SetMemberBits(product, product.m_useExclusionsCopy, {!flags.mandatory, !flags.locked});
-            },
-            [](inv::Settings& s, FlagPair flags) {
-              EXPECT_TRUE(s.useExclusions.QXPOLV_Val);
-              ExpectFlags(s.useExclusions, flags);
-            }})
-      .Custom(
-          "exclusions", [](auto& s) -> auto& { return s.exclusions; }, product, product.m_exclusions,
+      .AddRaw({"useExclusions",
+               [](inv::Settings& s, FlagPair flags) {
+                 s.useExclusions = {true, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(product.m_useExclusions, 1u);
+                 EXPECT_EQ(product.m_useExclusionsCopy, 1u);
+                 ExpectMemberFlags(product, product.m_useExclusions, flags);
+                 ExpectMemberFlags(product, product.m_useExclusionsCopy, flags);
+               },
+               [&](FlagPair flags) {
+                 product.m_useExclusions = 1;
+                 product.m_useExclusionsCopy = 0;
+                 SetMemberBits(product, product.m_useExclusions, flags);
+                 SetMemberBits(product, product.m_useExclusionsCopy, {!flags.mandatory, !flags.locked});
+               },
+               [](const inv::Settings& s, FlagPair flags) {
+                 EXPECT_TRUE(s.useExclusions.QXPOLV_Val);
+                 ExpectFlags(s.useExclusions, flags);
+               }})
+      .AddWith(
+          "exclusions", [](auto& s) -> auto& { return s.exclusions; },
+          [&] { return FieldOf(product, product.m_exclusions); },
           [](auto& exclusions) {
             inv::Exclusion exclusion;
             exclusion.isRecursive = true;
@@ -329,61 +337,71 @@ TEST_F(InventoryScanConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_TRUE(exclusions[0].isRecursive);
             EXPECT_EQ(std::u16string(exclusions[0].path.c_str()), u"D:\\Cache");
           })
-      .Field("createAllowingRulesFromRunningProcesses",
-             [](auto& s) -> auto& { return s.rulesGeneration.createAllowingRulesFromRunningProcesses; }, true, rules,
-             rules.m_createRulesFromRunningProcesses, 1u)
-      .Custom("rulesPrefix", [](auto& s) -> auto& { return s.rulesGeneration.rulesPrefix; }, rules,
-              rules.m_rulesPrefix, text(u"Written "), expectProductText(u"Written "), productText(u"Read "),
-              expectText(u"Read "))
+      .Add(
+          "createAllowingRulesFromRunningProcesses",
+          [](auto& s) -> auto& { return s.rulesGeneration.createAllowingRulesFromRunningProcesses; },
+          [&] { return FieldOf(rules, rules.m_createRulesFromRunningProcesses); }, true, 1u)
+      .AddWith(
+          "rulesPrefix", [](auto& s) -> auto& { return s.rulesGeneration.rulesPrefix; },
+          [&] { return FieldOf(rules, rules.m_rulesPrefix); }, text(u"Written "), expectProductText(u"Written "),
+          productText(u"Read "), expectText(u"Read "))
       // The principals carry the flags of the main criterion and keep none of their own.
-      .Raw({"mainCriterion and principals",
-            [](inv::Settings& s, FlagPair flags) {
-              inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
-              settings.mainCriterion = Enum<inv::Criterion>(2, flags.mandatory, flags.locked);
-              settings.principals = {{}, flags.mandatory, flags.locked};
-              settings.principals.QXPOLV_Val.push_back(Principal(u"S-1-5-32-544", u""));
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(rules.m_mainCriterion, 2u);
-              ExpectMemberFlags(rules, rules.m_mainCriterion, flags);
-              ASSERT_EQ(rules.m_principalSids.count(), 1u);
-              EXPECT_EQ(Text(rules.m_principalSids[0]), u"S-1-5-32-544");
-              EXPECT_TRUE(rules.m_principalLogins.empty());
-            },
-            [&](FlagPair flags) {
-              rules.m_mainCriterion = 1;
-              SetMemberBits(rules, rules.m_mainCriterion, flags);
-              ASSERT_EQ(rules.m_principalSids.resize(1), 0);
-              rules.m_principalSids[0] = cStringObj(u"S-1-5-18");
-            },
-            [](inv::Settings& s, FlagPair flags) {
-              const inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
-              EXPECT_EQ(static_cast<uint32_t>(settings.mainCriterion.QXPOLV_Val), 1u);
-              ExpectFlags(settings.mainCriterion, flags);
-              ASSERT_EQ(settings.principals.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(settings.principals.QXPOLV_Val[0].sid, SidBlob(u"S-1-5-18"));
-              ExpectFlags(settings.principals, flags);
-            }})
-      .Field("reserveCriterion", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.reserveCriterion; }, 2u,
-             rules, rules.m_reserveCriterion, 2u)
-      .Field("useCertificateThumbprint",
-             [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.useCertificateThumbprint; }, false, rules,
-             rules.m_useCertificateThumbprint, 0u)
-      .Field("forceAddFilePath", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.forceAddFilePath; },
-             true, rules, rules.m_forceAddFilePath, 1u)
-      .Field("addAllowingRulesToEacSettings",
-             [](auto& s) -> auto& { return s.rulesGeneration.addAllowingRulesToEacSettings; }, true, rules,
-             rules.m_addRulesToApplicationControl, 1u)
-      .Field("writeRulesToFile", [](auto& s) -> auto& { return s.rulesGeneration.writeRulesToFile; }, false, rules,
-             rules.m_writeRulesToFile, 0u)
-      .Field("addProtectedDeviceDetailsToFilename",
-             [](auto& s) -> auto& { return s.rulesGeneration.addProtectedDeviceDetailsToFilename; }, false, rules,
-             rules.m_addDeviceDetailsToFileName, 0u)
-      .Custom("filename", [](auto& s) -> auto& { return s.rulesGeneration.filename; }, rules, rules.m_fileName,
-              text(u"C:\\rules.xml"), expectProductText(u"C:\\rules.xml"), productText(u"D:\\read.xml"),
-              expectText(u"D:\\read.xml"))
-      .Field("mergeStrategy", [](auto& s) -> auto& { return s.rulesGeneration.mergeStrategy; }, 1u, rules,
-             rules.m_mergeStrategy, 1u);
+      .AddRaw({"mainCriterion and principals",
+               [](inv::Settings& s, FlagPair flags) {
+                 inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
+                 settings.mainCriterion = Enum<inv::Criterion>(2, flags.mandatory, flags.locked);
+                 settings.principals = {{}, flags.mandatory, flags.locked};
+                 settings.principals.QXPOLV_Val.push_back(Principal(u"S-1-5-32-544", u""));
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(rules.m_mainCriterion, 2u);
+                 ExpectMemberFlags(rules, rules.m_mainCriterion, flags);
+                 ASSERT_EQ(rules.m_principalSids.count(), 1u);
+                 EXPECT_EQ(Text(rules.m_principalSids[0]), u"S-1-5-32-544");
+                 EXPECT_TRUE(rules.m_principalLogins.empty());
+               },
+               [&](FlagPair flags) {
+                 rules.m_mainCriterion = 1;
+                 SetMemberBits(rules, rules.m_mainCriterion, flags);
+                 ASSERT_EQ(rules.m_principalSids.resize(1), 0);
+                 rules.m_principalSids[0] = cStringObj(u"S-1-5-18");
+               },
+               [](const inv::Settings& s, FlagPair flags) {
+                 const inv::RulesSettings& settings = s.rulesGeneration.rulesSettings;
+                 EXPECT_EQ(static_cast<uint32_t>(settings.mainCriterion.QXPOLV_Val), 1u);
+                 ExpectFlags(settings.mainCriterion, flags);
+                 ASSERT_EQ(settings.principals.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(settings.principals.QXPOLV_Val[0].sid, SidBlob(u"S-1-5-18"));
+                 ExpectFlags(settings.principals, flags);
+               }})
+      .Add(
+          "reserveCriterion", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.reserveCriterion; },
+          [&] { return FieldOf(rules, rules.m_reserveCriterion); }, 2u, 2u)
+      .Add(
+          "useCertificateThumbprint",
+          [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.useCertificateThumbprint; },
+          [&] { return FieldOf(rules, rules.m_useCertificateThumbprint); }, false, 0u)
+      .Add(
+          "forceAddFilePath", [](auto& s) -> auto& { return s.rulesGeneration.rulesSettings.forceAddFilePath; },
+          [&] { return FieldOf(rules, rules.m_forceAddFilePath); }, true, 1u)
+      .Add(
+          "addAllowingRulesToEacSettings",
+          [](auto& s) -> auto& { return s.rulesGeneration.addAllowingRulesToEacSettings; },
+          [&] { return FieldOf(rules, rules.m_addRulesToApplicationControl); }, true, 1u)
+      .Add(
+          "writeRulesToFile", [](auto& s) -> auto& { return s.rulesGeneration.writeRulesToFile; },
+          [&] { return FieldOf(rules, rules.m_writeRulesToFile); }, false, 0u)
+      .Add(
+          "addProtectedDeviceDetailsToFilename",
+          [](auto& s) -> auto& { return s.rulesGeneration.addProtectedDeviceDetailsToFilename; },
+          [&] { return FieldOf(rules, rules.m_addDeviceDetailsToFileName); }, false, 0u)
+      .AddWith(
+          "filename", [](auto& s) -> auto& { return s.rulesGeneration.filename; },
+          [&] { return FieldOf(rules, rules.m_fileName); }, text(u"C:\\rules.xml"), expectProductText(u"C:\\rules.xml"),
+          productText(u"D:\\read.xml"), expectText(u"D:\\read.xml"))
+      .Add(
+          "mergeStrategy", [](auto& s) -> auto& { return s.rulesGeneration.mergeStrategy; },
+          [&] { return FieldOf(rules, rules.m_mergeStrategy); }, 1u, 1u);
   table.Check([&](const inv::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 

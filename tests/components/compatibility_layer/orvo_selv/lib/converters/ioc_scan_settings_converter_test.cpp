@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "qorhost/ioc_data_storage.h"
 #include "settings_round_trip.h"
 #include "task_profile_access.h"
@@ -158,167 +158,173 @@ TEST_F(IocScanConverter, EveryValueTravelsAsItsOwnWhilePolicyFlagsStayBehind) {
   storage_->answer_names({u"ioc-written.xml"});
   // The product keeps no flags for this task: those given are dropped, and a read has none.
   const FlagPair none{false, false};
-  OwnValueTable<S> table;
+  DistinctFieldTable<S> table;
   table
-      .Raw({"ProcessItem.Hint",
-            [](S& s, FlagPair flags) {
-              s.ProcessItem.UseHint.QXPOLV_Val = true;
-              s.ProcessItem.Hint.QXPOLV_Val = u"process hint";
-              SetFlags(s.ProcessItem.Hint, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_processHint.c_str()), u"process hint"); },
-            [&](FlagPair) { product.m_processHint = u"process read"; },
-            [&](S& s, FlagPair) {
-              EXPECT_TRUE(s.ProcessItem.UseHint.QXPOLV_Val);
-              EXPECT_EQ(std::u16string(s.ProcessItem.Hint.QXPOLV_Val.c_str()), u"process read");
-              ExpectFlags(s.ProcessItem.Hint, none);
-            }})
-      .Raw({"FileItem.Excludes",
-            [](S& s, FlagPair flags) {
-              s.FileItem.UseExcludes.QXPOLV_Val = true;
-              s.FileItem.Excludes.QXPOLV_Val = Strings({u"*.tmp", u"*.log"});
-              SetFlags(s.FileItem.Excludes, flags);
-            },
-            [&](FlagPair) {
-              EXPECT_EQ(Texts(product.m_fileExcludes), (std::vector<std::u16string>{u"*.tmp", u"*.log"}));
-            },
-            [&](FlagPair) { product.m_fileExcludes = Strings({u"*.bak"}); },
-            [&](S& s, FlagPair) {
-              EXPECT_TRUE(s.FileItem.UseExcludes.QXPOLV_Val);
-              EXPECT_EQ(Texts(s.FileItem.Excludes.QXPOLV_Val), std::vector<std::u16string>{u"*.bak"});
-              ExpectFlags(s.FileItem.Excludes, none);
-            }})
-      .Raw({"FileItem.Hint",
-            [](S& s, FlagPair flags) {
-              s.FileItem.UseHint.QXPOLV_Val = true;
-              s.FileItem.Hint.QXPOLV_Val = u"file hint";
-              SetFlags(s.FileItem.Hint, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_fileHint.c_str()), u"file hint"); },
-            [&](FlagPair) { product.m_fileHint = u"file read"; },
-            [&](S& s, FlagPair) {
-              EXPECT_TRUE(s.FileItem.UseHint.QXPOLV_Val);
-              EXPECT_EQ(std::u16string(s.FileItem.Hint.QXPOLV_Val.c_str()), u"file read");
-              ExpectFlags(s.FileItem.Hint, none);
-            }})
-      .Raw({"FileItem scan area and CustomAreas",
-            [](S& s, FlagPair flags) {
-              s.FileItem.ScanCriticalAreas.QXPOLV_Val = true;
-              s.FileItem.ScanCustomAreas.QXPOLV_Val = true;
-              s.FileItem.CustomAreas.QXPOLV_Val = Strings({u"C:\\Data"});
-              SetFlags(s.FileItem.CustomAreas, flags);
-            },
-            [&](FlagPair) {
-              EXPECT_EQ(product.m_fileScanArea, 1u | 8u);
-              EXPECT_EQ(Texts(product.m_customAreas), std::vector<std::u16string>{u"C:\\Data"});
-            },
-            [&](FlagPair) {
-              product.m_fileScanArea = 3 | 8;
-              product.m_customAreas = Strings({u"D:\\Read", u"E:\\Read"});
-            },
-            [&](S& s, FlagPair) {
-              EXPECT_TRUE(s.FileItem.OnlySystemDrive.QXPOLV_Val);
-              EXPECT_FALSE(s.FileItem.ScanCriticalAreas.QXPOLV_Val);
-              EXPECT_FALSE(s.FileItem.ScanAllDrives.QXPOLV_Val);
-              EXPECT_TRUE(s.FileItem.ScanCustomAreas.QXPOLV_Val);
-              EXPECT_EQ(Texts(s.FileItem.CustomAreas.QXPOLV_Val),
-                        (std::vector<std::u16string>{u"D:\\Read", u"E:\\Read"}));
-              ExpectFlags(s.FileItem.CustomAreas, none);
-            }})
-      .Raw({"RegistryItem.PredefinedKeyPaths",
-            [](S& s, FlagPair flags) {
-              s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val = Strings({u"HKLM\\Run"});
-              SetFlags(s.RegistryItem.PredefinedKeyPaths, flags);
-            },
-            [&](FlagPair) {
-              EXPECT_EQ(Texts(product.m_registryKeyPaths), std::vector<std::u16string>{u"HKLM\\Run"});
-              EXPECT_EQ(product.m_allRegistryKeys, 0);
-            },
-            [&](FlagPair) { product.m_registryKeyPaths = Strings({u"HKCU\\Read", u"HKU\\Read"}); },
-            [&](S& s, FlagPair) {
-              EXPECT_EQ(Texts(s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val),
-                        (std::vector<std::u16string>{u"HKCU\\Read", u"HKU\\Read"}));
-              ExpectFlags(s.RegistryItem.PredefinedKeyPaths, none);
-            }})
-      .Raw({"EventLogItem.Channels",
-            [](S& s, FlagPair flags) {
-              s.EventLogItem.Channels.QXPOLV_Val = Strings({u"Security", u"System"});
-              SetFlags(s.EventLogItem.Channels, flags);
-            },
-            [&](FlagPair) {
-              EXPECT_EQ(Texts(product.m_eventLogChannels), (std::vector<std::u16string>{u"Security", u"System"}));
-            },
-            [&](FlagPair) { product.m_eventLogChannels = Strings({u"Application"}); },
-            [&](S& s, FlagPair) {
-              EXPECT_EQ(Texts(s.EventLogItem.Channels.QXPOLV_Val), std::vector<std::u16string>{u"Application"});
-              ExpectFlags(s.EventLogItem.Channels, none);
-            }})
-      .Raw({"EventLogItem.DateTime",
-            [](S& s, FlagPair flags) {
-              s.EventLogItem.DateTime.QXPOLV_Val = 1700000000;
-              SetFlags(s.EventLogItem.DateTime, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(product.m_eventLogTime, static_cast<uint64_t>(unix_epoch_ticks + INT64_C(17000000000000000))); },
-            [&](FlagPair) { product.m_eventLogTime = static_cast<uint64_t>(unix_epoch_ticks + INT64_C(16000000000000000)); },
-            [&](S& s, FlagPair) {
-              EXPECT_EQ(s.EventLogItem.DateTime.QXPOLV_Val, 1600000000u);
-              ExpectFlags(s.EventLogItem.DateTime, none);
-            }})
-      .Raw({"Remediation.Actions",
-            [](S& s, FlagPair flags) {
-              s.Remediation.UseActions.QXPOLV_Val = true;
-              for (const uint32_t action : {3u, 4u}) s.Remediation.Actions.QXPOLV_Val.push_back(action);
-              SetFlags(s.Remediation.Actions, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(product.m_remediationMask, 0x2u | 0x8u); },
-            [&](FlagPair) { product.m_remediationMask = 0x1 | 0x4; },
-            [&](S& s, FlagPair) {
-              std::vector<uint32_t> actions;
-              for (const uint32_t action : s.Remediation.Actions.QXPOLV_Val) actions.push_back(action);
-              EXPECT_EQ(actions, (std::vector<uint32_t>{1, 2}));
-              EXPECT_TRUE(s.Remediation.UseActions.QXPOLV_Val);
-              ExpectFlags(s.Remediation.Actions, none);
-            }})
-      .Raw({"HistoricalScan.ScanningDepth",
-            [](S& s, FlagPair flags) {
-              s.HistoricalScan.ScanningDepth.QXPOLV_Val = -3600;
-              SetFlags(s.HistoricalScan.ScanningDepth, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(product.m_historyScanningDepth, -3600); },
-            [&](FlagPair) { product.m_historyScanningDepth = -86400; },
-            [&](S& s, FlagPair) {
-              EXPECT_EQ(s.HistoricalScan.ScanningDepth.QXPOLV_Val, -86400);
-              ExpectFlags(s.HistoricalScan.ScanningDepth, none);
-            }})
-      .Raw({"AutoGenerated",
-            [](S& s, FlagPair flags) {
-              s.AutoGenerated.QXPOLV_Val = true;
-              SetFlags(s.AutoGenerated, flags);
-            },
-            [&](FlagPair) { EXPECT_EQ(product.m_autoGenerated, 1); },
-            [&](FlagPair) { product.m_autoGenerated = 1; },
-            [&](S& s, FlagPair) {
-              EXPECT_TRUE(s.AutoGenerated.QXPOLV_Val);
-              ExpectFlags(s.AutoGenerated, none);
-            }})
-      .Raw({"IocData",
-            [](S& s, FlagPair flags) {
-              s.IocData.QXPOLV_Val = Bytes({0x50, 0x4B, 0x05, 0x06});
-              SetFlags(s.IocData, flags);
-            },
-            [&](FlagPair) {
-              const std::vector<uint8_t>* stored = storage_->stored(u"IocScanTask-7");
-              ASSERT_NE(stored, nullptr);
-              EXPECT_EQ(*stored, (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
-              EXPECT_EQ(Texts(product.m_storedIocNames), std::vector<std::u16string>{u"ioc-written.xml"});
-            },
-            // The data is the store's, not the product's: a read loads what the apply stored.
-            [](FlagPair) {},
-            [&](S& s, FlagPair) {
-              EXPECT_EQ(std::vector<uint8_t>(s.IocData.QXPOLV_Val.begin(), s.IocData.QXPOLV_Val.end()),
-                        (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
-              ExpectFlags(s.IocData, none);
-            }});
+      .AddRaw({"ProcessItem.Hint",
+               [](S& s, FlagPair flags) {
+                 s.ProcessItem.UseHint.QXPOLV_Val = true;
+                 s.ProcessItem.Hint.QXPOLV_Val = u"process hint";
+                 SetFlags(s.ProcessItem.Hint, flags);
+               },
+               [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_processHint.c_str()), u"process hint"); },
+               [&](FlagPair) { product.m_processHint = u"process read"; },
+               [&](const S& s, FlagPair) {
+                 EXPECT_TRUE(s.ProcessItem.UseHint.QXPOLV_Val);
+                 EXPECT_EQ(std::u16string(s.ProcessItem.Hint.QXPOLV_Val.c_str()), u"process read");
+                 ExpectFlags(s.ProcessItem.Hint, none);
+               }})
+      .AddRaw({"FileItem.Excludes",
+               [](S& s, FlagPair flags) {
+                 s.FileItem.UseExcludes.QXPOLV_Val = true;
+                 s.FileItem.Excludes.QXPOLV_Val = Strings({u"*.tmp", u"*.log"});
+                 SetFlags(s.FileItem.Excludes, flags);
+               },
+               [&](FlagPair) {
+                 EXPECT_EQ(Texts(product.m_fileExcludes), (std::vector<std::u16string>{u"*.tmp", u"*.log"}));
+               },
+               [&](FlagPair) { product.m_fileExcludes = Strings({u"*.bak"}); },
+               [&](const S& s, FlagPair) {
+                 EXPECT_TRUE(s.FileItem.UseExcludes.QXPOLV_Val);
+                 EXPECT_EQ(Texts(s.FileItem.Excludes.QXPOLV_Val), std::vector<std::u16string>{u"*.bak"});
+                 ExpectFlags(s.FileItem.Excludes, none);
+               }})
+      .AddRaw({"FileItem.Hint",
+               [](S& s, FlagPair flags) {
+                 s.FileItem.UseHint.QXPOLV_Val = true;
+                 s.FileItem.Hint.QXPOLV_Val = u"file hint";
+                 SetFlags(s.FileItem.Hint, flags);
+               },
+               [&](FlagPair) { EXPECT_EQ(std::u16string(product.m_fileHint.c_str()), u"file hint"); },
+               [&](FlagPair) { product.m_fileHint = u"file read"; },
+               [&](const S& s, FlagPair) {
+                 EXPECT_TRUE(s.FileItem.UseHint.QXPOLV_Val);
+                 EXPECT_EQ(std::u16string(s.FileItem.Hint.QXPOLV_Val.c_str()), u"file read");
+                 ExpectFlags(s.FileItem.Hint, none);
+               }})
+      .AddRaw({"FileItem scan area and CustomAreas",
+               [](S& s, FlagPair flags) {
+                 s.FileItem.ScanCriticalAreas.QXPOLV_Val = true;
+                 s.FileItem.ScanCustomAreas.QXPOLV_Val = true;
+                 s.FileItem.CustomAreas.QXPOLV_Val = Strings({u"C:\\Data"});
+                 SetFlags(s.FileItem.CustomAreas, flags);
+               },
+               [&](FlagPair) {
+                 EXPECT_EQ(product.m_fileScanArea, 1u | 8u);
+                 EXPECT_EQ(Texts(product.m_customAreas), std::vector<std::u16string>{u"C:\\Data"});
+               },
+               [&](FlagPair) {
+                 product.m_fileScanArea = 3 | 8;
+                 product.m_customAreas = Strings({u"D:\\Read", u"E:\\Read"});
+               },
+               [&](const S& s, FlagPair) {
+                 EXPECT_TRUE(s.FileItem.OnlySystemDrive.QXPOLV_Val);
+                 EXPECT_FALSE(s.FileItem.ScanCriticalAreas.QXPOLV_Val);
+                 EXPECT_FALSE(s.FileItem.ScanAllDrives.QXPOLV_Val);
+                 EXPECT_TRUE(s.FileItem.ScanCustomAreas.QXPOLV_Val);
+                 EXPECT_EQ(Texts(s.FileItem.CustomAreas.QXPOLV_Val),
+                           (std::vector<std::u16string>{u"D:\\Read", u"E:\\Read"}));
+                 ExpectFlags(s.FileItem.CustomAreas, none);
+               }})
+      .AddRaw({"RegistryItem.PredefinedKeyPaths",
+               [](S& s, FlagPair flags) {
+                 s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val = Strings({u"HKLM\\Run"});
+                 SetFlags(s.RegistryItem.PredefinedKeyPaths, flags);
+               },
+               [&](FlagPair) {
+                 EXPECT_EQ(Texts(product.m_registryKeyPaths), std::vector<std::u16string>{u"HKLM\\Run"});
+                 EXPECT_EQ(product.m_allRegistryKeys, 0);
+               },
+               [&](FlagPair) {
+                 product.m_registryKeyPaths = Strings({u"HKCU\\Read", u"HKU\\Read"});
+               },
+               [&](const S& s, FlagPair) {
+                 EXPECT_EQ(Texts(s.RegistryItem.PredefinedKeyPaths.QXPOLV_Val),
+                           (std::vector<std::u16string>{u"HKCU\\Read", u"HKU\\Read"}));
+                 ExpectFlags(s.RegistryItem.PredefinedKeyPaths, none);
+               }})
+      .AddRaw({"EventLogItem.Channels",
+               [](S& s, FlagPair flags) {
+                 s.EventLogItem.Channels.QXPOLV_Val = Strings({u"Security", u"System"});
+                 SetFlags(s.EventLogItem.Channels, flags);
+               },
+               [&](FlagPair) {
+                 EXPECT_EQ(Texts(product.m_eventLogChannels), (std::vector<std::u16string>{u"Security", u"System"}));
+               },
+               [&](FlagPair) { product.m_eventLogChannels = Strings({u"Application"}); },
+               [&](const S& s, FlagPair) {
+                 EXPECT_EQ(Texts(s.EventLogItem.Channels.QXPOLV_Val), std::vector<std::u16string>{u"Application"});
+                 ExpectFlags(s.EventLogItem.Channels, none);
+               }})
+      .AddRaw({"EventLogItem.DateTime",
+               [](S& s, FlagPair flags) {
+                 s.EventLogItem.DateTime.QXPOLV_Val = 1700000000;
+                 SetFlags(s.EventLogItem.DateTime, flags);
+               },
+               [&](FlagPair) {
+                 EXPECT_EQ(product.m_eventLogTime,
+                           static_cast<uint64_t>(unix_epoch_ticks + INT64_C(17000000000000000)));
+               },
+               [&](FlagPair) {
+                 product.m_eventLogTime = static_cast<uint64_t>(unix_epoch_ticks + INT64_C(16000000000000000));
+               },
+               [&](const S& s, FlagPair) {
+                 EXPECT_EQ(s.EventLogItem.DateTime.QXPOLV_Val, 1600000000u);
+                 ExpectFlags(s.EventLogItem.DateTime, none);
+               }})
+      .AddRaw({"Remediation.Actions",
+               [](S& s, FlagPair flags) {
+                 s.Remediation.UseActions.QXPOLV_Val = true;
+                 for (const uint32_t action : {3u, 4u}) s.Remediation.Actions.QXPOLV_Val.push_back(action);
+                 SetFlags(s.Remediation.Actions, flags);
+               },
+               [&](FlagPair) { EXPECT_EQ(product.m_remediationMask, 0x2u | 0x8u); },
+               [&](FlagPair) { product.m_remediationMask = 0x1 | 0x4; },
+               [&](const S& s, FlagPair) {
+                 std::vector<uint32_t> actions;
+                 for (const uint32_t action : s.Remediation.Actions.QXPOLV_Val) actions.push_back(action);
+                 EXPECT_EQ(actions, (std::vector<uint32_t>{1, 2}));
+                 EXPECT_TRUE(s.Remediation.UseActions.QXPOLV_Val);
+                 ExpectFlags(s.Remediation.Actions, none);
+               }})
+      .AddRaw({"HistoricalScan.ScanningDepth",
+               [](S& s, FlagPair flags) {
+                 s.HistoricalScan.ScanningDepth.QXPOLV_Val = -3600;
+                 SetFlags(s.HistoricalScan.ScanningDepth, flags);
+               },
+               [&](FlagPair) { EXPECT_EQ(product.m_historyScanningDepth, -3600); },
+               [&](FlagPair) { product.m_historyScanningDepth = -86400; },
+               [&](const S& s, FlagPair) {
+                 EXPECT_EQ(s.HistoricalScan.ScanningDepth.QXPOLV_Val, -86400);
+                 ExpectFlags(s.HistoricalScan.ScanningDepth, none);
+               }})
+      .AddRaw({"AutoGenerated",
+               [](S& s, FlagPair flags) {
+                 s.AutoGenerated.QXPOLV_Val = true;
+                 SetFlags(s.AutoGenerated, flags);
+               },
+               [&](FlagPair) { EXPECT_EQ(product.m_autoGenerated, 1); }, [&](FlagPair) { product.m_autoGenerated = 1; },
+               [&](const S& s, FlagPair) {
+                 EXPECT_TRUE(s.AutoGenerated.QXPOLV_Val);
+                 ExpectFlags(s.AutoGenerated, none);
+               }})
+      .AddRaw({"IocData",
+               [](S& s, FlagPair flags) {
+                 s.IocData.QXPOLV_Val = Bytes({0x50, 0x4B, 0x05, 0x06});
+                 SetFlags(s.IocData, flags);
+               },
+               [&](FlagPair) {
+                 const std::vector<uint8_t>* stored = storage_->stored(u"IocScanTask-7");
+                 ASSERT_NE(stored, nullptr);
+                 EXPECT_EQ(*stored, (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
+                 EXPECT_EQ(Texts(product.m_storedIocNames), std::vector<std::u16string>{u"ioc-written.xml"});
+               },
+               // The data is the store's, not the product's: a read loads what the apply stored.
+               [](FlagPair) {},
+               [&](const S& s, FlagPair) {
+                 EXPECT_EQ(std::vector<uint8_t>(s.IocData.QXPOLV_Val.begin(), s.IocData.QXPOLV_Val.end()),
+                           (std::vector<uint8_t>{0x50, 0x4B, 0x05, 0x06}));
+                 ExpectFlags(s.IocData, none);
+               }});
   table.Check(
       [&](const S& s) {
         Apply(s);

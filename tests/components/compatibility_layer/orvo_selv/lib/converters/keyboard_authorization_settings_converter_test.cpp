@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -77,16 +77,25 @@ TEST_F(KeyboardAuthorizationConverter, EachFieldTravelsWithItsOwnValueAndFlags) 
   };
   const auto productByte = [](uint8_t value) { return [value](uint8_t& field) { field = value; }; };
   const auto expectProductByte = [](uint8_t value) { return [value](const uint8_t& field) { EXPECT_EQ(field, value); }; };
-  OwnValueTable<ka::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, Record(), Record().m_enabled, 1u)
-      .Custom("enableVirtualKeyboard", [](auto& s) -> auto& { return s.enableVirtualKeyboard; }, product,
-              product.m_enableVirtualKeyboard, byte(0), expectProductByte(0), productByte(0), expectByte(0))
-      .Field("usbDeviceAuthorizationMaxAttempts", [](auto& s) -> auto& { return s.usbDeviceAuthorizationMaxAttempts; },
-             7u, product, product.m_usbMaxAttempts, 7u)
-      .Field("usbDeviceAuthorizationTimeout", [](auto& s) -> auto& { return s.usbDeviceAuthorizationTimeout; }, 120u,
-             product, product.m_usbTimeout, 120u)
-      .Custom("enableBarcodeAuthorization", [](auto& s) -> auto& { return s.enableBarcodeAuthorization; }, product,
-              product.m_enableBarcodeAuthorization, byte(2), expectProductByte(2), productByte(3), expectByte(3));
+  DistinctFieldTable<ka::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(Record(), Record().m_enabled); },
+          true, 1u)
+      .AddWith(
+          "enableVirtualKeyboard", [](auto& s) -> auto& { return s.enableVirtualKeyboard; },
+          [&] { return FieldOf(product, product.m_enableVirtualKeyboard); }, byte(0), expectProductByte(0),
+          productByte(0), expectByte(0))
+      .Add(
+          "usbDeviceAuthorizationMaxAttempts", [](auto& s) -> auto& { return s.usbDeviceAuthorizationMaxAttempts; },
+          [&] { return FieldOf(product, product.m_usbMaxAttempts); }, 7u, 7u)
+      .Add(
+          "usbDeviceAuthorizationTimeout", [](auto& s) -> auto& { return s.usbDeviceAuthorizationTimeout; },
+          [&] { return FieldOf(product, product.m_usbTimeout); }, 120u, 120u)
+      .AddWith(
+          "enableBarcodeAuthorization", [](auto& s) -> auto& { return s.enableBarcodeAuthorization; },
+          [&] { return FieldOf(product, product.m_enableBarcodeAuthorization); }, byte(2), expectProductByte(2),
+          productByte(3), expectByte(3));
   table.Check([&](const ka::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 
 namespace {
 
@@ -174,50 +174,77 @@ TEST_F(LogInspectorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
     return [expected](const auto& field) { EXPECT_EQ(Wides(field), expected); };
   };
   const auto productTexts = [](Texts16 list) {
-    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
+    return [list](cVector<cStringObj>& field) { distinct_field_table::Assign(field, list); };
   };
   const auto expectProductTexts = [](Texts16 expected) {
-    return [expected](const cVector<cStringObj>& field) { EXPECT_EQ(TextsOf(field), expected); };
+    return [expected](const cVector<cStringObj>& field) { EXPECT_EQ(distinct_field_table::Plain(field), expected); };
   };
-  OwnValueTable<LogInspector::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
-      .Field("bruteForce.enable", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.enable; }, false, brute,
-             brute.m_enable, uint8_t{0})
-      .Field("bruteForce.countFailure", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.countFailure; }, 7u,
-             brute, brute.m_countFailure, 7u)
-      .Field("bruteForce.periodSecond", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.periodSecond; },
-             61u, brute, brute.m_periodSecond, 61u)
-      .Field("windowsEventLogAbuse", [](auto& s) -> auto& { return s.predefinedRules.windowsEventLogAbuse.enable; },
-             false, predefined.m_windowsEventLogAbuse, predefined.m_windowsEventLogAbuse.m_enable, uint8_t{0})
-      .Field("newServiceInstalled", [](auto& s) -> auto& { return s.predefinedRules.newServiceInstalled.enable; },
-             false, predefined.m_newServiceInstalled, predefined.m_newServiceInstalled.m_enable, uint8_t{0})
-      .Field("explicitCredentialsDetected",
-             [](auto& s) -> auto& { return s.predefinedRules.explicitCredentialsDetected.enable; }, false,
-             predefined.m_explicitCredentialsDetected, predefined.m_explicitCredentialsDetected.m_enable, uint8_t{0})
-      .Field("possibleKerberosForged", [](auto& s) -> auto& { return s.predefinedRules.possibleKerberosForged.enable; },
-             false, predefined.m_possibleKerberosForged, predefined.m_possibleKerberosForged.m_enable, uint8_t{0})
-      .Field("changesPrivilegedAdmGroup",
-             [](auto& s) -> auto& { return s.predefinedRules.changesPrivilegedAdmGroup.enable; }, false,
-             predefined.m_changesPrivilegedAdmGroup, predefined.m_changesPrivilegedAdmGroup.m_enable, uint8_t{0})
-      .Field("networkLogonSession.enable", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.enable; },
-             false, logon, logon.m_enable, uint8_t{0})
-      .Field("startTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.startTime; }, 72000u,
-             logon, logon.m_startTime, 72000u)
-      .Field("endTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.endTime; }, 3600u, logon,
-             logon.m_endTime, 3600u)
-      .Custom("trustedUsers", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedUsers; },
-              logon, logon.m_trustedUsers, texts({u"DOMAIN\\admin", u"Пользователь"}),
-              expectProductTexts({u"DOMAIN\\admin", u"Пользователь"}), productTexts({u"DOMAIN\\reader"}),
-              expectTexts({u"DOMAIN\\reader"}))
-      .Custom("loginsOfTrustedUsers",
-              [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.loginsOfTrustedUsers; }, logon,
-              logon.m_loginsOfTrustedUsers, texts({u"svc"}), expectProductTexts({u"svc"}), productTexts({u"backup", u"sql"}),
-              expectTexts({u"backup", u"sql"}))
-      .Custom("trustedIps", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedIps; }, logon,
-              logon.m_trustedIps, texts({u"10.0.0.1", u""}), expectProductTexts({u"10.0.0.1", u""}),
-              productTexts({u"192.168.0.9"}), expectTexts({u"192.168.0.9"}))
-      .Custom(
-          "customRules", [](auto& s) -> auto& { return s.customRules.rules; }, custom, custom.m_rules,
+  DistinctFieldTable<LogInspector::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          false, 0u)
+      .Add(
+          "bruteForce.enable", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.enable; },
+          [&] { return FieldOf(brute, brute.m_enable); }, false, uint8_t{0})
+      .Add(
+          "bruteForce.countFailure", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.countFailure; },
+          [&] { return FieldOf(brute, brute.m_countFailure); }, 7u, 7u)
+      .Add(
+          "bruteForce.periodSecond", [](auto& s) -> auto& { return s.predefinedRules.bruteForce.periodSecond; },
+          [&] { return FieldOf(brute, brute.m_periodSecond); }, 61u, 61u)
+      .Add(
+          "windowsEventLogAbuse", [](auto& s) -> auto& { return s.predefinedRules.windowsEventLogAbuse.enable; },
+          [&] { return FieldOf(predefined.m_windowsEventLogAbuse, predefined.m_windowsEventLogAbuse.m_enable); }, false,
+          uint8_t{0})
+      .Add(
+          "newServiceInstalled", [](auto& s) -> auto& { return s.predefinedRules.newServiceInstalled.enable; },
+          [&] { return FieldOf(predefined.m_newServiceInstalled, predefined.m_newServiceInstalled.m_enable); }, false,
+          uint8_t{0})
+      .Add(
+          "explicitCredentialsDetected",
+          [](auto& s) -> auto& { return s.predefinedRules.explicitCredentialsDetected.enable; },
+          [&] {
+            return FieldOf(predefined.m_explicitCredentialsDetected, predefined.m_explicitCredentialsDetected.m_enable);
+          },
+          false, uint8_t{0})
+      .Add(
+          "possibleKerberosForged", [](auto& s) -> auto& { return s.predefinedRules.possibleKerberosForged.enable; },
+          [&] { return FieldOf(predefined.m_possibleKerberosForged, predefined.m_possibleKerberosForged.m_enable); },
+          false, uint8_t{0})
+      .Add(
+          "changesPrivilegedAdmGroup",
+          [](auto& s) -> auto& { return s.predefinedRules.changesPrivilegedAdmGroup.enable; },
+          [&] {
+            return FieldOf(predefined.m_changesPrivilegedAdmGroup, predefined.m_changesPrivilegedAdmGroup.m_enable);
+          },
+          false, uint8_t{0})
+      .Add(
+          "networkLogonSession.enable", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.enable; },
+          [&] { return FieldOf(logon, logon.m_enable); }, false, uint8_t{0})
+      .Add(
+          "startTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.startTime; },
+          [&] { return FieldOf(logon, logon.m_startTime); }, 72000u, 72000u)
+      .Add(
+          "endTime", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.endTime; },
+          [&] { return FieldOf(logon, logon.m_endTime); }, 3600u, 3600u)
+      .AddWith(
+          "trustedUsers", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedUsers; },
+          [&] { return FieldOf(logon, logon.m_trustedUsers); }, texts({u"DOMAIN\\admin", u"Пользователь"}),
+          expectProductTexts({u"DOMAIN\\admin", u"Пользователь"}), productTexts({u"DOMAIN\\reader"}),
+          expectTexts({u"DOMAIN\\reader"}))
+      .AddWith(
+          "loginsOfTrustedUsers",
+          [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.loginsOfTrustedUsers; },
+          [&] { return FieldOf(logon, logon.m_loginsOfTrustedUsers); }, texts({u"svc"}), expectProductTexts({u"svc"}),
+          productTexts({u"backup", u"sql"}), expectTexts({u"backup", u"sql"}))
+      .AddWith(
+          "trustedIps", [](auto& s) -> auto& { return s.predefinedRules.networkLogonSession.trustedIps; },
+          [&] { return FieldOf(logon, logon.m_trustedIps); }, texts({u"10.0.0.1", u""}),
+          expectProductTexts({u"10.0.0.1", u""}), productTexts({u"192.168.0.9"}), expectTexts({u"192.168.0.9"}))
+      .AddWith(
+          "customRules", [](auto& s) -> auto& { return s.customRules.rules; },
+          [&] { return FieldOf(custom, custom.m_rules); },
           [](auto& rules) {
             rules.clear();
             rules.push_back(Rule(true, u"written", u"Security", u"src", {4625, 1}));

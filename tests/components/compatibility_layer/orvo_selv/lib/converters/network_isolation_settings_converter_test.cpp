@@ -8,7 +8,7 @@
 #include "catalogue_host.h"
 #include "check_failure.h"
 #include "converter_table.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -261,9 +261,10 @@ void ExpectRule(const ni::NetworkExclusionRule& rule, uint32_t k) {
 
 // The rules as a row of a table: rules 0 to 2 written, 3 to 5 read.
 template <typename Settings, typename Product>
-void AddRulesRow(OwnValueTable<Settings>& table, Product& product) {
-  table.Custom(
-      "exclusionRules", [](auto& s) -> auto& { return s.exclusionRules; }, product, product.m_exclusionRules,
+void AddRulesRow(DistinctFieldTable<Settings>& table, Product& product) {
+  table.AddWith(
+      "exclusionRules", [](auto& s) -> auto& { return s.exclusionRules; },
+      [&] { return FieldOf(product, product.m_exclusionRules); },
       [](auto& rules) {
         rules.clear();
         for (uint32_t k = 0; k < 3; ++k) rules.push_back(DistinctRule(k));
@@ -284,20 +285,25 @@ void AddRulesRow(OwnValueTable<Settings>& table, Product& product) {
 
 TEST_F(NetworkIsolationConverters, EachFieldOfTheSettingsTravelsWithItsOwnValueAndFlags) {
   auto& product = AddProfile<cNetworkIsolationSettings>("NetworkIsolation");
-  OwnValueTable<ni::Settings> table;
-  table.Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 3600u, product,
-              product.m_isolationDuration, 3600u);
+  DistinctFieldTable<ni::Settings> table;
+  table.Add(
+      "isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; },
+      [&] { return FieldOf(product, product.m_isolationDuration); }, 3600u, 3600u);
   AddRulesRow(table, product);
   table.Check([&](const ni::Settings& s) { ApplySettings(s); }, [&] { return GetSettings(); });
 }
 
 TEST_F(NetworkIsolationConverters, EachFieldOfTheStartTaskTravelsWithItsOwnValueAndFlags) {
   auto& product = AddProfile<cNetworkIsolationStartTaskSettings>("NetworkIsolationStart");
-  OwnValueTable<ni::StartTaskSettings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x1122334455667788}, product,
-              product.m_responseId, uint64_t{0x1122334455667788})
-      .Field("isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; }, 90u, product,
-             product.m_isolationDuration, 90u);
+  DistinctFieldTable<ni::StartTaskSettings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{0x1122334455667788},
+          uint64_t{0x1122334455667788})
+      .Add(
+          "isolationDuration", [](auto& s) -> auto& { return s.isolationDuration; },
+          [&] { return FieldOf(product, product.m_isolationDuration); }, 90u, 90u);
   AddRulesRow(table, product);
   table.Check([&](const ni::StartTaskSettings& s) { ApplyStart(s); }, [&] { return GetStart(); });
 }

@@ -7,7 +7,7 @@
 
 #include "catalogue_host.h"
 #include "check_failure.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "product_test_structures.h"
 #include "profile_store.h"
 
@@ -188,96 +188,109 @@ TEST_F(NetworkThreatProtection, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTmProfileSettings& record = Record("ids");
   cIdsSettings& ids = Ids();
   cMacSpoofingProtectionSettings& mac = Mac();
-  OwnValueTable<ntp::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
-      .Field("enableBan", [](auto& s) -> auto& { return s.enableBan; }, true, ids, ids.m_enableBan, 1u)
-      .Field("banTimeout", [](auto& s) -> auto& { return s.banTimeout; }, 600u, ids, ids.m_banTimeout, 600u)
-      .Field("macSpoofingProtectionMode", [](auto& s) -> auto& { return s.macSpoofingProtectionMode; }, 2u, mac,
-             mac.m_mode, 2u)
+  DistinctFieldTable<ntp::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          true, 1u)
+      .Add(
+          "enableBan", [](auto& s) -> auto& { return s.enableBan; }, [&] { return FieldOf(ids, ids.m_enableBan); },
+          true, 1u)
+      .Add(
+          "banTimeout", [](auto& s) -> auto& { return s.banTimeout; }, [&] { return FieldOf(ids, ids.m_banTimeout); },
+          600u, 600u)
+      .Add(
+          "macSpoofingProtectionMode", [](auto& s) -> auto& { return s.macSpoofingProtectionMode; },
+          [&] { return FieldOf(mac, mac.m_mode); }, 2u, 2u)
       // The filters are not the recommended ones: the profile's level is the user's own, with
       // the flags of the filters.
-      .Raw({"attackFilters",
-            [](ntp::Settings& s, FlagPair flags) { s.attackFilters = {{{9, 1}}, flags.mandatory, flags.locked}; },
-            [&](FlagPair flags) {
-              ASSERT_EQ(ids.m_attackFilters.count(), 1u);
-              EXPECT_EQ(ids.m_attackFilters[0].m_attackId, 9u);
-              EXPECT_EQ(ids.m_attackFilters[0].m_action, 1u);
-              ExpectMemberFlags(ids, ids.m_attackFilters, flags);
-              EXPECT_EQ(record.m_level, 1u);
-              ExpectMemberFlags(record, record.m_level, flags);
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(ids.m_attackFilters.resize(1), 0);
-              ids.m_attackFilters[0].m_attackId = 5;
-              ids.m_attackFilters[0].m_action = 0;
-              SetMemberBits(ids, ids.m_attackFilters, flags);
-            },
-            [](ntp::Settings& s, FlagPair flags) {
-              ASSERT_EQ(s.attackFilters.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(s.attackFilters.QXPOLV_Val[0].attackId, 5u);
-              EXPECT_EQ(s.attackFilters.QXPOLV_Val[0].action, 0u);
-              ExpectFlags(s.attackFilters, flags);
-            }})
+      .AddRaw({"attackFilters",
+               [](ntp::Settings& s, FlagPair flags) {
+                 s.attackFilters = {{{9, 1}}, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(ids.m_attackFilters.count(), 1u);
+                 EXPECT_EQ(ids.m_attackFilters[0].m_attackId, 9u);
+                 EXPECT_EQ(ids.m_attackFilters[0].m_action, 1u);
+                 ExpectMemberFlags(ids, ids.m_attackFilters, flags);
+                 EXPECT_EQ(record.m_level, 1u);
+                 ExpectMemberFlags(record, record.m_level, flags);
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(ids.m_attackFilters.resize(1), 0);
+                 ids.m_attackFilters[0].m_attackId = 5;
+                 ids.m_attackFilters[0].m_action = 0;
+                 SetMemberBits(ids, ids.m_attackFilters, flags);
+               },
+               [](const ntp::Settings& s, FlagPair flags) {
+                 ASSERT_EQ(s.attackFilters.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(s.attackFilters.QXPOLV_Val[0].attackId, 5u);
+                 EXPECT_EQ(s.attackFilters.QXPOLV_Val[0].action, 0u);
+                 ExpectFlags(s.attackFilters, flags);
+               }})
       // The stand-alone addresses are a read-only view of the excludes with ports.
-      .Raw({"excludesWithPorts and excludeIPs",
-            [](ntp::Settings& s, FlagPair flags) {
-              ntp::ExcludesWithPorts exclude;
-              exclude.enableIpProto = true;
-              exclude.ipProto = 17;
-              exclude.remoteAddress = Masked({10, 1, 2, 3}, 24);
-              exclude.localPorts.push_back({100, 200});
-              exclude.enableExclude = false;
-              s.excludesWithPorts = {{exclude}, flags.mandatory, flags.locked};
-              s.excludeIPs = {{Masked({1, 2, 3, 4}, 32)}, !flags.mandatory, !flags.locked};
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(ids.m_excludes.count(), 1u);
-              const cIdsExclude& exclude = ids.m_excludes[0];
-              EXPECT_EQ(exclude.m_enableIpProto, 1u);
-              EXPECT_EQ(exclude.m_ipProto, 17u);
-              EXPECT_EQ(exclude.m_address.m_version, 4u);
-              EXPECT_EQ(exclude.m_address.m_ipv4, 0x0A010203u);
-              EXPECT_EQ(exclude.m_address.m_mask, 24u);
-              ASSERT_EQ(exclude.m_localPorts.count(), 1u);
-              EXPECT_EQ(exclude.m_localPorts[0].m_begin, 100u);
-              EXPECT_EQ(exclude.m_localPorts[0].m_end, 200u);
-              EXPECT_EQ(exclude.m_enableExclude, 0u);
-              ExpectMemberFlags(ids, ids.m_excludes, flags);
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(ids.m_excludes.resize(1), 0);
-              cIdsExclude& exclude = ids.m_excludes[0];
-              exclude.m_enableIpProto = 1;
-              exclude.m_ipProto = 6;
-              exclude.m_address.m_version = 4;
-              exclude.m_address.m_ipv4 = 0xC0A80000;
-              exclude.m_address.m_mask = 16;
-              ASSERT_EQ(exclude.m_localPorts.resize(1), 0);
-              exclude.m_localPorts[0].m_begin = 8080;
-              exclude.m_localPorts[0].m_end = 8090;
-              exclude.m_enableExclude = 0;
-              SetMemberBits(ids, ids.m_excludes, flags);
-            },
-            [](ntp::Settings& s, FlagPair flags) {
-              ASSERT_EQ(s.excludesWithPorts.QXPOLV_Val.size(), 1u);
-              const ntp::ExcludesWithPorts& exclude = s.excludesWithPorts.QXPOLV_Val[0];
-              EXPECT_TRUE(exclude.enableIpProto);
-              EXPECT_EQ(exclude.ipProto, 6u);
-              EXPECT_EQ(exclude.remoteAddress.octets, Masked({192, 168, 0, 0}, 16).octets);
-              EXPECT_EQ(exclude.remoteAddress.mask, 16u);
-              ASSERT_EQ(exclude.localPorts.size(), 1u);
-              EXPECT_EQ(exclude.localPorts[0].start, 8080u);
-              EXPECT_EQ(exclude.localPorts[0].end, 8090u);
-              EXPECT_FALSE(exclude.enableExclude);
-              ExpectFlags(s.excludesWithPorts, flags);
-              ASSERT_EQ(s.excludeIPs.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(s.excludeIPs.QXPOLV_Val[0].octets, Masked({192, 168, 0, 0}, 16).octets);
-              EXPECT_EQ(s.excludeIPs.QXPOLV_Val[0].mask, 16u);
-              ExpectFlags(s.excludeIPs, flags);
-            }})
-      .Field("notifyOnly", [](auto& s) -> auto& { return s.notifyOnly; }, true, ids, ids.m_notifyOnly, 1u)
-      .Field("enableExcludesWithPorts", [](auto& s) -> auto& { return s.enableExcludesWithPorts; }, false, ids,
-             ids.m_enableExcludesWithPorts, 0u);
+      .AddRaw({"excludesWithPorts and excludeIPs",
+               [](ntp::Settings& s, FlagPair flags) {
+                 ntp::ExcludesWithPorts exclude;
+                 exclude.enableIpProto = true;
+                 exclude.ipProto = 17;
+                 exclude.remoteAddress = Masked({10, 1, 2, 3}, 24);
+                 exclude.localPorts.push_back({100, 200});
+                 exclude.enableExclude = false;
+                 s.excludesWithPorts = {{exclude}, flags.mandatory, flags.locked};
+                 s.excludeIPs = {{Masked({1, 2, 3, 4}, 32)}, !flags.mandatory, !flags.locked};
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(ids.m_excludes.count(), 1u);
+                 const cIdsExclude& exclude = ids.m_excludes[0];
+                 EXPECT_EQ(exclude.m_enableIpProto, 1u);
+                 EXPECT_EQ(exclude.m_ipProto, 17u);
+                 EXPECT_EQ(exclude.m_address.m_version, 4u);
+                 EXPECT_EQ(exclude.m_address.m_ipv4, 0x0A010203u);
+                 EXPECT_EQ(exclude.m_address.m_mask, 24u);
+                 ASSERT_EQ(exclude.m_localPorts.count(), 1u);
+                 EXPECT_EQ(exclude.m_localPorts[0].m_begin, 100u);
+                 EXPECT_EQ(exclude.m_localPorts[0].m_end, 200u);
+                 EXPECT_EQ(exclude.m_enableExclude, 0u);
+                 ExpectMemberFlags(ids, ids.m_excludes, flags);
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(ids.m_excludes.resize(1), 0);
+                 cIdsExclude& exclude = ids.m_excludes[0];
+                 exclude.m_enableIpProto = 1;
+                 exclude.m_ipProto = 6;
+                 exclude.m_address.m_version = 4;
+                 exclude.m_address.m_ipv4 = 0xC0A80000;
+                 exclude.m_address.m_mask = 16;
+                 ASSERT_EQ(exclude.m_localPorts.resize(1), 0);
+                 exclude.m_localPorts[0].m_begin = 8080;
+                 exclude.m_localPorts[0].m_end = 8090;
+                 exclude.m_enableExclude = 0;
+                 SetMemberBits(ids, ids.m_excludes, flags);
+               },
+               [](const ntp::Settings& s, FlagPair flags) {
+                 ASSERT_EQ(s.excludesWithPorts.QXPOLV_Val.size(), 1u);
+                 const ntp::ExcludesWithPorts& exclude = s.excludesWithPorts.QXPOLV_Val[0];
+                 EXPECT_TRUE(exclude.enableIpProto);
+                 EXPECT_EQ(exclude.ipProto, 6u);
+                 EXPECT_EQ(exclude.remoteAddress.octets, Masked({192, 168, 0, 0}, 16).octets);
+                 EXPECT_EQ(exclude.remoteAddress.mask, 16u);
+                 ASSERT_EQ(exclude.localPorts.size(), 1u);
+                 EXPECT_EQ(exclude.localPorts[0].start, 8080u);
+                 EXPECT_EQ(exclude.localPorts[0].end, 8090u);
+                 EXPECT_FALSE(exclude.enableExclude);
+                 ExpectFlags(s.excludesWithPorts, flags);
+                 ASSERT_EQ(s.excludeIPs.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(s.excludeIPs.QXPOLV_Val[0].octets, Masked({192, 168, 0, 0}, 16).octets);
+                 EXPECT_EQ(s.excludeIPs.QXPOLV_Val[0].mask, 16u);
+                 ExpectFlags(s.excludeIPs, flags);
+               }})
+      .Add(
+          "notifyOnly", [](auto& s) -> auto& { return s.notifyOnly; }, [&] { return FieldOf(ids, ids.m_notifyOnly); },
+          true, 1u)
+      .Add(
+          "enableExcludesWithPorts", [](auto& s) -> auto& { return s.enableExcludesWithPorts; },
+          [&] { return FieldOf(ids, ids.m_enableExcludesWithPorts); }, false, 0u);
   table.Check([&](const ntp::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 

@@ -13,7 +13,7 @@
 
 #include "allocation_sweep.h"
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "qorhost/oval_service.h"
 #include "settings_round_trip.h"
 
@@ -161,10 +161,10 @@ TEST_F(OvalScanConverter, EveryFieldTravelsWithItsOwnValueAndFlags) {
   service_->keep(owner, "read-content", {5, 6});
   service_->keep(owner, "read-variables", {7});
 
-  OwnValueTable<oval::OvalScanTaskSettings> table;
+  DistinctFieldTable<oval::OvalScanTaskSettings> table;
   table
-      .Custom(
-          "packages", [](auto& s) -> auto& { return s.packages; }, product, product.m_packages,
+      .AddWith(
+          "packages", [](auto& s) -> auto& { return s.packages; }, [&] { return FieldOf(product, product.m_packages); },
           [](auto& packages) {
             packages.clear();
             oval::Package stored = Package(u"", Bytes({1, 2}), false, {});
@@ -214,9 +214,12 @@ TEST_F(OvalScanConverter, EveryFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(Std(packages[1].defLink), u"https://oval.example/read-linked-def");
           })
       // 2 and 1 are the values a swap of the two non-default rows of the mode table would exchange.
-      .Field("scan_mode", [](auto& s) -> auto& { return s.scan_mode; }, 2u, product, product.m_scanMode, 2u)
-      .Custom(
-          "definitions", [](auto& s) -> auto& { return s.definitions; }, product, product.m_definitions,
+      .Add(
+          "scan_mode", [](auto& s) -> auto& { return s.scan_mode; },
+          [&] { return FieldOf(product, product.m_scanMode); }, 2u, 2u)
+      .AddWith(
+          "definitions", [](auto& s) -> auto& { return s.definitions; },
+          [&] { return FieldOf(product, product.m_definitions); },
           [](auto& definitions) {
             definitions.clear();
             for (uint32_t i = 0; i < 2; ++i) {
@@ -255,64 +258,65 @@ TEST_F(OvalScanConverter, EveryFieldTravelsWithItsOwnValueAndFlags) {
               EXPECT_EQ(definitions[i].definitionClass, 1 + 4 * i);
             }
           })
-      .Field("useDirectives", [](auto& s) -> auto& { return s.useDirectives; }, true, product,
-             product.m_useDirectives, uint8_t{1})
-      .Raw({"directives",
-            [&](oval::OvalScanTaskSettings& settings, FlagPair flags) {
-              auto& directives = settings.directives.QXPOLV_Val;
-              for (size_t k = 0; k < directive_count; ++k) {
-                oval::Directive& d = directives.emplace_back();
-                d.includeTrueDefinition = switchOn(k, 0);
-                d.includeFalseDefinition = switchOn(k, 1);
-                d.includeUnknownDefinition = switchOn(k, 2);
-                d.includeErrorDefinition = switchOn(k, 3);
-                d.includeNotEvaluatedDefinition = switchOn(k, 4);
-                d.includeNotApplicableDefinition = switchOn(k, 5);
-                d.useDirective = switchOn(k, 6);
-                d.definitionClass = directive_classes[k];
-              }
-              SetFlags(settings.directives, flags);
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(product.m_directives.size(), directive_count);
-              for (size_t k = 0; k < directive_count; ++k) {
-                SCOPED_TRACE(k);
-                EXPECT_EQ(productSwitches(product.m_directives[k]), expectedSwitches(k));
-                EXPECT_EQ(product.m_directives[k].m_class, directive_classes[k]);
-              }
-              ExpectMemberFlags(product, product.m_directives, flags);
-              // The marker of a written directive list carries the list's flags.
-              EXPECT_EQ(product.m_word112, 1u);
-              ExpectMemberFlags(product, product.m_word112, flags);
-            },
-            [&](FlagPair flags) {
-              product.m_directives.clear();
-              // The written directives in reverse: the read must follow the product's order.
-              for (size_t k = directive_count; k-- > 0;) {
-                cOvalScanDirective& d = product.m_directives.emplace_back();
-                const std::vector<bool> on = expectedSwitches(k);
-                d.m_includeTrue = on[0];
-                d.m_includeFalse = on[1];
-                d.m_includeUnknown = on[2];
-                d.m_includeError = on[3];
-                d.m_includeNotEvaluated = on[4];
-                d.m_includeNotApplicable = on[5];
-                d.m_useDirective = on[6];
-                d.m_class = directive_classes[k];
-              }
-              SetMemberBits(product, product.m_directives, flags);
-            },
-            [&](oval::OvalScanTaskSettings& settings, FlagPair flags) {
-              const auto& directives = settings.directives.QXPOLV_Val;
-              ASSERT_EQ(directives.size(), directive_count);
-              for (size_t k = 0; k < directive_count; ++k) {
-                SCOPED_TRACE(k);
-                const size_t written = directive_count - 1 - k;
-                EXPECT_EQ(compatibilitySwitches(directives[k]), expectedSwitches(written));
-                EXPECT_EQ(directives[k].definitionClass, directive_classes[written]);
-              }
-              ExpectFlags(settings.directives, flags);
-            }});
+      .Add(
+          "useDirectives", [](auto& s) -> auto& { return s.useDirectives; },
+          [&] { return FieldOf(product, product.m_useDirectives); }, true, uint8_t{1})
+      .AddRaw({"directives",
+               [&](oval::OvalScanTaskSettings& settings, FlagPair flags) {
+                 auto& directives = settings.directives.QXPOLV_Val;
+                 for (size_t k = 0; k < directive_count; ++k) {
+                   oval::Directive& d = directives.emplace_back();
+                   d.includeTrueDefinition = switchOn(k, 0);
+                   d.includeFalseDefinition = switchOn(k, 1);
+                   d.includeUnknownDefinition = switchOn(k, 2);
+                   d.includeErrorDefinition = switchOn(k, 3);
+                   d.includeNotEvaluatedDefinition = switchOn(k, 4);
+                   d.includeNotApplicableDefinition = switchOn(k, 5);
+                   d.useDirective = switchOn(k, 6);
+                   d.definitionClass = directive_classes[k];
+                 }
+                 SetFlags(settings.directives, flags);
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(product.m_directives.size(), directive_count);
+                 for (size_t k = 0; k < directive_count; ++k) {
+                   SCOPED_TRACE(k);
+                   EXPECT_EQ(productSwitches(product.m_directives[k]), expectedSwitches(k));
+                   EXPECT_EQ(product.m_directives[k].m_class, directive_classes[k]);
+                 }
+                 ExpectMemberFlags(product, product.m_directives, flags);
+                 // The marker of a written directive list carries the list's flags.
+                 EXPECT_EQ(product.m_word112, 1u);
+                 ExpectMemberFlags(product, product.m_word112, flags);
+               },
+               [&](FlagPair flags) {
+                 product.m_directives.clear();
+                 // The written directives in reverse: the read must follow the product's order.
+                 for (size_t k = directive_count; k-- > 0;) {
+                   cOvalScanDirective& d = product.m_directives.emplace_back();
+                   const std::vector<bool> on = expectedSwitches(k);
+                   d.m_includeTrue = on[0];
+                   d.m_includeFalse = on[1];
+                   d.m_includeUnknown = on[2];
+                   d.m_includeError = on[3];
+                   d.m_includeNotEvaluated = on[4];
+                   d.m_includeNotApplicable = on[5];
+                   d.m_useDirective = on[6];
+                   d.m_class = directive_classes[k];
+                 }
+                 SetMemberBits(product, product.m_directives, flags);
+               },
+               [&](const oval::OvalScanTaskSettings& settings, FlagPair flags) {
+                 const auto& directives = settings.directives.QXPOLV_Val;
+                 ASSERT_EQ(directives.size(), directive_count);
+                 for (size_t k = 0; k < directive_count; ++k) {
+                   SCOPED_TRACE(k);
+                   const size_t written = directive_count - 1 - k;
+                   EXPECT_EQ(compatibilitySwitches(directives[k]), expectedSwitches(written));
+                   EXPECT_EQ(directives[k].definitionClass, directive_classes[written]);
+                 }
+                 ExpectFlags(settings.directives, flags);
+               }});
   table.Check([&](const oval::OvalScanTaskSettings& s) { Apply(s); }, [&] { return Read(); });
 }
 

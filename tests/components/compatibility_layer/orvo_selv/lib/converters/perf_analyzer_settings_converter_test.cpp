@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -89,13 +89,19 @@ TEST_F(PerfAnalyzerConverter, SettingsTravelThroughTheDispatchBothWaysWithTheirF
 
 TEST_F(PerfAnalyzerConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cPerfAnalyzerSettings& product = AddProduct();
-  OwnValueTable<pa::Settings> table;
-  table.Field("durationHours", [](auto& s) -> auto& { return s.durationHours; }, 36u, product, product.m_duration, 36u)
-      .Field("durationUnit", [](auto& s) -> auto& { return s.durationUnit; }, 1u, product, product.m_durationUnit, 1u)
-      .Field("limitScope", [](auto& s) -> auto& { return s.limitScope; }, true, product, product.m_limitToScope,
-             uint8_t{1})
-      .Custom(
-          "scope", [](auto& s) -> auto& { return s.scope; }, product, product.m_scope,
+  DistinctFieldTable<pa::Settings> table;
+  table
+      .Add(
+          "durationHours", [](auto& s) -> auto& { return s.durationHours; },
+          [&] { return FieldOf(product, product.m_duration); }, 36u, 36u)
+      .Add(
+          "durationUnit", [](auto& s) -> auto& { return s.durationUnit; },
+          [&] { return FieldOf(product, product.m_durationUnit); }, 1u, 1u)
+      .Add(
+          "limitScope", [](auto& s) -> auto& { return s.limitScope; },
+          [&] { return FieldOf(product, product.m_limitToScope); }, true, uint8_t{1})
+      .AddWith(
+          "scope", [](auto& s) -> auto& { return s.scope; }, [&] { return FieldOf(product, product.m_scope); },
           [](auto& scope) {
             scope.clear();
             scope.push_back(Item(false, u"C:\\written"));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
 #include "tollenhost/heap_controls.h"
@@ -316,10 +316,11 @@ void ExpectConfig(const plc::PlcCheckerConfig& config, uint32_t v) {
 
 TEST_F(PlcConverters, EachFieldOfTheCheckerTravelsWithItsOwnValueAndFlags) {
   cPlcCheckerSettings& product = Product();
-  OwnValueTable<plc::PlcCheckerSettings> table;
+  DistinctFieldTable<plc::PlcCheckerSettings> table;
   table
-      .Custom(
-          "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
+      .AddWith(
+          "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; },
+          [&] { return FieldOf(product, product.m_plcConfigList); },
           [](auto& list) {
             list.clear();
             list.push_back(DistinctConfig(0));
@@ -340,15 +341,18 @@ TEST_F(PlcConverters, EachFieldOfTheCheckerTravelsWithItsOwnValueAndFlags) {
             ExpectConfig(list[0], 2);
             ExpectConfig(list[1], 3);
           })
-      .Field("performOnce", [](auto& s) -> auto& { return s.performOnce; }, true, product, product.m_performOnce, 1u);
+      .Add(
+          "performOnce", [](auto& s) -> auto& { return s.performOnce; },
+          [&] { return FieldOf(product, product.m_performOnce); }, true, 1u);
   table.Check([&](const plc::PlcCheckerSettings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(PlcConverters, EachFieldOfTheInvestigatorTravelsWithItsOwnValueAndFlags) {
   cPlcInvestigatorSettings& product = InvestigatorProduct();
-  OwnValueTable<plc::PlcInvestigatorSettings> table;
-  table.Custom(
-      "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; }, product, product.m_plcConfigList,
+  DistinctFieldTable<plc::PlcInvestigatorSettings> table;
+  table.AddWith(
+      "plcConfigList", [](auto& s) -> auto& { return s.plcConfigList; },
+      [&] { return FieldOf(product, product.m_plcConfigList); },
       [](auto& list) {
         list.clear();
         for (const uint32_t v : {0u, 1u}) list.push_back(DistinctConfig(v));

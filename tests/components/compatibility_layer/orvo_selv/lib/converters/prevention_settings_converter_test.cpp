@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 
 namespace {
 
@@ -89,12 +89,19 @@ TEST_F(PreventionConverter, EveryFieldTravelsWithEachFlagPair) {
 TEST_F(PreventionConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cPreventionTaskSettings& product = AddSettings<cPreventionTaskSettings>(profile_name);
   cTmProfileSettings& record = Record(profile_name);
-  OwnValueTable<Prevention::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
-      .Field("workMode", [](auto& s) -> auto& { return s.workMode; }, 1u, product, product.m_workMode, 1u)
-      .Custom(
-          "rules", [](auto& s) -> auto& { return s.rules; }, product, product.m_rules,
-          [](auto& rules) { rules = {Rule(u"hashed", 4, Bytes(16, 1), Bytes(32, 0x80)), Rule(u"masked", 2, {}, {})}; },
+  DistinctFieldTable<Prevention::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          true, 1u)
+      .Add(
+          "workMode", [](auto& s) -> auto& { return s.workMode; }, [&] { return FieldOf(product, product.m_workMode); },
+          1u, 1u)
+      .AddWith(
+          "rules", [](auto& s) -> auto& { return s.rules; }, [&] { return FieldOf(product, product.m_rules); },
+          [](auto& rules) {
+            rules = {Rule(u"hashed", 4, Bytes(16, 1), Bytes(32, 0x80)), Rule(u"masked", 2, {}, {})};
+          },
           [](const auto& rules) {
             ASSERT_EQ(rules.size(), 2u);
             EXPECT_EQ(Wide(rules[0].m_ruleName), u"hashed");

@@ -10,7 +10,7 @@
 #include "converters/kill_process_settings_converter.h"
 #include "converters/quarantine_file_settings_converter.h"
 #include "converters/run_program_settings_converter.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -247,13 +247,18 @@ orvo::QuarantineFile::QuarantineFileInfo QuarantineInfo(const char16_t* path, bo
 
 TEST_F(QuarantineFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct820CC896& product = Product();
-  OwnValueTable<orvo::QuarantineFile::Settings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x1122334455667788}, product,
-              product.m_responseId, uint64_t{0x1122334455667788})
-      .Field("initiator", [](auto& s) -> auto& { return s.initiator; }, 1u, product, product.m_initiator, 1u)
+  DistinctFieldTable<orvo::QuarantineFile::Settings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{0x1122334455667788},
+          uint64_t{0x1122334455667788})
+      .Add(
+          "initiator", [](auto& s) -> auto& { return s.initiator; },
+          [&] { return FieldOf(product, product.m_initiator); }, 1u, 1u)
       // The file identities carry no flags of their own; the list's flags cover them.
-      .Custom(
-          "files", [](auto& s) -> auto& { return s.files; }, product, product.m_files,
+      .AddWith(
+          "files", [](auto& s) -> auto& { return s.files; }, [&] { return FieldOf(product, product.m_files); },
           [](auto& files) {
             files.clear();
             files.push_back(QuarantineInfo(u"C:\\kept.exe", false));
@@ -276,8 +281,9 @@ TEST_F(QuarantineFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(std::u16string(files[0].fileId.filePath.c_str()), u"D:\\read.exe");
             EXPECT_FALSE(files[0].deleteOriginalFile);
           })
-      .Field("objectAddedBy", [](auto& s) -> auto& { return s.objectAddedBy; }, 4u, product, product.m_objectAddedBy,
-             4u);
+      .Add(
+          "objectAddedBy", [](auto& s) -> auto& { return s.objectAddedBy; },
+          [&] { return FieldOf(product, product.m_objectAddedBy); }, 4u, 4u);
   table.Check([&](const orvo::QuarantineFile::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
@@ -302,12 +308,17 @@ TEST_F(QuarantineFileConverter, EmptyListsAndTheDeletionFlagPassBothWays) {
 
 TEST_F(GetFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct820CC896& product = Product();
-  OwnValueTable<orvo::GetFile::Settings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{0x8877665544332211}, product,
-              product.m_responseId, uint64_t{0x8877665544332211})
-      .Field("initiator", [](auto& s) -> auto& { return s.initiator; }, 1u, product, product.m_initiator, 1u)
-      .Custom(
-          "files", [](auto& s) -> auto& { return s.files; }, product, product.m_files,
+  DistinctFieldTable<orvo::GetFile::Settings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{0x8877665544332211},
+          uint64_t{0x8877665544332211})
+      .Add(
+          "initiator", [](auto& s) -> auto& { return s.initiator; },
+          [&] { return FieldOf(product, product.m_initiator); }, 1u, 1u)
+      .AddWith(
+          "files", [](auto& s) -> auto& { return s.files; }, [&] { return FieldOf(product, product.m_files); },
           [](auto& files) {
             files.clear();
             files.emplace_back().fileId.filePath = u"C:\\first.log";
@@ -329,8 +340,9 @@ TEST_F(GetFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(std::u16string(files[0].fileId.filePath.c_str()), u"D:\\read.log");
             EXPECT_EQ(std::u16string(files[1].fileId.filePath.c_str()), u"D:\\other.log");
           })
-      .Field("objectAddedBy", [](auto& s) -> auto& { return s.objectAddedBy; }, 3u, product, product.m_objectAddedBy,
-             3u);
+      .Add(
+          "objectAddedBy", [](auto& s) -> auto& { return s.objectAddedBy; },
+          [&] { return FieldOf(product, product.m_objectAddedBy); }, 3u, 3u);
   table.Check([&](const orvo::GetFile::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
@@ -438,30 +450,34 @@ TEST_F(DeleteFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct9684DF76& product = Product();
   // The bits the file had before a write, which the write leaves.
   FlagPair fileBits{false, false};
-  OwnValueTable<orvo::DeleteFile::Settings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{79}, product, product.m_responseId,
-              uint64_t{79})
-      .Raw({"fileId",
-            [](orvo::DeleteFile::Settings& s, FlagPair flags) {
-              s.fileId.filePath = {u"C:\\delete.me", flags.mandatory, flags.locked};
-            },
-            [&](FlagPair) {
-              EXPECT_STREQ(product.m_file.m_path.c_str(), "C:\\delete.me");
-              ExpectMemberFlags(product, product.m_file, fileBits);
-            },
-            [&](FlagPair flags) {
-              product.m_file.m_path = "D:\\deleted";
-              SetMemberBits(product, product.m_file, flags);
-              fileBits = flags;
-            },
-            [](orvo::DeleteFile::Settings& s, FlagPair) {
-              EXPECT_EQ(std::u16string(s.fileId.filePath.QXPOLV_Val.c_str()), u"D:\\deleted");
-              ExpectFlags(s.fileId.filePath, {false, false});
-            }})
-      .Field("forceDelete", [](auto& s) -> auto& { return s.forceDelete; }, true, product, product.m_forceDelete,
-             uint8_t{1})
-      .Field("searchInSubfolders", [](auto& s) -> auto& { return s.searchInSubfolders; }, true, product,
-             product.m_searchInSubfolders, uint8_t{1});
+  DistinctFieldTable<orvo::DeleteFile::Settings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{79}, uint64_t{79})
+      .AddRaw({"fileId",
+               [](orvo::DeleteFile::Settings& s, FlagPair flags) {
+                 s.fileId.filePath = {u"C:\\delete.me", flags.mandatory, flags.locked};
+               },
+               [&](FlagPair) {
+                 EXPECT_STREQ(product.m_file.m_path.c_str(), "C:\\delete.me");
+                 ExpectMemberFlags(product, product.m_file, fileBits);
+               },
+               [&](FlagPair flags) {
+                 product.m_file.m_path = "D:\\deleted";
+                 SetMemberBits(product, product.m_file, flags);
+                 fileBits = flags;
+               },
+               [](const orvo::DeleteFile::Settings& s, FlagPair) {
+                 EXPECT_EQ(std::u16string(s.fileId.filePath.QXPOLV_Val.c_str()), u"D:\\deleted");
+                 ExpectFlags(s.fileId.filePath, {false, false});
+               }})
+      .Add(
+          "forceDelete", [](auto& s) -> auto& { return s.forceDelete; },
+          [&] { return FieldOf(product, product.m_forceDelete); }, true, uint8_t{1})
+      .Add(
+          "searchInSubfolders", [](auto& s) -> auto& { return s.searchInSubfolders; },
+          [&] { return FieldOf(product, product.m_searchInSubfolders); }, true, uint8_t{1});
   table.Check([&](const orvo::DeleteFile::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
@@ -514,44 +530,55 @@ TEST_F(KillProcessConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStructFB392AAD& product = Product();
   // The bits the image had before a write, which the write leaves.
   FlagPair imageBits{false, false};
-  OwnValueTable<orvo::KillProcess::Settings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{77}, product, product.m_responseId,
-              uint64_t{77})
+  DistinctFieldTable<orvo::KillProcess::Settings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{77}, uint64_t{77})
       // The image's identity carries no flags: its bits stay as they were, and it reads clear.
-      .Raw({"image",
-            [](orvo::KillProcess::Settings& s, FlagPair flags) {
-              s.image.filePath = {u"C:\\written.exe", flags.mandatory, flags.locked};
-            },
-            [&](FlagPair) {
-              EXPECT_STREQ(product.m_image.m_path.c_str(), "C:\\written.exe");
-              ExpectMemberFlags(product, product.m_image, imageBits);
-            },
-            [&](FlagPair flags) {
-              product.m_image.m_path = "C:\\read.exe";
-              SetMemberBits(product, product.m_image, flags);
-              imageBits = flags;
-            },
-            [](orvo::KillProcess::Settings& s, FlagPair) {
-              EXPECT_EQ(std::u16string(s.image.filePath.QXPOLV_Val.c_str()), u"C:\\read.exe");
-              ExpectFlags(s.image.filePath, {false, false});
-            }})
-      .Field("caseSensitive", [](auto& s) -> auto& { return s.caseSensitive; }, true, product, product.m_caseSensitive,
-             uint8_t{1})
-      .Field("pid", [](auto& s) -> auto& { return s.pid; }, int32_t{4242}, product, product.m_processId, int32_t{4242});
+      .AddRaw({"image",
+               [](orvo::KillProcess::Settings& s, FlagPair flags) {
+                 s.image.filePath = {u"C:\\written.exe", flags.mandatory, flags.locked};
+               },
+               [&](FlagPair) {
+                 EXPECT_STREQ(product.m_image.m_path.c_str(), "C:\\written.exe");
+                 ExpectMemberFlags(product, product.m_image, imageBits);
+               },
+               [&](FlagPair flags) {
+                 product.m_image.m_path = "C:\\read.exe";
+                 SetMemberBits(product, product.m_image, flags);
+                 imageBits = flags;
+               },
+               [](const orvo::KillProcess::Settings& s, FlagPair) {
+                 EXPECT_EQ(std::u16string(s.image.filePath.QXPOLV_Val.c_str()), u"C:\\read.exe");
+                 ExpectFlags(s.image.filePath, {false, false});
+               }})
+      .Add(
+          "caseSensitive", [](auto& s) -> auto& { return s.caseSensitive; },
+          [&] { return FieldOf(product, product.m_caseSensitive); }, true, uint8_t{1})
+      .Add(
+          "pid", [](auto& s) -> auto& { return s.pid; }, [&] { return FieldOf(product, product.m_processId); },
+          int32_t{4242}, int32_t{4242});
   table.Check([&](const orvo::KillProcess::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 
 TEST_F(RunProgramConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct358C78C4& product = Product();
-  OwnValueTable<orvo::RunProgram::Settings> table;
-  table.Field("responseId", [](auto& s) -> auto& { return s.responseId; }, uint64_t{78}, product, product.m_responseId,
-              uint64_t{78})
-      .Field("image", [](auto& s) -> auto& { return s.image; }, qor::string8_t("tool.exe"), product, product.m_image,
-             qor::string8_t("tool.exe"))
-      .Field("commandLine", [](auto& s) -> auto& { return s.commandLine; }, qor::string8_t("--run"), product,
-             product.m_commandLine, qor::string8_t("--run"))
-      .Field("workingDirectory", [](auto& s) -> auto& { return s.workingDirectory; }, qor::string8_t("C:\\Work"),
-             product, product.m_workingDirectory, qor::string8_t("C:\\Work"));
+  DistinctFieldTable<orvo::RunProgram::Settings> table;
+  table
+      .Add(
+          "responseId", [](auto& s) -> auto& { return s.responseId; },
+          [&] { return FieldOf(product, product.m_responseId); }, uint64_t{78}, uint64_t{78})
+      .Add(
+          "image", [](auto& s) -> auto& { return s.image; }, [&] { return FieldOf(product, product.m_image); },
+          qor::string8_t("tool.exe"), qor::string8_t("tool.exe"))
+      .Add(
+          "commandLine", [](auto& s) -> auto& { return s.commandLine; },
+          [&] { return FieldOf(product, product.m_commandLine); }, qor::string8_t("--run"), qor::string8_t("--run"))
+      .Add(
+          "workingDirectory", [](auto& s) -> auto& { return s.workingDirectory; },
+          [&] { return FieldOf(product, product.m_workingDirectory); }, qor::string8_t("C:\\Work"),
+          qor::string8_t("C:\\Work"));
   table.Check([&](const orvo::RunProgram::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 

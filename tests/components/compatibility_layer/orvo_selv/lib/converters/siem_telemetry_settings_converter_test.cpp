@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "own_value_table.h"
+#include <cstdint>
+#include <vector>
+
+#include "distinct_field_table.h"
 #include "profile_converter_fixture.h"
 
 namespace {
@@ -90,71 +93,84 @@ TEST_F(SiemTelemetryConverter, FieldsTravelWithTheirFlagsAndRuleTextsPassUnchang
 TEST_F(SiemTelemetryConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTmProfileSettings& record = Record("SiemTelemetry");
   cTelemetryTransfer& transfer = telemetry_.m_transfer;
-  OwnValueTable<SiemTelemetry::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, true, record, record.m_enabled, 1u)
+  using BytesOf = std::vector<uint8_t>;
+  DistinctFieldTable<SiemTelemetry::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          true, 1u)
       // The TLS switch is no field of the product: it chooses the servers' protocol and takes
       // the flags of the server list.
-      .Raw({"siemServers and useTlsEncryption",
-            [](SiemTelemetry::Settings& s, FlagPair flags) {
-              s.siemServers = {{{Text16(u"siem.local"), 6514, 0}}, flags.mandatory, flags.locked};
-              s.useTlsEncryption = {true, flags.mandatory, flags.locked};
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(telemetry_.m_servers.count(), 1u);
-              EXPECT_EQ(Std16(telemetry_.m_servers[0].m_address), u"siem.local");
-              EXPECT_EQ(telemetry_.m_servers[0].m_port, 6514u);
-              EXPECT_EQ(telemetry_.m_servers[0].m_protocol, 1u);
-              ExpectMemberFlags(telemetry_, telemetry_.m_servers, flags);
-            },
-            [&](FlagPair flags) {
-              ASSERT_EQ(telemetry_.m_servers.resize(1), 0);
-              telemetry_.m_servers[0].m_address = u"read.local";
-              telemetry_.m_servers[0].m_port = 1514;
-              telemetry_.m_servers[0].m_protocol = 3;
-              SetMemberBits(telemetry_, telemetry_.m_servers, flags);
-            },
-            [](SiemTelemetry::Settings& s, FlagPair flags) {
-              ASSERT_EQ(s.siemServers.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(Std16(s.siemServers.QXPOLV_Val[0].address), u"read.local");
-              EXPECT_EQ(s.siemServers.QXPOLV_Val[0].port, 1514u);
-              EXPECT_EQ(s.siemServers.QXPOLV_Val[0].protocol, 1u);
-              ExpectFlags(s.siemServers, flags);
-              EXPECT_FALSE(s.useTlsEncryption.QXPOLV_Val);
-              ExpectFlags(s.useTlsEncryption, flags);
-            }})
-      .Field("serverCertificate", [](auto& s) -> auto& { return s.serverCertificate; }, Bytes({1, 2}), telemetry_,
-             telemetry_.m_serverCertificate, Bytes({1, 2}))
-      .Field("clientPKSPassword", [](auto& s) -> auto& { return s.clientPKSPassword; }, Bytes({3, 4, 5}), telemetry_,
-             telemetry_.m_clientPksPassword, Bytes({3, 4, 5}))
-      .Field("clientPinnedCertificate", [](auto& s) -> auto& { return s.clientPinnedCertificate; }, Bytes({6}),
-             telemetry_, telemetry_.m_clientPinnedCertificate, Bytes({6}))
-      .Field("useClientPinnedCertificate", [](auto& s) -> auto& { return s.useClientPinnedCertificate; }, true,
-             telemetry_, telemetry_.m_useClientPinnedCertificate, uint8_t{1})
+      .AddRaw({"siemServers and useTlsEncryption",
+               [](SiemTelemetry::Settings& s, FlagPair flags) {
+                 s.siemServers = {{{Text16(u"siem.local"), 6514, 0}}, flags.mandatory, flags.locked};
+                 s.useTlsEncryption = {true, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(telemetry_.m_servers.count(), 1u);
+                 EXPECT_EQ(Std16(telemetry_.m_servers[0].m_address), u"siem.local");
+                 EXPECT_EQ(telemetry_.m_servers[0].m_port, 6514u);
+                 EXPECT_EQ(telemetry_.m_servers[0].m_protocol, 1u);
+                 ExpectMemberFlags(telemetry_, telemetry_.m_servers, flags);
+               },
+               [&](FlagPair flags) {
+                 ASSERT_EQ(telemetry_.m_servers.resize(1), 0);
+                 telemetry_.m_servers[0].m_address = u"read.local";
+                 telemetry_.m_servers[0].m_port = 1514;
+                 telemetry_.m_servers[0].m_protocol = 3;
+                 SetMemberBits(telemetry_, telemetry_.m_servers, flags);
+               },
+               [](const SiemTelemetry::Settings& s, FlagPair flags) {
+                 ASSERT_EQ(s.siemServers.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(Std16(s.siemServers.QXPOLV_Val[0].address), u"read.local");
+                 EXPECT_EQ(s.siemServers.QXPOLV_Val[0].port, 1514u);
+                 EXPECT_EQ(s.siemServers.QXPOLV_Val[0].protocol, 1u);
+                 ExpectFlags(s.siemServers, flags);
+                 EXPECT_FALSE(s.useTlsEncryption.QXPOLV_Val);
+                 ExpectFlags(s.useTlsEncryption, flags);
+               }})
+      .Add(
+          "serverCertificate", [](auto& s) -> auto& { return s.serverCertificate; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_serverCertificate); }, BytesOf{1, 2}, BytesOf{1, 2})
+      .Add(
+          "clientPKSPassword", [](auto& s) -> auto& { return s.clientPKSPassword; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_clientPksPassword); }, BytesOf{3, 4, 5}, BytesOf{3, 4, 5})
+      .Add(
+          "clientPinnedCertificate", [](auto& s) -> auto& { return s.clientPinnedCertificate; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_clientPinnedCertificate); }, BytesOf{6}, BytesOf{6})
+      .Add(
+          "useClientPinnedCertificate", [](auto& s) -> auto& { return s.useClientPinnedCertificate; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_useClientPinnedCertificate); }, true, uint8_t{1})
       // Written into both timeouts, read from the second.
-      .Raw({"timeout",
-            [](SiemTelemetry::Settings& s, FlagPair flags) { s.timeout = {700, flags.mandatory, flags.locked}; },
-            [&](FlagPair flags) {
-              EXPECT_EQ(telemetry_.m_firstTimeout, 700u);
-              EXPECT_EQ(telemetry_.m_timeout, 700u);
-              ExpectMemberFlags(telemetry_, telemetry_.m_firstTimeout, flags);
-              ExpectMemberFlags(telemetry_, telemetry_.m_timeout, flags);
-            },
-            [&](FlagPair flags) {
-              telemetry_.m_firstTimeout = 1;
-              telemetry_.m_timeout = 900;
-              SetMemberBits(telemetry_, telemetry_.m_firstTimeout, {false, false});
-              SetMemberBits(telemetry_, telemetry_.m_timeout, flags);
-            },
-            [](SiemTelemetry::Settings& s, FlagPair flags) {
-              EXPECT_EQ(s.timeout.QXPOLV_Val, 900u);
-              ExpectFlags(s.timeout, flags);
-            }})
-      .Field("maximumDataTransferTime", [](auto& s) -> auto& { return s.eventTransferSettings.maximumDataTransferTime; },
-             45u, transfer, transfer.m_maximumDataTransferTime, 45u)
-      .Field("includeRules", [](auto& s) -> auto& { return s.includeRules; }, Text16(u"include"), telemetry_,
-             telemetry_.m_inclusiveRules, Text16(u"include"))
-      .Field("excludeRules", [](auto& s) -> auto& { return s.excludeRules; }, Text16(u"exclude"), telemetry_,
-             telemetry_.m_rules, Text16(u"exclude"));
+      .AddRaw({"timeout",
+               [](SiemTelemetry::Settings& s, FlagPair flags) {
+                 s.timeout = {700, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(telemetry_.m_firstTimeout, 700u);
+                 EXPECT_EQ(telemetry_.m_timeout, 700u);
+                 ExpectMemberFlags(telemetry_, telemetry_.m_firstTimeout, flags);
+                 ExpectMemberFlags(telemetry_, telemetry_.m_timeout, flags);
+               },
+               [&](FlagPair flags) {
+                 telemetry_.m_firstTimeout = 1;
+                 telemetry_.m_timeout = 900;
+                 SetMemberBits(telemetry_, telemetry_.m_firstTimeout, {false, false});
+                 SetMemberBits(telemetry_, telemetry_.m_timeout, flags);
+               },
+               [](const SiemTelemetry::Settings& s, FlagPair flags) {
+                 EXPECT_EQ(s.timeout.QXPOLV_Val, 900u);
+                 ExpectFlags(s.timeout, flags);
+               }})
+      .Add(
+          "maximumDataTransferTime", [](auto& s) -> auto& { return s.eventTransferSettings.maximumDataTransferTime; },
+          [&] { return FieldOf(transfer, transfer.m_maximumDataTransferTime); }, 45u, 45u)
+      .Add(
+          "includeRules", [](auto& s) -> auto& { return s.includeRules; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_inclusiveRules); }, Text16(u"include"), Text16(u"include"))
+      .Add(
+          "excludeRules", [](auto& s) -> auto& { return s.excludeRules; },
+          [&] { return FieldOf(telemetry_, telemetry_.m_rules); }, Text16(u"exclude"), Text16(u"exclude"));
   table.Check([&](const SiemTelemetry::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 
 namespace {
 
@@ -130,10 +130,14 @@ TEST_F(SigmaConverter, EveryFieldTravelsWithEachFlagPair) {
 TEST_F(SigmaConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   ProductSettings& product = AddSettings<ProductSettings>(profile_name);
   cTmProfileSettings& record = Record(profile_name);
-  OwnValueTable<Sigma::Settings> table;
-  table.Field("enabled", [](auto& s) -> auto& { return s.enabled; }, false, record, record.m_enabled, 0u)
-      .Custom(
-          "ruleCollections", [](auto& s) -> auto& { return s.ruleCollections; }, product, product.m_ruleCollections,
+  DistinctFieldTable<Sigma::Settings> table;
+  table
+      .Add(
+          "enabled", [](auto& s) -> auto& { return s.enabled; }, [&] { return FieldOf(record, record.m_enabled); },
+          false, 0u)
+      .AddWith(
+          "ruleCollections", [](auto& s) -> auto& { return s.ruleCollections; },
+          [&] { return FieldOf(product, product.m_ruleCollections); },
           [](auto& collections) {
             Sigma::Rule rule;
             rule.enable = false;

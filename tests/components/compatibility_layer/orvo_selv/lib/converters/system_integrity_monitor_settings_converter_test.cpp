@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "distinct_field_table.h"
 #include "hostenv/win32_controls.h"
-#include "own_value_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -210,93 +210,103 @@ std::u16string Wide16(const cStringObj& text) { return std::u16string(text.c_str
 // The rows that the policy and the on-demand task share: the monitoring switches, the rules
 // of both kinds, which carry no flags, and the devices, all in the scope's records.
 template <typename Settings>
-void AddScopeRows(OwnValueTable<Settings>& table, cSimScope& scope, bool registryDeny) {
+void AddScopeRows(DistinctFieldTable<Settings>& table, cSimScope& scope, bool registryDeny) {
   cStructD08AF81A& block = scope.m_monitoring;
   cStruct36323056& devices = scope.m_devices;
-  table.Field("fileMonitoringSettings.enabled", [](auto& s) -> auto& { return s.fileMonitoringSettings.enabled; },
-              false, block, block.m_fileMonitoringEnabled, 0u)
-      .Field("registryMonitoringSettings.enabled",
-             [](auto& s) -> auto& { return s.registryMonitoringSettings.enabled; }, false, block,
-             block.m_registryMonitoringEnabled, 0u)
-      .Raw({"the rules of both kinds",
-            [](Settings& s, FlagPair flags) {
-              sim::FileMonitorRule file;
-              file.id = u"file written";
-              file.scope.path = u"C:\\written";
-              s.fileMonitoringSettings.rules = {{file}, flags.mandatory, flags.locked};
-              sim::RegistryMonitorRule registry = RegistryRule();
-              registry.id = u"registry written";
-              s.registryMonitoringSettings.rules = {{registry}, flags.mandatory, flags.locked};
-            },
-            [&block, registryDeny](FlagPair) {
-              ASSERT_EQ(block.m_rules.count(), 2u);
-              EXPECT_EQ(Wide16(block.m_rules[0].m_id), u"file written");
-              ASSERT_EQ(block.m_rules[0].m_filePart.m_scopes.count(), 1u);
-              EXPECT_EQ(Wide16(block.m_rules[0].m_filePart.m_scopes[0].m_path), u"C:\\written");
-              EXPECT_EQ(Wide16(block.m_rules[1].m_id), u"registry written");
-              ASSERT_EQ(block.m_rules[1].m_registryPart.m_scopes.count(), 1u);
-              EXPECT_EQ(Wide16(block.m_rules[1].m_registryPart.m_scopes[0].m_path), u"HKLM\\Software");
-              EXPECT_EQ(block.m_rules[1].m_denyOperations, registryDeny ? 1u : 0u);
-            },
-            [&block](FlagPair) {
-              block.m_rules.clear();
-              ASSERT_NE(block.m_rules.append(), nullptr);
-              ASSERT_NE(block.m_rules.append(), nullptr);
-              block.m_rules[0].m_id = cStringObj(u"registry read");
-              cStruct40356899* scope = block.m_rules[0].m_registryPart.m_scopes.append();
-              ASSERT_NE(scope, nullptr);
-              scope->m_path = cStringObj(u"HKCU\\read");
-              block.m_rules[1].m_id = cStringObj(u"file read");
-              cStruct4094E312* path = block.m_rules[1].m_filePart.m_scopes.append();
-              ASSERT_NE(path, nullptr);
-              path->m_path = cStringObj(u"D:\\read");
-            },
-            [](Settings& s, FlagPair) {
-              const auto& files = s.fileMonitoringSettings.rules;
-              ASSERT_EQ(files.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(std::u16string(files.QXPOLV_Val[0].id.c_str()), u"file read");
-              EXPECT_EQ(std::u16string(files.QXPOLV_Val[0].scope.path.c_str()), u"D:\\read");
-              ExpectFlags(files, {false, false});
-              const auto& registry = s.registryMonitoringSettings.rules;
-              ASSERT_EQ(registry.QXPOLV_Val.size(), 1u);
-              EXPECT_EQ(std::u16string(registry.QXPOLV_Val[0].id.c_str()), u"registry read");
-              EXPECT_EQ(std::u16string(registry.QXPOLV_Val[0].scope.path.c_str()), u"HKCU\\read");
-              ExpectFlags(registry, {false, false});
-            }})
-      .Field("deviceMonitoringSettings.enabled", [](auto& s) -> auto& { return s.deviceMonitoringSettings.enabled; },
-             false, devices, devices.m_enabled, 0u)
-      .Field("deviceMonitoringSettings.severity", [](auto& s) -> auto& { return s.deviceMonitoringSettings.severity; },
-             2u, devices, devices.m_severity, 2u);
+  table
+      .Add(
+          "fileMonitoringSettings.enabled", [](auto& s) -> auto& { return s.fileMonitoringSettings.enabled; },
+          [&] { return FieldOf(block, block.m_fileMonitoringEnabled); }, false, 0u)
+      .Add(
+          "registryMonitoringSettings.enabled", [](auto& s) -> auto& { return s.registryMonitoringSettings.enabled; },
+          [&] { return FieldOf(block, block.m_registryMonitoringEnabled); }, false, 0u)
+      .AddRaw({"the rules of both kinds",
+               [](Settings& s, FlagPair flags) {
+                 sim::FileMonitorRule file;
+                 file.id = u"file written";
+                 file.scope.path = u"C:\\written";
+                 s.fileMonitoringSettings.rules = {{file}, flags.mandatory, flags.locked};
+                 sim::RegistryMonitorRule registry = RegistryRule();
+                 registry.id = u"registry written";
+                 s.registryMonitoringSettings.rules = {{registry}, flags.mandatory, flags.locked};
+               },
+               [&block, registryDeny](FlagPair) {
+                 ASSERT_EQ(block.m_rules.count(), 2u);
+                 EXPECT_EQ(Wide16(block.m_rules[0].m_id), u"file written");
+                 ASSERT_EQ(block.m_rules[0].m_filePart.m_scopes.count(), 1u);
+                 EXPECT_EQ(Wide16(block.m_rules[0].m_filePart.m_scopes[0].m_path), u"C:\\written");
+                 EXPECT_EQ(Wide16(block.m_rules[1].m_id), u"registry written");
+                 ASSERT_EQ(block.m_rules[1].m_registryPart.m_scopes.count(), 1u);
+                 EXPECT_EQ(Wide16(block.m_rules[1].m_registryPart.m_scopes[0].m_path), u"HKLM\\Software");
+                 EXPECT_EQ(block.m_rules[1].m_denyOperations, registryDeny ? 1u : 0u);
+               },
+               [&block](FlagPair) {
+                 block.m_rules.clear();
+                 ASSERT_NE(block.m_rules.append(), nullptr);
+                 ASSERT_NE(block.m_rules.append(), nullptr);
+                 block.m_rules[0].m_id = cStringObj(u"registry read");
+                 cStruct40356899* scope = block.m_rules[0].m_registryPart.m_scopes.append();
+                 ASSERT_NE(scope, nullptr);
+                 scope->m_path = cStringObj(u"HKCU\\read");
+                 block.m_rules[1].m_id = cStringObj(u"file read");
+                 cStruct4094E312* path = block.m_rules[1].m_filePart.m_scopes.append();
+                 ASSERT_NE(path, nullptr);
+                 path->m_path = cStringObj(u"D:\\read");
+               },
+               [](const Settings& s, FlagPair) {
+                 const auto& files = s.fileMonitoringSettings.rules;
+                 ASSERT_EQ(files.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(std::u16string(files.QXPOLV_Val[0].id.c_str()), u"file read");
+                 EXPECT_EQ(std::u16string(files.QXPOLV_Val[0].scope.path.c_str()), u"D:\\read");
+                 ExpectFlags(files, {false, false});
+                 const auto& registry = s.registryMonitoringSettings.rules;
+                 ASSERT_EQ(registry.QXPOLV_Val.size(), 1u);
+                 EXPECT_EQ(std::u16string(registry.QXPOLV_Val[0].id.c_str()), u"registry read");
+                 EXPECT_EQ(std::u16string(registry.QXPOLV_Val[0].scope.path.c_str()), u"HKCU\\read");
+                 ExpectFlags(registry, {false, false});
+               }})
+      .Add(
+          "deviceMonitoringSettings.enabled", [](auto& s) -> auto& { return s.deviceMonitoringSettings.enabled; },
+          [&] { return FieldOf(devices, devices.m_enabled); }, false, 0u)
+      .Add(
+          "deviceMonitoringSettings.severity", [](auto& s) -> auto& { return s.deviceMonitoringSettings.severity; },
+          [&] { return FieldOf(devices, devices.m_severity); }, 2u, 2u);
 }
 
 TEST_F(SimConverters, EachFieldOfThePolicyTravelsWithItsOwnValueAndFlags) {
   cSimSettings& product = PolicyProduct();
   cTmProfileSettings& record = Record(policy_profile);
-  OwnValueTable<sim::Settings> table;
+  DistinctFieldTable<sim::Settings> table;
   // Written into the profile's switch and the product's, read from the profile's.
-  table.Raw({"enabled", [](sim::Settings& s, FlagPair flags) { s.enabled = {true, flags.mandatory, flags.locked}; },
-             [&](FlagPair flags) {
-               EXPECT_EQ(record.m_enabled, 1u);
-               EXPECT_EQ(product.m_enabled, 1u);
-               ExpectMemberFlags(record, record.m_enabled, flags);
-               ExpectMemberFlags(product, product.m_enabled, flags);
-             },
-             [&](FlagPair flags) {
-               record.m_enabled = 1;
-               product.m_enabled = 0;
-               SetMemberBits(record, record.m_enabled, flags);
-               SetMemberBits(product, product.m_enabled, {!flags.mandatory, !flags.locked});
-             },
-             [](sim::Settings& s, FlagPair flags) {
-               EXPECT_TRUE(s.enabled.QXPOLV_Val);
-               ExpectFlags(s.enabled, flags);
-             }})
-      .Field("fileMonitoringSettings.monitoringMode",
-             [](auto& s) -> auto& { return s.fileMonitoringSettings.monitoringMode; }, 0u, product,
-             product.m_fileMonitoringMode, 0u)
-      .Field("registryMonitoringSettings.monitoringMode",
-             [](auto& s) -> auto& { return s.registryMonitoringSettings.monitoringMode; }, 1u, product,
-             product.m_registryMonitoringMode, 3u);
+  table
+      .AddRaw({"enabled",
+               [](sim::Settings& s, FlagPair flags) {
+                 s.enabled = {true, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(record.m_enabled, 1u);
+                 EXPECT_EQ(product.m_enabled, 1u);
+                 ExpectMemberFlags(record, record.m_enabled, flags);
+                 ExpectMemberFlags(product, product.m_enabled, flags);
+               },
+               [&](FlagPair flags) {
+                 record.m_enabled = 1;
+                 product.m_enabled = 0;
+                 SetMemberBits(record, record.m_enabled, flags);
+                 SetMemberBits(product, product.m_enabled, {!flags.mandatory, !flags.locked});
+               },
+               [](const sim::Settings& s, FlagPair flags) {
+                 EXPECT_TRUE(s.enabled.QXPOLV_Val);
+                 ExpectFlags(s.enabled, flags);
+               }})
+      .Add(
+          "fileMonitoringSettings.monitoringMode",
+          [](auto& s) -> auto& { return s.fileMonitoringSettings.monitoringMode; },
+          [&] { return FieldOf(product, product.m_fileMonitoringMode); }, 0u, 0u)
+      .Add(
+          "registryMonitoringSettings.monitoringMode",
+          [](auto& s) -> auto& { return s.registryMonitoringSettings.monitoringMode; },
+          [&] { return FieldOf(product, product.m_registryMonitoringMode); }, 1u, 3u);
   AddScopeRows(table, product.onAccessScope, true);
   table.Check([&](const sim::Settings& s) { ApplyPolicy(s); }, [&] { return ReadPolicy(); });
 }
@@ -304,19 +314,24 @@ TEST_F(SimConverters, EachFieldOfThePolicyTravelsWithItsOwnValueAndFlags) {
 TEST_F(SimConverters, EachFieldOfTheOnDemandTaskTravelsWithItsOwnValueAndFlags) {
   cSimOnDemandTaskSettings& product = TaskProduct();
   cSimScope& scope = product.onAccessScope;
-  OwnValueTable<sim::OnDemandTaskSettings> table;
+  DistinctFieldTable<sim::OnDemandTaskSettings> table;
   table
-      .Custom(
-          "internalMigrationContext", [](auto& s) -> auto& { return s.internalMigrationContext; }, product,
-          product.m_migrationContext, [](qor::string16_t& text) { text = u"written \u00e9"; },
+      .AddWith(
+          "internalMigrationContext", [](auto& s) -> auto& { return s.internalMigrationContext; },
+          [&] { return FieldOf(product, product.m_migrationContext); },
+          [](qor::string16_t& text) { text = u"written \u00e9"; },
           [](const qor::string8_t& text) { EXPECT_EQ(std::string(text.c_str()), "written \xC3\xA9"); },
           [](qor::string8_t& text) { text = "read \xC3\xA9"; },
           [](const qor::string16_t& text) { EXPECT_EQ(std::u16string(text.c_str()), u"read \u00e9"); })
-      .Field("verificationMode", [](auto& s) -> auto& { return s.verificationMode; }, 2u, product,
-             product.m_verificationMode, 2u)
-      .Field("hashMode", [](auto& s) -> auto& { return s.hashMode; }, 2u, product, product.m_hashMode, 2u)
-      .Field("caseSensitive", [](auto& s) -> auto& { return s.caseSensitive; }, false, scope, scope.m_caseSensitive,
-             uint8_t{0});
+      .Add(
+          "verificationMode", [](auto& s) -> auto& { return s.verificationMode; },
+          [&] { return FieldOf(product, product.m_verificationMode); }, 2u, 2u)
+      .Add(
+          "hashMode", [](auto& s) -> auto& { return s.hashMode; }, [&] { return FieldOf(product, product.m_hashMode); },
+          2u, 2u)
+      .Add(
+          "caseSensitive", [](auto& s) -> auto& { return s.caseSensitive; },
+          [&] { return FieldOf(scope, scope.m_caseSensitive); }, false, uint8_t{0});
   AddScopeRows(table, scope, false);
   table.Check([&](const sim::OnDemandTaskSettings& s) { ApplyTask(s); }, [&] { return ReadTask(); });
 }

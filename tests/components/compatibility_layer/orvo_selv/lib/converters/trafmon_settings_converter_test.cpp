@@ -5,7 +5,7 @@
 #include <string>
 
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 
 namespace {
 
@@ -100,13 +100,17 @@ TEST_F(TrafficMonitorConverter, EveryFieldTravelsWithEachFlagPairInOrder) {
 
 TEST_F(TrafficMonitorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cTrafficMonitorSettings& monitor = AddSettings<cTrafficMonitorSettings>(monitor_profile);
-  OwnValueTable<TrafficMonitorSettings::Settings> table;
+  DistinctFieldTable<TrafficMonitorSettings::Settings> table;
   table
-      .Field("allPorts", [](auto& s) -> auto& { return s.portsMonitoring.allPorts; }, true, monitor,
-             monitor.m_allPorts, 1u)
-      .Custom(
-          "ports", [](auto& s) -> auto& { return s.portsMonitoring.ports; }, monitor, monitor.m_ports,
-          [](auto& ports) { ports = {Port(false, 8080, u"proxy"), Port(true, 53, u"dns")}; },
+      .Add(
+          "allPorts", [](auto& s) -> auto& { return s.portsMonitoring.allPorts; },
+          [&] { return FieldOf(monitor, monitor.m_allPorts); }, true, 1u)
+      .AddWith(
+          "ports", [](auto& s) -> auto& { return s.portsMonitoring.ports; },
+          [&] { return FieldOf(monitor, monitor.m_ports); },
+          [](auto& ports) {
+            ports = {Port(false, 8080, u"proxy"), Port(true, 53, u"dns")};
+          },
           [](const auto& ports) {
             ASSERT_EQ(ports.count(), 2u);
             EXPECT_EQ(ports[0].m_enabled, 0u);
@@ -128,13 +132,16 @@ TEST_F(TrafficMonitorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(ports[0].port, 3128u);
             EXPECT_EQ(Wide(ports[0].description), u"squid");
           })
-      .Field("useTrafmonIncludes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.useTrafmonIncludes; },
-             false, monitor, monitor.m_useTrafmonIncludes, 0u)
-      .Field("includesSettings.enabled", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.enabled; },
-             true, monitor, monitor.m_includesEnabled, 1u)
-      .Custom(
-          "includes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.includes; }, monitor,
-          monitor.m_includes, [](auto& includes) { includes = {Include(false, u"a.exe", u"A")}; },
+      .Add(
+          "useTrafmonIncludes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.useTrafmonIncludes; },
+          [&] { return FieldOf(monitor, monitor.m_useTrafmonIncludes); }, false, 0u)
+      .Add(
+          "includesSettings.enabled", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.enabled; },
+          [&] { return FieldOf(monitor, monitor.m_includesEnabled); }, true, 1u)
+      .AddWith(
+          "includes", [](auto& s) -> auto& { return s.portsMonitoring.includesSettings.includes; },
+          [&] { return FieldOf(monitor, monitor.m_includes); },
+          [](auto& includes) { includes = {Include(false, u"a.exe", u"A")}; },
           [](const auto& includes) {
             ASSERT_EQ(includes.count(), 1u);
             EXPECT_EQ(includes[0].m_enabled, 0u);
@@ -153,8 +160,9 @@ TEST_F(TrafficMonitorConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             EXPECT_EQ(Wide(includes[0].imagePath), u"b.exe");
             EXPECT_EQ(Wide(includes[0].description), u"B");
           })
-      .Field("limitTraffic", [](auto& s) -> auto& { return s.trafficDecoding.limitTraffic; }, false, product_,
-             product_.m_limitTraffic, 0u);
+      .Add(
+          "limitTraffic", [](auto& s) -> auto& { return s.trafficDecoding.limitTraffic; },
+          [&] { return FieldOf(product_, product_.m_limitTraffic); }, false, 0u);
   table.Check([&](const TrafficMonitorSettings::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 

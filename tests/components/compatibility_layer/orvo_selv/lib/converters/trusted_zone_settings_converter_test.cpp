@@ -8,9 +8,9 @@
 #include "components/compatibility_layer/settings_helper.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "converter_test_support.h"
-#include "own_value_table.h"
-#include "profile_converter_fixture.h"
 #include "converters/exclusion_conversion.h"
+#include "distinct_field_table.h"
+#include "profile_converter_fixture.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -341,14 +341,14 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
   using Settings = Exclusions::Settings;
   auto& zone = AddSettings<cTrustedZoneTaskSettings>(zone_profile);
   auto& manager = AddSettings<cAppManagerSettings>(manager_profile);
-  OwnValueTable<Settings> table;
+  DistinctFieldTable<Settings> table;
   // The rows of the record lists come first, in an order that gives the group lists' flags,
   // read as those of either of their two record lists, a round in which the right pair and a
   // wrong one differ.
   table
-      .Custom(
-          "scanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.scanExclusions; }, zone,
-          zone.m_scanExclusions,
+      .AddWith(
+          "scanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.scanExclusions; },
+          [&] { return FieldOf(zone, zone.m_scanExclusions); },
           [](auto& list) { list = {Exclusion(u"c:\\scan", u"scan-group")}; },
           [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\scan|scan-group|1"}); },
           [](auto& records) {
@@ -356,10 +356,10 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
             AddExclusion(records, u"d:\\scan-read", u"scan-read");
           },
           [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\scan-read|scan-read|1"}); })
-      .Custom(
+      .AddWith(
           "localTrustedApplications",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localTrustedApplications; }, zone,
-          zone.m_localTrustedApps,
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localTrustedApplications; },
+          [&] { return FieldOf(zone, zone.m_localTrustedApps); },
           [](auto& list) { list = {Application(u"local.exe", u"local-app-group")}; },
           [](const auto& records) {
             EXPECT_EQ(Described(records), std::vector<std::string>{"local.exe|local-app-group|1"});
@@ -371,9 +371,9 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
           [](const auto& list) {
             EXPECT_EQ(Described(list), std::vector<std::string>{"local-read.exe|local-app-read|1"});
           })
-      .Custom(
+      .AddWith(
           "localScanExclusions", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.localScanExclusions; },
-          zone, zone.m_localScanExclusions,
+          [&] { return FieldOf(zone, zone.m_localScanExclusions); },
           [](auto& list) { list = {Exclusion(u"c:\\local", u"local-group")}; },
           [](const auto& records) {
             EXPECT_EQ(Described(records), std::vector<std::string>{"c:\\local|local-group|1"});
@@ -382,12 +382,10 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
             records.clear();
             AddExclusion(records, u"d:\\local-read", u"local-read");
           },
-          [](const auto& list) {
-            EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\local-read|local-read|1"});
-          })
-      .Custom(
+          [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"d:\\local-read|local-read|1"}); })
+      .AddWith(
           "trustedApplications", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.trustedApplications; },
-          zone, zone.m_trustedApps,
+          [&] { return FieldOf(zone, zone.m_trustedApps); },
           [](auto& list) { list = {Application(u"app.exe", u"app-group")}; },
           [](const auto& records) { EXPECT_EQ(Described(records), std::vector<std::string>{"app.exe|app-group|1"}); },
           [](auto& records) {
@@ -395,73 +393,74 @@ TEST_F(TrustedZoneConverter, EveryListGroupAndCertificateFieldTravelsWithItsOwnV
             AddApplication(records, u"app-read.exe", u"app-read");
           },
           [](const auto& list) { EXPECT_EQ(Described(list), std::vector<std::string>{"app-read.exe|app-read|1"}); })
-      .Field(
+      .Add(
           "allowUseLocalScanExclusions",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalScanExclusions; }, true, zone,
-          zone.m_allowLocalScanExclusions, uint8_t{1})
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalScanExclusions; },
+          [&] { return FieldOf(zone, zone.m_allowLocalScanExclusions); }, true, uint8_t{1})
       // Its default is on.
-      .Field(
+      .Add(
           "allowUseTrustedApps", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseTrustedApps; },
-          false, zone, zone.m_allowTrustedApps, uint8_t{0})
-      .Field(
+          [&] { return FieldOf(zone, zone.m_allowTrustedApps); }, false, uint8_t{0})
+      .Add(
           "allowUseLocalTrustedApps",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalTrustedApps; }, true, zone,
-          zone.m_allowLocalTrustedApps, uint8_t{1})
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.allowUseLocalTrustedApps; },
+          [&] { return FieldOf(zone, zone.m_allowLocalTrustedApps); }, true, uint8_t{1})
       // A group list goes to the group lists of both record lists, each keeping the groups its
       // records name; its flags are written to the applications' groups, and read as those of
       // either record list (checked below).
-      .Raw({"exclusionGroups",
-            [](Settings& s, FlagPair flags) {
-              auto& groups = s.scanExclusionsAndTrustedZone.exclusionGroups;
-              groups.QXPOLV_Val = {Group(u"Scan group", u"scan-group"), Group(u"App group", u"app-group"),
-                                   Group(u"Local group", u"local-group")};
-              SetFlags(groups, flags);
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(GroupNames(zone.m_scanExclusionGroups), std::vector<std::string>{"Scan group"});
-              EXPECT_EQ(GroupNames(zone.m_trustedAppGroups), std::vector<std::string>{"App group"});
-              ExpectMemberFlags(zone, zone.m_trustedAppGroups, flags);
-            },
-            [&](FlagPair) {
-              zone.m_scanExclusionGroups.clear();
-              AddGroup(zone.m_scanExclusionGroups, u"Scan read", u"scan-read");
-              zone.m_trustedAppGroups.clear();
-              AddGroup(zone.m_trustedAppGroups, u"App read", u"app-read");
-            },
-            [](Settings& s, FlagPair) {
-              EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.exclusionGroups.QXPOLV_Val),
-                        (std::vector<std::string>{"Scan read", "App read"}));
-            }})
-      .Raw({"localExclusionGroups",
-            [](Settings& s, FlagPair flags) {
-              auto& groups = s.scanExclusionsAndTrustedZone.localExclusionGroups;
-              groups.QXPOLV_Val = {Group(u"Local app group", u"local-app-group"),
-                                   Group(u"Local group", u"local-group"), Group(u"App group", u"app-group")};
-              SetFlags(groups, flags);
-            },
-            [&](FlagPair flags) {
-              EXPECT_EQ(GroupNames(zone.m_localScanExclusionGroups), std::vector<std::string>{"Local group"});
-              EXPECT_EQ(GroupNames(zone.m_localTrustedAppGroups), std::vector<std::string>{"Local app group"});
-              ExpectMemberFlags(zone, zone.m_localTrustedAppGroups, flags);
-            },
-            [&](FlagPair) {
-              zone.m_localScanExclusionGroups.clear();
-              AddGroup(zone.m_localScanExclusionGroups, u"Local read", u"local-read");
-              zone.m_localTrustedAppGroups.clear();
-              AddGroup(zone.m_localTrustedAppGroups, u"Local app read", u"local-app-read");
-            },
-            [](Settings& s, FlagPair) {
-              EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.localExclusionGroups.QXPOLV_Val),
-                        (std::vector<std::string>{"Local read", "Local app read"}));
-            }})
-      .Field(
-          "certificateStorage.use", [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.use; },
-          true, manager, manager.m_useCertificateStorage, uint8_t{1})
-      .Custom(
+      .AddRaw({"exclusionGroups",
+               [](Settings& s, FlagPair flags) {
+                 auto& groups = s.scanExclusionsAndTrustedZone.exclusionGroups;
+                 groups.QXPOLV_Val = {Group(u"Scan group", u"scan-group"), Group(u"App group", u"app-group"),
+                                      Group(u"Local group", u"local-group")};
+                 SetFlags(groups, flags);
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(GroupNames(zone.m_scanExclusionGroups), std::vector<std::string>{"Scan group"});
+                 EXPECT_EQ(GroupNames(zone.m_trustedAppGroups), std::vector<std::string>{"App group"});
+                 ExpectMemberFlags(zone, zone.m_trustedAppGroups, flags);
+               },
+               [&](FlagPair) {
+                 zone.m_scanExclusionGroups.clear();
+                 AddGroup(zone.m_scanExclusionGroups, u"Scan read", u"scan-read");
+                 zone.m_trustedAppGroups.clear();
+                 AddGroup(zone.m_trustedAppGroups, u"App read", u"app-read");
+               },
+               [](const Settings& s, FlagPair) {
+                 EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.exclusionGroups.QXPOLV_Val),
+                           (std::vector<std::string>{"Scan read", "App read"}));
+               }})
+      .AddRaw({"localExclusionGroups",
+               [](Settings& s, FlagPair flags) {
+                 auto& groups = s.scanExclusionsAndTrustedZone.localExclusionGroups;
+                 groups.QXPOLV_Val = {Group(u"Local app group", u"local-app-group"),
+                                      Group(u"Local group", u"local-group"), Group(u"App group", u"app-group")};
+                 SetFlags(groups, flags);
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(GroupNames(zone.m_localScanExclusionGroups), std::vector<std::string>{"Local group"});
+                 EXPECT_EQ(GroupNames(zone.m_localTrustedAppGroups), std::vector<std::string>{"Local app group"});
+                 ExpectMemberFlags(zone, zone.m_localTrustedAppGroups, flags);
+               },
+               [&](FlagPair) {
+                 zone.m_localScanExclusionGroups.clear();
+                 AddGroup(zone.m_localScanExclusionGroups, u"Local read", u"local-read");
+                 zone.m_localTrustedAppGroups.clear();
+                 AddGroup(zone.m_localTrustedAppGroups, u"Local app read", u"local-app-read");
+               },
+               [](const Settings& s, FlagPair) {
+                 EXPECT_EQ(GroupNames(s.scanExclusionsAndTrustedZone.localExclusionGroups.QXPOLV_Val),
+                           (std::vector<std::string>{"Local read", "Local app read"}));
+               }})
+      .Add(
+          "certificateStorage.use",
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.use; },
+          [&] { return FieldOf(manager, manager.m_useCertificateStorage); }, true, uint8_t{1})
+      .AddWith(
           "certificateStorage.name",
-          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.name; }, manager,
-          manager.m_certificateStorageName, [](auto& name) { name = u"Trusted Root"; },
-          [](const auto& name) { EXPECT_EQ(Narrow(name), "Trusted Root"); },
+          [](auto& s) -> auto& { return s.scanExclusionsAndTrustedZone.certificateStorage.name; },
+          [&] { return FieldOf(manager, manager.m_certificateStorageName); },
+          [](auto& name) { name = u"Trusted Root"; }, [](const auto& name) { EXPECT_EQ(Narrow(name), "Trusted Root"); },
           [](auto& name) { name = u"Read Root"; }, [](const auto& name) { EXPECT_EQ(Narrow(name), "Read Root"); });
   const auto either = [](const auto& first, const auto& second) {
     return FlagPair{first.QXPOLV_Mnd || second.QXPOLV_Mnd, first.QXPOLV_ValLck || second.QXPOLV_ValLck};

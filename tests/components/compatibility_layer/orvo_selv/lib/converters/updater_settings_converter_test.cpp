@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocation_sweep.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "enum_table_check.h"
 #include "hostenv/win32_controls.h"
 #include "settings_round_trip.h"
@@ -130,7 +130,7 @@ TEST_F(UpdaterConverter, ATwoModeRecordTakesEachModeIntoItsOwnRecord) {
 
 // The rows of one mode over its product record; `n` tells the values of the two modes apart.
 template <typename ModeOf>
-void AddModeRows(OwnValueTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSettings& record, uint32_t n) {
+void AddModeRows(DistinctFieldTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSettings& record, uint32_t n) {
   cStruct3044E9DE& sources = record.m_struct3044E9DE;
   cStruct517F70A1& copy = record.m_struct517F70A1;
   cStruct6A9DB19A& modules = record.m_struct6A9DB19A;
@@ -148,8 +148,9 @@ void AddModeRows(OwnValueTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSe
     return [value](const cStringObj& field) { EXPECT_EQ(Text(field), value); };
   };
   table
-      .Custom(
-          "sources", [mode](auto& s) -> auto& { return mode(s).sources; }, sources, sources.m_sources,
+      .AddWith(
+          "sources", [mode](auto& s) -> auto& { return mode(s).sources; },
+          [&] { return FieldOf(sources, sources.m_sources); },
           [tag, n](auto& list) {
             list.clear();
             list.push_back(Source(true, u"https://" + tag, n == 1 ? 5 : 4));
@@ -172,38 +173,50 @@ void AddModeRows(OwnValueTable<up::Settings>& table, ModeOf mode, cUpdaterTaskSe
             EXPECT_EQ(Wide(list[0].path), u"\\\\share\\" + tag);
             EXPECT_EQ(static_cast<uint32_t>(list[0].type), n == 1 ? 3u : 2u);
           })
-      .Field("useRegion", [mode](auto& s) -> auto& { return mode(s).useRegion; }, true, sources, sources.m_useRegion, 1u)
-      .Custom("region", [mode](auto& s) -> auto& { return mode(s).region; }, sources, sources.m_region,
-              text(tag + u" region"), expectProductText(tag + u" region"), productText(tag + u" read region"),
-              expectText(tag + u" read region"))
-      .Field("updateBases", [mode](auto& s) -> auto& { return mode(s).updateBases; }, false, sources,
-             sources.m_updateBases, 0u)
-      .Field("useDiskIoOptimization", [mode](auto& s) -> auto& { return mode(s).useDiskIoOptimization; }, true, sources,
-             sources.m_useDiskIoOptimization, 1u)
-      .Field("memoryRequeriedForDiskIoOptimization",
-             [mode](auto& s) -> auto& { return mode(s).memoryRequeriedForDiskIoOptimization; }, 2048u * n, sources,
-             sources.m_diskIoOptimizationMemory, 2048u * n)
-      .Field("copyUpdatesToFolder", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolder; }, true, copy,
-             copy.m_word48, 1u)
-      .Field("retranslationMode", [mode](auto& s) -> auto& { return mode(s).retranslationMode; }, n, copy,
-             copy.m_word64, n)
-      .Custom("copyUpdatesToFolderPath", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolderPath; }, copy,
-              copy.m_timeStampText, text(u"C:\\" + tag), expectProductText(u"C:\\" + tag),
-              productText(u"D:\\" + tag), expectText(u"D:\\" + tag))
-      .Field("downloadUpdatesOfApplicationModules",
-             [mode](auto& s) -> auto& { return mode(s).downloadUpdatesOfApplicationModules; }, true, modules,
-             modules.m_word48, 1u)
+      .Add(
+          "useRegion", [mode](auto& s) -> auto& { return mode(s).useRegion; },
+          [&] { return FieldOf(sources, sources.m_useRegion); }, true, 1u)
+      .AddWith(
+          "region", [mode](auto& s) -> auto& { return mode(s).region; },
+          [&] { return FieldOf(sources, sources.m_region); }, text(tag + u" region"),
+          expectProductText(tag + u" region"), productText(tag + u" read region"), expectText(tag + u" read region"))
+      .Add(
+          "updateBases", [mode](auto& s) -> auto& { return mode(s).updateBases; },
+          [&] { return FieldOf(sources, sources.m_updateBases); }, false, 0u)
+      .Add(
+          "useDiskIoOptimization", [mode](auto& s) -> auto& { return mode(s).useDiskIoOptimization; },
+          [&] { return FieldOf(sources, sources.m_useDiskIoOptimization); }, true, 1u)
+      .Add(
+          "memoryRequeriedForDiskIoOptimization",
+          [mode](auto& s) -> auto& { return mode(s).memoryRequeriedForDiskIoOptimization; },
+          [&] { return FieldOf(sources, sources.m_diskIoOptimizationMemory); }, 2048u * n, 2048u * n)
+      .Add(
+          "copyUpdatesToFolder", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolder; },
+          [&] { return FieldOf(copy, copy.m_word48); }, true, 1u)
+      .Add(
+          "retranslationMode", [mode](auto& s) -> auto& { return mode(s).retranslationMode; },
+          [&] { return FieldOf(copy, copy.m_word64); }, n, n)
+      .AddWith(
+          "copyUpdatesToFolderPath", [mode](auto& s) -> auto& { return mode(s).copyUpdatesToFolderPath; },
+          [&] { return FieldOf(copy, copy.m_timeStampText); }, text(u"C:\\" + tag), expectProductText(u"C:\\" + tag),
+          productText(u"D:\\" + tag), expectText(u"D:\\" + tag))
+      .Add(
+          "downloadUpdatesOfApplicationModules",
+          [mode](auto& s) -> auto& { return mode(s).downloadUpdatesOfApplicationModules; },
+          [&] { return FieldOf(modules, modules.m_word48); }, true, 1u)
       // The product keeps the opposite: whether updates need no approval.
-      .Field("installOnlyApprovedUpdates", [mode](auto& s) -> auto& { return mode(s).installOnlyApprovedUpdates; },
-             true, modules, modules.m_word52, 0u);
+      .Add(
+          "installOnlyApprovedUpdates", [mode](auto& s) -> auto& { return mode(s).installOnlyApprovedUpdates; },
+          [&] { return FieldOf(modules, modules.m_word52); }, true, 0u);
 }
 
 TEST_F(UpdaterConverter, EachFieldOfBothModesTravelsWithItsOwnValueAndFlags) {
   cGroupUpdateTaskSettings& product = Settings<cGroupUpdateTaskSettings>();
-  OwnValueTable<up::Settings> table;
-  AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.local; }, product.m_firstUpdateSettings, 1);
-  AddModeRows(table, [](up::Settings& s) -> up::PerModeSettings& { return s.mobile; }, product.m_secondUpdateSettings,
-              2);
+  DistinctFieldTable<up::Settings> table;
+  AddModeRows(
+      table, [](auto& s) -> auto& { return s.local; }, product.m_firstUpdateSettings, 1);
+  AddModeRows(
+      table, [](auto& s) -> auto& { return s.mobile; }, product.m_secondUpdateSettings, 2);
   table.Check([&](const up::Settings& s) { Apply(s); }, [&] { return Read(); });
 }
 

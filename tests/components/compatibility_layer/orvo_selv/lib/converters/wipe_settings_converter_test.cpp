@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "settings_round_trip.h"
 
 namespace {
@@ -71,22 +71,30 @@ TEST_F(WipeConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
     return [expected](const auto& field) { EXPECT_EQ(Texts(field), expected); };
   };
   const auto productTexts = [](std::vector<std::u16string> list) {
-    return [list](cVector<cStringObj>& field) { FillTexts(field, list); };
+    return [list](cVector<cStringObj>& field) { distinct_field_table::Assign(field, list); };
   };
-  OwnValueTable<wd::Settings> table;
-  table.Field("wipeAlgorithm", [](auto& s) -> auto& { return s.wipeAlgorithm; }, 1u, product, product.m_wipeAlgorithm,
-              1u)
-      .Field("allowAutoWipe", [](auto& s) -> auto& { return s.allowAutoWipe; }, true, product, product.m_allowAutoWipe,
-             1u)
-      .Field("autoWipeAfterNoConnection", [](auto& s) -> auto& { return s.autoWipeAfterNoConnection; }, 30u, product,
-             product.m_autoWipeAfterNoConnection, 30u)
-      .Custom("masks", [](auto& s) -> auto& { return s.wipeScope.masks; }, scope, scope.m_masks,
-              texts({u"*.docx", u"*.pdf"}), expectTexts({"*.docx", "*.pdf"}), productTexts({u"*.xls"}),
-              expectTexts({"*.xls"}))
-      .Custom("paths", [](auto& s) -> auto& { return s.wipeScope.paths; }, scope, scope.m_paths, texts({u"C:\\Secret"}),
-              expectTexts({"C:\\Secret"}), productTexts({u"D:\\Work", u"E:\\"}), expectTexts({"D:\\Work", "E:\\"}))
-      .Custom(
-          "wellKnowns", [](auto& s) -> auto& { return s.wipeScope.wellKnowns; }, scope, scope.m_wellKnownObjects,
+  DistinctFieldTable<wd::Settings> table;
+  table
+      .Add(
+          "wipeAlgorithm", [](auto& s) -> auto& { return s.wipeAlgorithm; },
+          [&] { return FieldOf(product, product.m_wipeAlgorithm); }, 1u, 1u)
+      .Add(
+          "allowAutoWipe", [](auto& s) -> auto& { return s.allowAutoWipe; },
+          [&] { return FieldOf(product, product.m_allowAutoWipe); }, true, 1u)
+      .Add(
+          "autoWipeAfterNoConnection", [](auto& s) -> auto& { return s.autoWipeAfterNoConnection; },
+          [&] { return FieldOf(product, product.m_autoWipeAfterNoConnection); }, 30u, 30u)
+      .AddWith(
+          "masks", [](auto& s) -> auto& { return s.wipeScope.masks; }, [&] { return FieldOf(scope, scope.m_masks); },
+          texts({u"*.docx", u"*.pdf"}), expectTexts({"*.docx", "*.pdf"}), productTexts({u"*.xls"}),
+          expectTexts({"*.xls"}))
+      .AddWith(
+          "paths", [](auto& s) -> auto& { return s.wipeScope.paths; }, [&] { return FieldOf(scope, scope.m_paths); },
+          texts({u"C:\\Secret"}), expectTexts({"C:\\Secret"}), productTexts({u"D:\\Work", u"E:\\"}),
+          expectTexts({"D:\\Work", "E:\\"}))
+      .AddWith(
+          "wellKnowns", [](auto& s) -> auto& { return s.wipeScope.wellKnowns; },
+          [&] { return FieldOf(scope, scope.m_wellKnownObjects); },
           [](auto& objects) {
             objects.clear();
             objects.push_back(8);

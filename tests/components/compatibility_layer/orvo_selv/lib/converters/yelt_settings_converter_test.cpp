@@ -6,7 +6,7 @@
 
 #include "converter_bindings.h"
 #include "converter_test_support.h"
-#include "own_value_table.h"
+#include "distinct_field_table.h"
 #include "settings_dispatch.h"
 
 namespace {
@@ -88,8 +88,8 @@ TEST_F(YeltConverter, EveryFieldTravelsWithEachFlagPair) {
 }
 
 // An agreement's state as a row: both of the agreement's words are written, the first read.
-OwnValueTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserAgreement Yelt::Settings::*field,
-                                                         cYeltAgreement& agreement, uint32_t written, uint32_t read) {
+DistinctFieldTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserAgreement Yelt::Settings::*field,
+                                                        cYeltAgreement& agreement, uint32_t written, uint32_t read) {
   return {name,
           [field, written](Yelt::Settings& s, FlagPair flags) {
             (s.*field).accepted.QXPOLV_Val = written;
@@ -107,46 +107,51 @@ OwnValueTable<Yelt::Settings>::RawRow AgreementRow(const char* name, Yelt::UserA
             SetMemberBits(agreement, agreement.m_state, flags);
             SetMemberBits(agreement, agreement.m_stateCopy, {false, false});
           },
-          [field, read](Yelt::Settings& s, FlagPair flags) {
+          [field, read](const Yelt::Settings& s, FlagPair flags) {
             EXPECT_EQ((s.*field).accepted.QXPOLV_Val, read);
             ExpectFlags((s.*field).accepted, flags);
           }};
 }
 
 TEST_F(YeltConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
-  OwnValueTable<Yelt::Settings> table;
-  table.Field("enableCloudAVMode", [](auto& s) -> auto& { return s.enableCloudAVMode; }, true, product_,
-              product_.m_cloudAvMode, 1u)
+  DistinctFieldTable<Yelt::Settings> table;
+  table
+      .Add(
+          "enableCloudAVMode", [](auto& s) -> auto& { return s.enableCloudAVMode; },
+          [&] { return FieldOf(product_, product_.m_cloudAvMode); }, true, 1u)
       // Both switches are bits of one product word with one pair of flags; the written
       // switch and the read one differ, so a swap of the bits shows either way.
-      .Raw({
-          "useYeltProxy and useQxServers",
-          [](Yelt::Settings& s, FlagPair flags) {
-            s.useYeltProxy = {false, flags.mandatory, flags.locked};
-            s.useQxServers = {true, flags.mandatory, flags.locked};
+      .AddRaw({"useYeltProxy and useQxServers",
+               [](Yelt::Settings& s, FlagPair flags) {
+                 s.useYeltProxy = {false, flags.mandatory, flags.locked};
+                 s.useQxServers = {true, flags.mandatory, flags.locked};
+               },
+               [&](FlagPair flags) {
+                 EXPECT_EQ(product_.m_yeltFlags, 0x2u);
+                 ExpectMemberFlags(product_, product_.m_yeltFlags, flags);
+               },
+               [&](FlagPair flags) {
+                 product_.m_yeltFlags = 0x1;
+                 SetMemberBits(product_, product_.m_yeltFlags, flags);
+               },
+               [](const Yelt::Settings& s, FlagPair flags) {
+                 EXPECT_TRUE(s.useYeltProxy.QXPOLV_Val);
+                 EXPECT_FALSE(s.useQxServers.QXPOLV_Val);
+                 ExpectFlags(s.useYeltProxy, flags);
+                 ExpectFlags(s.useQxServers, flags);
+               }})
+      .Add(
+          "yeltInaccessibleSeverity", [](auto& s) -> auto& { return s.yeltInaccessibleSeverity; },
+          [&] { return FieldOf(product_, product_.m_yeltInaccessibleSeverity); }, 2u, 2u)
+      .Add(
+          "yeltInaccessibleCloudAvModeSeverity", [](auto& s) -> auto& { return s.yeltInaccessibleCloudAvModeSeverity; },
+          [&] { return FieldOf(product_, product_.m_yeltInaccessibleCloudAvModeSeverity); }, 0u, 0u)
+      .AddWith(
+          "agreedYeltMd5s", [](auto& s) -> auto& { return s.agreedYeltMd5s; },
+          [&] { return FieldOf(provider_, provider_.m_agreedMd5s); },
+          [](auto& md5s) {
+            md5s = {u"b1", u"a2"};
           },
-          [&](FlagPair flags) {
-            EXPECT_EQ(product_.m_yeltFlags, 0x2u);
-            ExpectMemberFlags(product_, product_.m_yeltFlags, flags);
-          },
-          [&](FlagPair flags) {
-            product_.m_yeltFlags = 0x1;
-            SetMemberBits(product_, product_.m_yeltFlags, flags);
-          },
-          [](Yelt::Settings& s, FlagPair flags) {
-            EXPECT_TRUE(s.useYeltProxy.QXPOLV_Val);
-            EXPECT_FALSE(s.useQxServers.QXPOLV_Val);
-            ExpectFlags(s.useYeltProxy, flags);
-            ExpectFlags(s.useQxServers, flags);
-          }})
-      .Field("yeltInaccessibleSeverity", [](auto& s) -> auto& { return s.yeltInaccessibleSeverity; }, 2u, product_,
-             product_.m_yeltInaccessibleSeverity, 2u)
-      .Field("yeltInaccessibleCloudAvModeSeverity",
-             [](auto& s) -> auto& { return s.yeltInaccessibleCloudAvModeSeverity; }, 0u, product_,
-             product_.m_yeltInaccessibleCloudAvModeSeverity, 0u)
-      .Custom(
-          "agreedYeltMd5s", [](auto& s) -> auto& { return s.agreedYeltMd5s; }, provider_, provider_.m_agreedMd5s,
-          [](auto& md5s) { md5s = {u"b1", u"a2"}; },
           [](const auto& md5s) {
             ASSERT_EQ(md5s.size(), 2u);
             EXPECT_EQ(Wide(md5s[0]), u"b1");
@@ -157,13 +162,16 @@ TEST_F(YeltConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
             ASSERT_EQ(md5s.size(), 1u);
             EXPECT_EQ(Wide(md5s[0]), u"c3");
           })
-      .Raw(AgreementRow("requestsAgreement", &Yelt::Settings::requestsAgreement, provider_.m_requestsAgreement, 3, 5))
-      .Raw(AgreementRow("statisticsAgreement", &Yelt::Settings::statisticsAgreement, provider_.m_statisticsAgreement,
-                        7, 9))
-      .Field("showStatisticsAgreement", [](auto& s) -> auto& { return s.showStatisticsAgreement; }, false, provider_,
-             provider_.m_showStatisticsAgreement, uint8_t{0})
-      .Field("settingsRevision", [](auto& s) -> auto& { return s.settingsRevision; }, int64_t{-5}, provider_,
-             provider_.m_settingsRevision, int64_t{-5});
+      .AddRaw(
+          AgreementRow("requestsAgreement", &Yelt::Settings::requestsAgreement, provider_.m_requestsAgreement, 3, 5))
+      .AddRaw(AgreementRow("statisticsAgreement", &Yelt::Settings::statisticsAgreement, provider_.m_statisticsAgreement,
+                           7, 9))
+      .Add(
+          "showStatisticsAgreement", [](auto& s) -> auto& { return s.showStatisticsAgreement; },
+          [&] { return FieldOf(provider_, provider_.m_showStatisticsAgreement); }, false, uint8_t{0})
+      .Add(
+          "settingsRevision", [](auto& s) -> auto& { return s.settingsRevision; },
+          [&] { return FieldOf(provider_, provider_.m_settingsRevision); }, int64_t{-5}, int64_t{-5});
   table.Check([&](const Yelt::Settings& s) { Apply(s); }, [&] { return Get(); });
 }
 
