@@ -92,8 +92,13 @@ class StructWriter {
   result_t Primitive(const FieldDescriptor& field, const char* at) {
     const bool is_signed = (field.flags & qor::field_flags::signed_integer) != 0;
     switch (field.code) {
-      case codes::boolean:
-        return writer_->WriteBool(field.name, *reinterpret_cast<const qor::bool_t*>(at));
+      case codes::boolean: {
+        // A switch byte may hold more than 0 or 1 (the product keeps 2 in some): read as a
+        // byte, any non-zero value is true.
+        uint8_t byte = 0;
+        std::memcpy(&byte, at, sizeof byte);
+        return writer_->WriteBool(field.name, byte != 0);
+      }
       case codes::uint8:
         return writer_->WriteUInt(field.name, *reinterpret_cast<const uint8_t*>(at));
       case codes::uint16:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +110,19 @@ TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
   EXPECT_EQ(target.tiny, 7);
   EXPECT_EQ(error, "dremo_settings_compatibility__orvo__DumpTest__EveryType: member \"colour\" names no field of "
                    "dremo_settings_compatibility__orvo__DumpTest__EveryType");
+}
+
+TEST_F(JsonServices, ASwitchByteOtherThanZeroOrOneWritesTrue) {
+  EveryType source;
+  for (const uint8_t byte : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{255}}) {
+    std::memcpy(&source.flag, &byte, sizeof byte);
+    qor::string8_t out;
+    const auto writer = Writer(out);
+    const qor::struct_view_t view = test_schema::ViewOf(source, host.allocator.get());
+    ASSERT_EQ(host.serializer->Write(&view, writer.get(), 0, 0), 0);
+    ASSERT_EQ(writer->Complete(), 0);
+    EXPECT_NE(Text(out).find(byte ? "\"flag\":true" : "\"flag\":false"), std::string::npos) << int{byte} << Text(out);
+  }
 }
 
 TEST_F(JsonServices, BytesAreCanonicalBase64) {
