@@ -115,5 +115,10 @@ BENCHMARK(StringVectorPushBack<qor::vector_t<qor::string8_t>, qor::string8_t>)
     ->Name("vector_t<string8_t>/push_back")->Arg(16)->Arg(1024);
 BENCHMARK(StringVectorPushBack<std::vector<std::string>, std::string>)
     ->Name("std::vector<std::string>/push_back")->Arg(16)->Arg(1024);
+// The two crossed pairs tell the container's share of a difference from the string's.
+BENCHMARK(StringVectorPushBack<qor::vector_t<std::string>, std::string>)
+    ->Name("vector_t<std::string>/push_back")->Arg(1024);
+BENCHMARK(StringVectorPushBack<std::vector<qor::string8_t>, qor::string8_t>)
+    ->Name("std::vector<string8_t>/push_back")->Arg(1024);
 
 }  // namespace
