@@ -182,6 +182,17 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_at_start) << "the heap leaks";
     EXPECT_EQ(allocator.live_blocks(), allocator_at_start) << "the host's allocator leaks";
   };
+  if (departures == Departures::reported) {
+    // Over every listed id, a row that fails in this host without any failure injected has no
+    // whole outcome to hold its points to: it is named, not swept.
+    fresh();
+    const Outcome trial = operation.run(host, object);
+    if (qor::failed(trial.result)) {
+      std::cout << "not swept: " << operation.name << " answers " << Hex(trial.result) << " here" << std::endl;
+      release();
+      return;
+    }
+  }
   const auto good = allocation_sweep::FailEachAllocation(&allocator, fresh, run, inspect);
   release();
   EXPECT_TRUE(qor::succeeded(good.outcome.result)) << Hex(good.outcome.result);

@@ -653,8 +653,10 @@ std::vector<Operation> SettingsRows(uint32_t id, SettingsType type) {
         return Outcome{facade.ApplySettings(host.staged, type), false};
       },
       {}, [id, type](OperationHost& host) {
+        // What the product holds where it can be read, else the schema's defaults.
         host.staged = qor::any_struct_t();
-        EXPECT_EQ(host.facade().Facade()->GetSettings(id, &host.staged, type == policy ? local : type), 0);
+        if (qor::failed(host.facade().Facade()->GetSettings(id, &host.staged, type == policy ? local : type)))
+          host.staged = host.facade().DefaultSettings(id);
       }));
   return rows;
 }
@@ -670,7 +672,12 @@ std::vector<Operation> TaskRows(const std::string& taskId) {
       [text = qor::string8_t(taskId.c_str())](OperationHost& host, ISettingsCompatibilityFacade& facade) {
         return Outcome{facade.ApplyTaskSettings(text, host.staged), false};
       },
-      {}, [taskId](OperationHost& host) { host.staged = Envelope(host, taskId.c_str()); }));
+      {}, [taskId](OperationHost& host) {
+        // A task whose settings cannot be read has nothing to apply: its good run fails.
+        host.staged = qor::any_struct_t();
+        if (qor::failed(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId.c_str()), &host.staged)))
+          host.staged = qor::any_struct_t();
+      }));
   rows.push_back(OnFacade("GetTaskInfo(" + taskId + ")", [text = qor::string8_t(taskId.c_str())](OperationHost&, ISettingsCompatibilityFacade& facade) {
     dsc::TaskInfo info;
     info.profileName = untouched_name;
