@@ -197,7 +197,9 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
   release();
   EXPECT_TRUE(qor::succeeded(good.outcome.result)) << Hex(good.outcome.result);
   // Every departure listed is one the sweep still meets.
-  if (departures == Departures::listed) EXPECT_EQ(met, listed);
+  if (departures == Departures::listed) {
+    EXPECT_EQ(met, listed);
+  }
 }
 
 // Rows that the default run leaves to the slow one, for its cost: each operation of the table

@@ -176,8 +176,14 @@ Outcome Read(qor::result_t result, const qor::any_struct_t& out) { return {resul
 // The task envelope that GetTaskSettings answers for the task, renamed when `name` is given,
 // with the schedule `schedule` sets.
 qor::any_struct_t Envelope(OperationHost& host, const char* taskId, const char* name = nullptr) {
-  qor::any_struct_t envelope;
-  EXPECT_EQ(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId), &envelope), 0);
+  // Read once per host: a sweep prepares every run with it, and the read costs as much as the
+  // run itself.
+  auto read = host.envelopes.find(taskId);
+  if (read == host.envelopes.end()) {
+    read = host.envelopes.emplace(taskId, qor::any_struct_t()).first;
+    EXPECT_EQ(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId), &read->second), 0);
+  }
+  qor::any_struct_t envelope = read->second;
   auto* settings = static_cast<dsc::Task::Settings*>(envelope.object());
   if (settings != nullptr && name != nullptr) settings->header.name = name;
   return envelope;

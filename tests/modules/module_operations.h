@@ -6,6 +6,7 @@
 // each service look-up, and any sweep that injects faults at other points of the same runs.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,8 @@ class OperationHost {
   // present.
   qor::any_struct_t staged;
   qor::types::vector_t<qor::any_struct_t> staged_list;
+  // The task envelopes read so far, by task id.
+  std::map<std::string, qor::any_struct_t> envelopes;
   // The rules a run's out argument holds before it, so that a run that leaves them alone is seen.
   compatibility_layer::orvo::EacRules staged_rules;
 };
