@@ -588,7 +588,8 @@ void LegacySettingsFacade::SaveChanges() {
   bool anyEnabled = false;
   for (auto record = modifiedProfiles_.rbegin(); record != modifiedProfiles_.rend(); ++record) {
     CustomizeProfileOnSave(**record);
-    SaveStep& step = steps.emplace_back(SaveStep{NarrowName((*record)->m_profileName), nullptr});
+    SaveStep& step = steps.emplace_back(
+        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr});
     if (settingsType_ == policies) step.policy = MakePolicyRecord(**record);
     anyEnabled = anyEnabled || (*record)->m_settings.m_enabled != 0;
   }
@@ -598,7 +599,7 @@ void LegacySettingsFacade::SaveChanges() {
   for (SaveStep& step : steps) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
     qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", step.name, "'; ", "type '", type,
-                     "'; type name '", NarrowName(record.m_typeName), "'");
+                     "'; type name '", step.typeName, "'");
     SaveProfile(record, step, enabling ? &*enabling : nullptr, collected);
     if (profileCache_.erase(step.name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
     modifiedProfiles_.pop_back();

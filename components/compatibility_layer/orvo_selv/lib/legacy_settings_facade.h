@@ -109,6 +109,7 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
   // One record's write as SaveChanges prepares it before the first write.
   struct SaveStep {
     qor::string8_t name;
+    qor::string8_t typeName;
     // Settings type 1 only.
     std::unique_ptr<PolicyRecord> policy;
   };
