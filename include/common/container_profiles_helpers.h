@@ -9,9 +9,13 @@
 
 namespace lumdal_common::container_profile_helpers {
 
+// The info mask of the trees read to switch containers on before writes.
+inline constexpr uint32_t enabling_info_mask = 0x20;
+
 // The trees of both containers, as the recompute reads them.
 struct ContainerTrees {
-  ContainerTrees() : protection(0), controls(0) {}
+  // The records' info mask: 0 for the recompute, 0x20 for switching on before writes.
+  explicit ContainerTrees(uint32_t infoMask = 0) : protection(infoMask), controls(infoMask) {}
 
   cTmProfileTree protection;
   cTmProfileTree controls;
@@ -34,13 +38,22 @@ void EnableContainerProfiles(TollenTaskManager* taskManager, qor::ITracer* trace
 // switched on (before the child is written enabled).
 void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, const char* childName, qor::ITracer* tracer);
 
+// The same for a save of several profiles, which reads both trees once before its first write
+// (ReadTreesForEnabling, with the same failures as the read above), so that the read cannot run
+// out of memory between two writes. Each profile is written once, so the children's states in
+// the trees stay true; a container switched on is marked so in its tree.
+void ReadTreesForEnabling(TollenTaskManager* taskManager, ContainerTrees& trees);
+void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, ContainerTrees& trees, const char* childName,
+                                        qor::ITracer* tracer);
+
 namespace detail {
 
 // Whether a child is enabled, each judged by the policy imposed on it when there is one.
 bool AreAnyChildrenEnabled(cTmProfileTree& container, TollenTaskManager* taskManager, qor::ITracer* tracer);
 void SetEnabledForContainerProfile(TollenTaskManager* taskManager, cTmProfileTree& container, const char* name,
                                    qor::ITracer* tracer);
-void EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const cTmProfileTree& container,
+// Whether it switched the container on.
+bool EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const cTmProfileTree& container,
                                           const char* name, const char* childName, qor::ITracer* tracer);
 
 }  // namespace detail

@@ -165,13 +165,25 @@ Operation OnAdapter(std::string name, std::function<Outcome(OperationHost&, ICom
                   std::move(optional), std::move(arrange));
 }
 
+// Stages the default structure of the settings id as what the run applies: made in the run, its
+// own allocations would be among the points that the run sweeps.
+std::function<void(OperationHost&)> Staging(uint32_t id) {
+  return [id](OperationHost& host) { host.staged = host.facade().DefaultSettings(id); };
+}
+
 Outcome Read(qor::result_t result, const qor::any_struct_t& out) { return {result, out.descriptor() != nullptr}; }
 
 // The task envelope that GetTaskSettings answers for the task, renamed when `name` is given,
 // with the schedule `schedule` sets.
 qor::any_struct_t Envelope(OperationHost& host, const char* taskId, const char* name = nullptr) {
-  qor::any_struct_t envelope;
-  EXPECT_EQ(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId), &envelope), 0);
+  // Read once per host: a sweep prepares every run with it, and the read costs as much as the
+  // run itself.
+  auto read = host.envelopes.find(taskId);
+  if (read == host.envelopes.end()) {
+    read = host.envelopes.emplace(taskId, qor::any_struct_t()).first;
+    EXPECT_EQ(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId), &read->second), 0);
+  }
+  qor::any_struct_t envelope = read->second;
   auto* settings = static_cast<dsc::Task::Settings*>(envelope.object());
   if (settings != nullptr && name != nullptr) settings->header.name = name;
   return envelope;
@@ -220,16 +232,19 @@ std::vector<Operation> FacadeOperations() {
         std::tuple{cloud_reputation, level_settings, "ApplySettings(cloud reputation, 5)"},
         std::tuple{application_settings, level_settings, "ApplySettings(application, 5)"},
         std::tuple{firewall, aggregated, "ApplySettings(firewall, 6)"}}) {
-    rows.push_back(OnFacade(label, [id = id, type = type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
-      return Outcome{facade.ApplySettings(host.facade().DefaultSettings(id), type), false};
-    }));
+    rows.push_back(OnFacade(
+        label,
+        [type = type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+          return Outcome{facade.ApplySettings(host.staged, type), false};
+        },
+        {}, Staging(id)));
   }
   // DeletePolicyProfile reaches only the older framework's root, which the module fetched at
   // its first export call.
   rows.push_back(AskingNothing(OnFacade(
       "DeletePolicyProfile(amsi)",
-      [](OperationHost&, ISettingsCompatibilityFacade& facade) {
-        return Outcome{facade.DeletePolicyProfile(qor::string8_t("amsi")), false};
+      [text = qor::string8_t("amsi")](OperationHost&, ISettingsCompatibilityFacade& facade) {
+        return Outcome{facade.DeletePolicyProfile(text), false};
       },
       {}, [](OperationHost& host) {
         if (!host.facade().task_manager.policy("amsi")) {
@@ -240,9 +255,9 @@ std::vector<Operation> FacadeOperations() {
   for (const auto& [task, optional] : {std::pair{objects_scan_task, std::set<uint32_t>{}},
                                        std::pair{ioc_scan_task, std::set<uint32_t>{IIocDataStorage::iid}}}) {
     rows.push_back(OnFacade(std::string("GetTaskSettings(") + task + ")",
-                            [task = task](OperationHost&, ISettingsCompatibilityFacade& facade) {
+                            [text = qor::string8_t(task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
                               qor::any_struct_t out;
-                              return Read(facade.GetTaskSettings(qor::string8_t(task), &out), out);
+                              return Read(facade.GetTaskSettings(text, &out), out);
                             },
                             optional));
   }
@@ -258,8 +273,8 @@ std::vector<Operation> FacadeOperations() {
         std::tuple{new_scan_task, "Scan_New", std::set<uint32_t>{}}}) {
     rows.push_back(OnFacade(
         std::string("ApplyTaskSettings(") + task + ")",
-        [task = task](OperationHost& host, ISettingsCompatibilityFacade& facade) {
-          return Outcome{facade.ApplyTaskSettings(qor::string8_t(task), host.staged), false};
+        [text = qor::string8_t(task)](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+          return Outcome{facade.ApplyTaskSettings(text, host.staged), false};
         },
         optional, [task = task, name = name](OperationHost& host) {
           if (name != nullptr && host.facade().task_manager.profile(name)) {
@@ -274,10 +289,10 @@ std::vector<Operation> FacadeOperations() {
     const qor::result_t result = facade.GetCurrentTaskList(&tasks);
     return Outcome{result, !tasks.empty()};
   }));
-  rows.push_back(OnFacade("GetTaskInfo(with progress)", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+  rows.push_back(OnFacade("GetTaskInfo(with progress)", [text = qor::string8_t(objects_scan_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
     dsc::TaskInfo info;
     info.profileName = untouched_name;
-    const qor::result_t result = facade.GetTaskInfo(qor::string8_t(objects_scan_task), &info, true);
+    const qor::result_t result = facade.GetTaskInfo(text, &info, true);
     return Outcome{result, !Untouched(info)};
   }));
   rows.push_back(OnFacade("GetTaskInfoById", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
@@ -293,15 +308,15 @@ std::vector<Operation> FacadeOperations() {
     const qor::result_t result = facade.GetTaskInfoByRuntimeId(statistics_runtime_id, &info, &statistics);
     return Outcome{result, !Untouched(info) || statistics.descriptor() != nullptr};
   }));
-  rows.push_back(OnFacade("GetTaskInfoByProfileName", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+  rows.push_back(OnFacade("GetTaskInfoByProfileName", [text = qor::string8_t(statistics_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
     dsc::TaskInfo info;
     info.profileName = untouched_name;
-    const qor::result_t result = facade.GetTaskInfoByProfileName(qor::string8_t(statistics_task), &info);
+    const qor::result_t result = facade.GetTaskInfoByProfileName(text, &info);
     return Outcome{result, !Untouched(info)};
   }));
   rows.push_back(AskingNothing(OnFacade(
-      "DeleteTask", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
-        return Outcome{facade.DeleteTask(qor::string8_t("09cd4838@ods@Scan_Doomed")), false};
+      "DeleteTask", [text = qor::string8_t("09cd4838@ods@Scan_Doomed")](OperationHost&, ISettingsCompatibilityFacade& facade) {
+        return Outcome{facade.DeleteTask(text), false};
       },
       {}, [](OperationHost& host) {
         if (!host.facade().task_manager.profile("Scan_Doomed")) {
@@ -311,23 +326,26 @@ std::vector<Operation> FacadeOperations() {
           host.facade().task_manager.add(doomed);
         }
       })));
-  rows.push_back(OnFacade("GetTaskStatistics", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+  rows.push_back(OnFacade("GetTaskStatistics", [text = qor::string8_t(statistics_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
     qor::any_struct_t out;
-    return Read(facade.GetTaskStatistics(qor::string8_t(statistics_task), &out), out);
+    return Read(facade.GetTaskStatistics(text, &out), out);
   }));
   rows.push_back(AskingNothing(
-      OnFacade("IsSupportedTaskStatistics", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+      OnFacade("IsSupportedTaskStatistics", [text = qor::string8_t(statistics_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
         qor::bool_t supported = false;
-        const qor::result_t result = facade.IsSupportedTaskStatistics(qor::string8_t(statistics_task), &supported);
+        const qor::result_t result = facade.IsSupportedTaskStatistics(text, &supported);
         return Outcome{result, static_cast<bool>(supported)};
       })));
-  rows.push_back(OnFacade("ApplyAggregatedSettings(firewall + cloud reputation, 6)",
-                          [](OperationHost& host, ISettingsCompatibilityFacade& facade) {
-                            qor::types::vector_t<qor::any_struct_t> list;
-                            list.push_back(host.facade().DefaultSettings(firewall));
-                            list.push_back(host.facade().DefaultSettings(cloud_reputation));
-                            return Outcome{facade.ApplyAggregatedSettings(list, aggregated), false};
-                          }));
+  rows.push_back(OnFacade(
+      "ApplyAggregatedSettings(firewall + cloud reputation, 6)",
+      [](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+        return Outcome{facade.ApplyAggregatedSettings(host.staged_list, aggregated), false};
+      },
+      {}, [](OperationHost& host) {
+        host.staged_list.clear();
+        host.staged_list.push_back(host.facade().DefaultSettings(firewall));
+        host.staged_list.push_back(host.facade().DefaultSettings(cloud_reputation));
+      }));
   return rows;
 }
 
@@ -340,9 +358,12 @@ std::vector<Operation> AdapterOperations() {
     qor::any_struct_t out;
     return Read(adapter.GetSettings(cloud_reputation, &out), out);
   }));
-  rows.push_back(OnAdapter("ApplyUnlockedSettings(AMSI)", [](OperationHost& host, ICompatibleSettings& adapter) {
-    return Outcome{adapter.ApplyUnlockedSettings(host.facade().DefaultSettings(amsi)), false};
-  }));
+  rows.push_back(OnAdapter(
+      "ApplyUnlockedSettings(AMSI)",
+      [](OperationHost& host, ICompatibleSettings& adapter) {
+        return Outcome{adapter.ApplyUnlockedSettings(host.staged), false};
+      },
+      {}, Staging(amsi)));
   rows.push_back(OnAdapter("GetSettingsByLevel(context scan, 1)", [](OperationHost&, ICompatibleSettings& adapter) {
     qor::any_struct_t out;
     return Read(adapter.GetSettingsByLevel(context_scan, 1, &out), out);
@@ -353,18 +374,18 @@ std::vector<Operation> AdapterOperations() {
       "GetLevelBySettings(context scan)",
       [](OperationHost& host, ICompatibleSettings& adapter) {
         uint32_t level = untouched_id;
-        const qor::result_t result = adapter.GetLevelBySettings(host.facade().DefaultSettings(context_scan), &level);
+        const qor::result_t result = adapter.GetLevelBySettings(host.staged, &level);
         return Outcome{result, level != untouched_id};
       },
-      {IPolicyState::iid}));
-  rows.push_back(OnAdapter("GetTaskSettings", [](OperationHost&, ICompatibleSettings& adapter) {
+      {IPolicyState::iid}, Staging(context_scan)));
+  rows.push_back(OnAdapter("GetTaskSettings", [text = qor::string8_t(objects_scan_task)](OperationHost&, ICompatibleSettings& adapter) {
     qor::any_struct_t out;
-    return Read(adapter.GetTaskSettings(qor::string8_t(objects_scan_task), &out), out);
+    return Read(adapter.GetTaskSettings(text, &out), out);
   }));
   rows.push_back(OnAdapter(
       "ApplyTaskSettings",
-      [](OperationHost& host, ICompatibleSettings& adapter) {
-        return Outcome{adapter.ApplyTaskSettings(qor::string8_t(objects_scan_task), host.staged), false};
+      [text = qor::string8_t(objects_scan_task)](OperationHost& host, ICompatibleSettings& adapter) {
+        return Outcome{adapter.ApplyTaskSettings(text, host.staged), false};
       },
       {}, [](OperationHost& host) { host.staged = Envelope(host, objects_scan_task); }));
   return rows;
@@ -382,15 +403,17 @@ std::vector<Operation> ServiceObjectOperations() {
                                             firewall, &product, &out),
                                         out);
                           }));
-  rows.push_back(OnObject("setmorph 0x61a46b6c ConvertFromCompatibleFormat(firewall)", Setmorph,
-                          format_converter_class, ICompatibleFormatConverter::iid,
-                          [](OperationHost& host, qor::IObject* object) {
-                            cFirewallSettingsManagerPolicySettings product;
-                            product.m_mode = 7;
-                            const qor::result_t result = As<ICompatibleFormatConverter>(object)->ConvertFromCompatibleFormat(
-                                firewall, host.facade().DefaultSettings(firewall), &product);
-                            return Outcome{result, product.m_mode != 7};
-                          }));
+  rows.push_back(OnObject(
+      "setmorph 0x61a46b6c ConvertFromCompatibleFormat(firewall)", Setmorph, format_converter_class,
+      ICompatibleFormatConverter::iid,
+      [](OperationHost& host, qor::IObject* object) {
+        cFirewallSettingsManagerPolicySettings product;
+        product.m_mode = 7;
+        const qor::result_t result =
+            As<ICompatibleFormatConverter>(object)->ConvertFromCompatibleFormat(firewall, host.staged, &product);
+        return Outcome{result, product.m_mode != 7};
+      },
+      {}, Staging(firewall)));
   rows.push_back(Creation("setmorph", rules_converter_class, IEacRulesConverter::iid, Setmorph));
   rows.push_back(AskingNothing(OnObject("setmorph 0x91d90686 ConvertRulesToBlob", Setmorph, rules_converter_class,
                           IEacRulesConverter::iid, [](OperationHost&, qor::IObject* object) {
@@ -398,32 +421,37 @@ std::vector<Operation> ServiceObjectOperations() {
                             const qor::result_t result = As<IEacRulesConverter>(object)->ConvertRulesToBlob(EacRules(), &blob);
                             return Outcome{result, !blob.empty()};
                           })));
-  rows.push_back(AskingNothing(OnObject("setmorph 0x91d90686 ConvertBlobToRules", Setmorph, rules_converter_class,
-                          IEacRulesConverter::iid, [](OperationHost&, qor::IObject* object) {
-                            static const std::string xml =
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<ApplicationControl Version=\"\"><RuleCollection/></ApplicationControl>\n";
-                            qor::blob_t blob;
-                            blob.append(xml.begin(), xml.end());
-                            EacRules rules;
-                            rules.emplace_back();
-                            const qor::result_t result = As<IEacRulesConverter>(object)->ConvertBlobToRules(blob, &rules);
-                            return Outcome{result, rules.size() != 1};
-                          })));
+  // The blob and the one rule that shows an untouched out argument are made before the run: made
+  // in it, their allocations would be among the points swept.
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ApplicationControl Version=\"\"><RuleCollection/></ApplicationControl>\n";
+  qor::blob_t blob;
+  blob.append(xml.begin(), xml.end());
+  rows.push_back(AskingNothing(OnObject(
+      "setmorph 0x91d90686 ConvertBlobToRules", Setmorph, rules_converter_class, IEacRulesConverter::iid,
+      [blob](OperationHost& host, qor::IObject* object) {
+        const qor::result_t result = As<IEacRulesConverter>(object)->ConvertBlobToRules(blob, &host.staged_rules);
+        return Outcome{result, host.staged_rules.size() != 1};
+      },
+      {}, [](OperationHost& host) {
+        host.staged_rules.clear();
+        host.staged_rules.emplace_back();
+      })));
   rows.push_back(Creation("setmorph", importer_class, ISettingsImporter::iid, Setmorph));
   rows.push_back(OnObject("setmorph 0x74c10b45 ImportScanExclusions", Setmorph, importer_class, ISettingsImporter::iid,
-                          [](OperationHost&, qor::IObject* object) {
+                          [text = qor::string16_t(u"rules.xml")](OperationHost&, qor::IObject* object) {
                             qor::types::vector_t<dsc::orvo::ExclusionsSettings::ScanExclusionSettings> list;
                             const qor::result_t result =
-                                As<ISettingsImporter>(object)->ImportScanExclusions(qor::string16_t(u"rules.xml"), &list);
+                                As<ISettingsImporter>(object)->ImportScanExclusions(text, &list);
                             return Outcome{result, !list.empty()};
                           }));
   rows.push_back(Creation("setmorph", exporter_class, ISettingsExporter::iid, Setmorph));
   rows.push_back(OnObject("setmorph 0x1688ad63 ExportScanExclusions", Setmorph, exporter_class, ISettingsExporter::iid,
-                          [](OperationHost&, qor::IObject* object) {
+                          [text = qor::string16_t(u"rules.xml")](OperationHost&, qor::IObject* object) {
                             const qor::types::vector_t<dsc::orvo::ExclusionsSettings::ScanExclusionSettings> list;
                             return Outcome{
-                                As<ISettingsExporter>(object)->ExportScanExclusions(qor::string16_t(u"rules.xml"), list),
+                                As<ISettingsExporter>(object)->ExportScanExclusions(text, list),
                                 false};
                           }));
   return rows;
@@ -475,11 +503,52 @@ std::vector<Operation> SchemaOperations() {
   return rows;
 }
 
+// A call of the facade through the schema module's proxy on one side of a loopback connection,
+// served by its stub on the other: the connection, the proxy and the stub are made in the run.
+Operation Remoted(std::string name, std::function<Outcome(OperationHost&, ISettingsCompatibilityFacade&)> call,
+                  std::function<void(OperationHost&)> arrange = {}) {
+  return OnObject("setmorph_schema 0x03d885ad remoted " + std::move(name), Schema, proxy_stub_class,
+                  qor::IProxyStubFactory::iid, [call = std::move(call)](OperationHost& host, qor::IObject* object) {
+                    qorhost::LoopbackConnection connection(&host.locator(), As<qor::IProxyStubFactory>(object), {});
+                    uint64_t handle = 0;
+                    const qor::result_t exported = connection.right().MarshalObject(
+                        ISettingsCompatibilityFacade::iid, host.facade().Facade(), &handle);
+                    if (qor::failed(exported)) return Outcome{exported, false};
+                    void* proxy = nullptr;
+                    const qor::result_t imported =
+                        connection.left().UnmarshalObject(static_cast<uint32_t>(handle),
+                                                          static_cast<uint32_t>(handle >> 32),
+                                                          ISettingsCompatibilityFacade::iid, &proxy);
+                    if (qor::failed(imported)) return Outcome{imported, false};
+                    const Outcome outcome = call(host, *static_cast<ISettingsCompatibilityFacade*>(proxy));
+                    static_cast<qor::IObject*>(proxy)->Release();
+                    return outcome;
+                  },
+                  {}, std::move(arrange));
+}
+
 std::vector<Operation> HallmarkOperations() {
   return {PassingOnTheAllocatorsFailure(Creation("hallmark", hallmark_class, IProductInfo::iid, Hallmark))};
 }
 
 }  // namespace
+
+const std::vector<Operation>& RemotedOperations() {
+  static const std::vector<Operation> rows = {
+      Remoted("GetSettings(application, 0)",
+              [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+                qor::any_struct_t out;
+                return Read(facade.GetSettings(application_settings, &out, local), out);
+              }),
+      Remoted(
+          "ApplySettings(AMSI, 1)",
+          [](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+            return Outcome{facade.ApplySettings(host.staged, policy), false};
+          },
+          Staging(amsi)),
+  };
+  return rows;
+}
 
 OperationHost::OperationHost() : hallmark(std::filesystem::path(QOR_MODULE_DIR) / "hallmark.so") {
   auto& locator = *adapter.host.locator;
@@ -560,6 +629,68 @@ const std::vector<Operation>& Operations() {
     return rows;
   }();
   return table;
+}
+
+std::vector<Operation> SettingsRows(uint32_t id, SettingsType type) {
+  char label[48];
+  std::snprintf(label, sizeof label, "(0x%08x, %u)", id, static_cast<unsigned>(type));
+  std::vector<Operation> rows;
+  if (type != policy) {
+    rows.push_back(OnFacade(std::string("GetSettings") + label, [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
+      qor::any_struct_t out;
+      return Read(facade.GetSettings(id, &out, type), out);
+    }));
+  }
+  rows.push_back(OnFacade(std::string("GetSettingsInfo") + label, [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
+    dsc::SettingsInfo info;
+    info.id = untouched_id;
+    const qor::result_t result = facade.GetSettingsInfo(id, &info, type);
+    return Outcome{result, info.id != untouched_id};
+  }));
+  rows.push_back(OnFacade(std::string("GetSupportedSettingsDescription") + label,
+                          [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
+                            qor::string16_t text;
+                            const qor::result_t result = facade.GetSupportedSettingsDescription(id, type, &text);
+                            return Outcome{result, !text.empty()};
+                          }));
+  rows.push_back(OnFacade(
+      std::string("ApplySettings") + label,
+      [type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+        return Outcome{facade.ApplySettings(host.staged, type), false};
+      },
+      {}, [id, type](OperationHost& host) {
+        // What the product holds where it can be read, else the schema's defaults.
+        host.staged = qor::any_struct_t();
+        if (qor::failed(host.facade().Facade()->GetSettings(id, &host.staged, type == policy ? local : type)))
+          host.staged = host.facade().DefaultSettings(id);
+      }));
+  return rows;
+}
+
+std::vector<Operation> TaskRows(const std::string& taskId) {
+  std::vector<Operation> rows;
+  rows.push_back(OnFacade("GetTaskSettings(" + taskId + ")", [text = qor::string8_t(taskId.c_str())](OperationHost&, ISettingsCompatibilityFacade& facade) {
+    qor::any_struct_t out;
+    return Read(facade.GetTaskSettings(text, &out), out);
+  }));
+  rows.push_back(OnFacade(
+      "ApplyTaskSettings(" + taskId + ")",
+      [text = qor::string8_t(taskId.c_str())](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+        return Outcome{facade.ApplyTaskSettings(text, host.staged), false};
+      },
+      {}, [taskId](OperationHost& host) {
+        // A task whose settings cannot be read has nothing to apply: its good run fails.
+        host.staged = qor::any_struct_t();
+        if (qor::failed(host.facade().Facade()->GetTaskSettings(qor::string8_t(taskId.c_str()), &host.staged)))
+          host.staged = qor::any_struct_t();
+      }));
+  rows.push_back(OnFacade("GetTaskInfo(" + taskId + ")", [text = qor::string8_t(taskId.c_str())](OperationHost&, ISettingsCompatibilityFacade& facade) {
+    dsc::TaskInfo info;
+    info.profileName = untouched_name;
+    const qor::result_t result = facade.GetTaskInfo(text, &info, true);
+    return Outcome{result, !Untouched(info)};
+  }));
+  return rows;
 }
 
 }  // namespace module_operations

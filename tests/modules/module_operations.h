@@ -6,12 +6,14 @@
 // each service look-up, and any sweep that injects faults at other points of the same runs.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "compatible_settings_adapter_host.h"
+#include "components/compatibility_layer/eac_rules_converter.h"
 #include "qorhost/confirmation_doubles.h"
 #include "qorhost/ioc_data_storage.h"
 #include "qorhost/list_service_doubles.h"
@@ -54,6 +56,11 @@ class OperationHost {
   // The structure a run applies, made by the operation's preparation while every service is
   // present.
   qor::any_struct_t staged;
+  qor::types::vector_t<qor::any_struct_t> staged_list;
+  // The task envelopes read so far, by task id.
+  std::map<std::string, qor::any_struct_t> envelopes;
+  // The rules a run's out argument holds before it, so that a run that leaves them alone is seen.
+  compatibility_layer::orvo::EacRules staged_rules;
 };
 
 // What one run of an operation answered, and whether it wrote its out argument (an out
@@ -84,5 +91,19 @@ struct Operation {
 
 // Every operation of the table, in module and class order.
 const std::vector<Operation>& Operations();
+
+// Calls of the facade through the schema module's proxy and stub over a loopback connection
+// made in the run. Apart from the table: the connection takes the allocator, tracer, remoting
+// serializer and metainfo provider of its proxies and stubs from the host's locator, so taking
+// those away tests the connection's set-up rather than the module's look-ups.
+const std::vector<Operation>& RemotedOperations();
+
+// The facade's rows for one settings id of a type: its read (not of a policy, which the host
+// does not hold at first), its information, its description, and an apply of what its read
+// answers (for a policy, what the local read answers).
+std::vector<Operation> SettingsRows(uint32_t id, dremo_settings_compatibility::SettingsType type);
+// The facade's rows for one task of the task list, by its task id: its settings read, an apply
+// of what that answers, and its information.
+std::vector<Operation> TaskRows(const std::string& taskId);
 
 }  // namespace module_operations

@@ -25,7 +25,6 @@ constexpr int32_t trace_level = 700;
 constexpr const char protection[] = "Protection";
 constexpr const char controls[] = "Controls";
 
-constexpr uint32_t enable_flags = 0x20;
 constexpr uint32_t child_check_mask = 0x40;
 
 constexpr const char are_any_prefix[] = "[lumdal_common::container_profile_helpers::detail::AreAnyChildrenEnabled] ";
@@ -89,9 +88,9 @@ void SetEnabledForContainerProfile(TollenTaskManager* taskManager, cTmProfileTre
   Check(EnableProfile(taskManager, name, anyEnabled), set_enabled_line);
 }
 
-void EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const cTmProfileTree& container,
+bool EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const cTmProfileTree& container,
                                           const char* name, const char* childName, qor::ITracer* tracer) {
-  if (IsEnabled(container.m_settings)) return;
+  if (IsEnabled(container.m_settings)) return false;
   bool found = false;
   for (const auto& entry : container.m_children.m_profiles) {
     if (!entry || IsEnabled(entry->m_settings)) continue;
@@ -102,9 +101,10 @@ void EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const 
       break;
     }
   }
-  if (!found) return;
+  if (!found) return false;
   qor::trace_parts(tracer, trace_level, enable_if_prefix, "Enable '", name, "'");
   Check(EnableProfile(taskManager, name, true), enable_container_line);
+  return true;
 }
 
 }  // namespace detail
@@ -133,12 +133,30 @@ void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, const ch
   if (taskManager == nullptr) throw qor::CheckFailedException(source_file, enable_without_task_manager_line);
   qor::trace_scope_t scope;
   StartScope(scope, tracer, u"lumdal_common::container_profile_helpers::EnableContainerProfilesIfNecessary");
-  cTmProfileTree protectionTree(enable_flags);
+  cTmProfileTree protectionTree(enabling_info_mask);
   Check(ReadContainer(taskManager, protection, protectionTree), enable_protection_read_line);
   detail::EnableContainerProfileIfChildEnabled(taskManager, protectionTree, protection, childName, tracer);
-  cTmProfileTree controlsTree(enable_flags);
+  cTmProfileTree controlsTree(enabling_info_mask);
   if (qor::succeeded(ReadContainer(taskManager, controls, controlsTree)))
     detail::EnableContainerProfileIfChildEnabled(taskManager, controlsTree, controls, childName, tracer);
+}
+
+void ReadTreesForEnabling(TollenTaskManager* taskManager, ContainerTrees& trees) {
+  if (taskManager == nullptr) throw qor::CheckFailedException(source_file, enable_without_task_manager_line);
+  Check(ReadContainer(taskManager, protection, trees.protection), enable_protection_read_line);
+  trees.hasControls = qor::succeeded(ReadContainer(taskManager, controls, trees.controls));
+}
+
+void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, ContainerTrees& trees, const char* childName,
+                                        qor::ITracer* tracer) {
+  if (taskManager == nullptr) throw qor::CheckFailedException(source_file, enable_without_task_manager_line);
+  qor::trace_scope_t scope;
+  StartScope(scope, tracer, u"lumdal_common::container_profile_helpers::EnableContainerProfilesIfNecessary");
+  if (detail::EnableContainerProfileIfChildEnabled(taskManager, trees.protection, protection, childName, tracer))
+    trees.protection.m_settings.m_enabled = 1;
+  if (trees.hasControls &&
+      detail::EnableContainerProfileIfChildEnabled(taskManager, trees.controls, controls, childName, tracer))
+    trees.controls.m_settings.m_enabled = 1;
 }
 
 }  // namespace lumdal_common::container_profile_helpers

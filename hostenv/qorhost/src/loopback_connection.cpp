@@ -12,7 +12,7 @@ namespace {
 template <typename I>
 I* Service(qor::IServiceLocator* locator) {
   void* service = nullptr;
-  if (qor::failed(locator->GetInterface(I::iid, 0, &service))) return nullptr;
+  if (qor::failed(locator->GetInterface(I::iid, 0, &service)) || service == nullptr) return nullptr;
   // The locator owns the services for as long as the connection lives.
   static_cast<I*>(service)->Release();
   return static_cast<I*>(service);

@@ -67,6 +67,18 @@ void SchedulerAccess::set_schedule(const std::string& name, const qor::scheduler
   tasks_.at(name).schedule = schedule;
 }
 
+std::map<std::string, qor::scheduler::Schedule> SchedulerAccess::schedules() const {
+  std::lock_guard guard(mutex_);
+  std::map<std::string, qor::scheduler::Schedule> all;
+  for (const auto& [name, configuration] : tasks_) all.emplace(name, configuration.schedule);
+  return all;
+}
+
+void SchedulerAccess::set_schedules(const std::map<std::string, qor::scheduler::Schedule>& schedules) {
+  std::lock_guard guard(mutex_);
+  for (const auto& [name, schedule] : schedules) tasks_.at(name).schedule = schedule;
+}
+
 void SchedulerAccess::complete_updates_with(qor::result_t result) {
   std::lock_guard guard(mutex_);
   completion_ = result;

@@ -49,6 +49,9 @@ class SchedulerAccess final : public SchedulerObject<qor::scheduler::ISchedulerA
   // The task's stored schedule; std::out_of_range for a task it lacks.
   qor::scheduler::Schedule schedule(const std::string& name) const;
   void set_schedule(const std::string& name, const qor::scheduler::Schedule& schedule);
+  // Every task's schedule, by task name; set_schedules replaces the schedules of the tasks named.
+  std::map<std::string, qor::scheduler::Schedule> schedules() const;
+  void set_schedules(const std::map<std::string, qor::scheduler::Schedule>& schedules);
   // The result that ends every later update request when the modifier succeeded.
   void complete_updates_with(qor::result_t result);
 

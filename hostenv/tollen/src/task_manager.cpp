@@ -415,9 +415,11 @@ tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint3
       return failure;
     Profile* profile = find(name);
     if (profile == nullptr) return missing;
-    if (const tollen::error_t copied = copy_record(*profile->record, changed); copied < 0) return copied;
-    profile->record->m_settings.m_enabled = enabled ? 1 : 0;
-    changed->m_settings.m_enabled = profile->record->m_settings.m_enabled;
+    std::shared_ptr<cTmProfileInfo> updated;
+    if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
+    updated->m_settings.m_enabled = enabled ? 1 : 0;
+    if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
+    profile->record = std::move(updated);
   }
   return announce(std::move(changed));
 }

@@ -56,8 +56,10 @@ qor::result_t CompatibleFormatConverterImpl::ConvertToCompatibleFormat(uint32_t 
     qor::anydescrptr_holder_t converted = CreateSettingsObject(pair_.locator.get(), firewall_settings_id);
     *static_cast<orvo::FirewallSettingsManager::Settings*>(converted.object()) = FirewallConverter::ToCompatibleSettings(
         converter, static_cast<const cFirewallSettingsManagerPolicySettings&>(*productSettings));
+    // Traced before it is handed over: a trace that runs out of memory fails the call with the
+    // caller's structure as it was.
+    TraceConverted(pair_, to_prefix, converted);
     *settings = std::move(converted);
-    TraceConverted(pair_, to_prefix, *settings);
     return qor::results::ok;
   } catch (const std::exception&) {
     return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), to_prefix, std::begin(expected_failures),
@@ -77,9 +79,9 @@ qor::result_t CompatibleFormatConverterImpl::ConvertFromCompatibleFormat(uint32_
     // A product structure that would refuse the assignment is not touched at all.
     const qor::result_t checked = productSettings->AssignChecked(&converted, true, true);
     if (qor::failed(checked)) throw qor::CheckResultFailedException(converter_file, assignment_line, checked);
+    TraceConverted(pair_, from_prefix, settings);
     const qor::result_t assigned = productSettings->AssignChecked(&converted, true, false);
     if (qor::failed(assigned)) throw qor::CheckResultFailedException(converter_file, assignment_line, assigned);
-    TraceConverted(pair_, from_prefix, settings);
     return qor::results::ok;
   } catch (const std::exception&) {
     return qor::HandleCurrentExceptionWithExpected(pair_.tracer.get(), from_prefix, std::begin(expected_failures),

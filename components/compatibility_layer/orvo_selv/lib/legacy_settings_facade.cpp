@@ -1,6 +1,8 @@
 #include "legacy_settings_facade.h"
 
+#include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "common/container_profiles_helpers.h"
@@ -569,25 +571,40 @@ void LegacySettingsFacade::StoreObject(const qor::string8_t& key, qor::objptr_t<
 }
 
 void LegacySettingsFacade::SaveChanges() {
+  namespace containers = lumdal_common::container_profile_helpers;
   const uint32_t type = static_cast<uint32_t>(settingsType_);
   qor::trace_parts(tracer(), trace_level, save_prefix, "begin. type ", type);
   qor::types::vector_t<AggregatedProfile> collected;
   // The containers are recomputed from the policies once they are written; their trees are
   // read first, so that most of that work can fail before anything is written.
-  std::optional<lumdal_common::container_profile_helpers::ContainerTrees> containers;
-  if (settingsType_ == policies)
-    lumdal_common::container_profile_helpers::ReadContainerTrees(taskManager_, containers.emplace());
-  while (!modifiedProfiles_.empty()) {
+  std::optional<containers::ContainerTrees> recompute;
+  if (settingsType_ == policies) containers::ReadContainerTrees(taskManager_, recompute.emplace());
+  // Every record is made ready for its write before the first write: customized, encrypted,
+  // named and, for a policy, turned into the policy record; the containers that an enabled
+  // record may switch on are read once. A failure there, running out of memory among them,
+  // leaves the task manager as it was instead of a save half done.
+  std::vector<SaveStep> steps;
+  steps.reserve(modifiedProfiles_.size());
+  bool anyEnabled = false;
+  for (auto record = modifiedProfiles_.rbegin(); record != modifiedProfiles_.rend(); ++record) {
+    CustomizeProfileOnSave(**record);
+    SaveStep& step = steps.emplace_back(
+        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr});
+    if (settingsType_ == policies) step.policy = MakePolicyRecord(**record);
+    anyEnabled = anyEnabled || (*record)->m_settings.m_enabled != 0;
+  }
+  std::optional<containers::ContainerTrees> enabling;
+  if (anyEnabled && WritesEnabledSwitch())
+    containers::ReadTreesForEnabling(taskManager_, enabling.emplace(containers::enabling_info_mask));
+  for (SaveStep& step : steps) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
-    CustomizeProfileOnSave(record);
-    const qor::string8_t name = NarrowName(record.m_profileName);
-    qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", name, "'; ", "type '", type, "'; type name '",
-          NarrowName(record.m_typeName), "'");
-    SaveProfile(record, name, collected);
-    if (profileCache_.erase(name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
+    qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", step.name, "'; ", "type '", type,
+                     "'; type name '", step.typeName, "'");
+    SaveProfile(record, step, enabling ? &*enabling : nullptr, collected);
+    if (profileCache_.erase(step.name) != 1) throw qor::CheckFailedException(facade_file, cache_entry_line);
     modifiedProfiles_.pop_back();
   }
-  if (containers) lumdal_common::container_profile_helpers::EnableContainerProfiles(taskManager_, *containers, tracer());
+  if (recompute) containers::EnableContainerProfiles(taskManager_, *recompute, tracer());
   if (settingsType_ == aggregated) SaveAggregated(collected);
   {
     const qor::security::SecurityContext reverted(qor::security::revert_to_self);
@@ -597,14 +614,31 @@ void LegacySettingsFacade::SaveChanges() {
   qor::trace_parts(tracer(), trace_level, save_prefix, "end. ", type);
 }
 
-void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string8_t& name,
+bool LegacySettingsFacade::WritesEnabledSwitch() const noexcept {
+  return settingsType_ == all_data || settingsType_ == task_settings || settingsType_ == level_settings ||
+         settingsType_ == aggregated;
+}
+
+std::unique_ptr<LegacySettingsFacade::PolicyRecord> LegacySettingsFacade::MakePolicyRecord(
+    const cTmProfileInfo& record) {
+  auto made = std::make_unique<PolicyRecord>(record.m_settings.m_requestMask | record.m_infoMask);
+  cStruct160B00& policy = made->record;
+  Check(policy.m_profileName.assign(record.m_profileName), policy_write_line);
+  Check(policy.m_typeName.assign(record.m_typeName), policy_write_line);
+  Check(policy.AssignChecked(&record.m_settings, false, false), policy_write_line);
+  return made;
+}
+
+void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const SaveStep& step,
+                                       lumdal_common::container_profile_helpers::ContainerTrees* enabling,
                                        qor::types::vector_t<AggregatedProfile>& collected) {
+  const qor::string8_t& name = step.name;
   const auto prepareWrite = [&] {
     record.m_settings.m_requestMask |= record.m_infoMask | write_request_bits;
     record.m_infoMask = record.m_settings.m_requestMask & info_mask_bits;
-    if (record.m_settings.m_enabled != 0)
-      lumdal_common::container_profile_helpers::EnableContainerProfilesIfNecessary(taskManager_, name.c_str(),
-                                                                                   tracer());
+    if (record.m_settings.m_enabled != 0 && enabling != nullptr)
+      lumdal_common::container_profile_helpers::EnableContainerProfilesIfNecessary(taskManager_, *enabling,
+                                                                                   name.c_str(), tracer());
   };
   switch (settingsType_) {
     case all_data:
@@ -614,15 +648,10 @@ void LegacySettingsFacade::SaveProfile(cTmProfileInfo& record, const qor::string
       Check(Converted(taskManager_->SetProfileInfo(name.c_str(), &record, 0, tollen::write_profile_flags)),
             profile_write_line);
       return;
-    case policies: {
-      cStruct160B00 policy(record.m_settings.m_requestMask | record.m_infoMask);
-      Check(policy.m_profileName.assign(record.m_profileName), policy_write_line);
-      Check(policy.m_typeName.assign(record.m_typeName), policy_write_line);
-      Check(policy.AssignChecked(&record.m_settings, false, false), policy_write_line);
-      Check(Converted(taskManager_->SetProfileInfo(nullptr, &policy, 0, tollen::write_profile_flags)),
+    case policies:
+      Check(Converted(taskManager_->SetProfileInfo(nullptr, &step.policy->record, 0, tollen::write_profile_flags)),
             policy_write_line);
       return;
-    }
     case task_settings_as_is:
     case local_as_is:
       Check(Converted(taskManager_->SetProfileInfo(name.c_str(), &record, 0, tollen::write_profile_flags)),

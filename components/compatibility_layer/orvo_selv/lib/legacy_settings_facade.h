@@ -5,10 +5,12 @@
 // preset level, task profiles named by instance and the host's aggregated-settings store.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "common/container_profiles_helpers.h"
 #include "components/compatibility_layer/aggregated_settings_store.h"
 #include "components/compatibility_layer/data_protection.h"
 #include "components/compatibility_layer/profile_settings_access.h"
@@ -99,7 +101,23 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
   // Runs with the thread's impersonation dropped.
   void CustomizeProfileOnSave(cTmProfileInfo& record);
   void StoreGroupUpdateSettings(cTmProfileInfo& record);
-  void SaveProfile(cTmProfileInfo& record, const qor::string8_t& name,
+  // The policy record of a profile, held apart: product records are destroyed as members.
+  struct PolicyRecord {
+    explicit PolicyRecord(uint32_t requestMask) : record(requestMask) {}
+    cStruct160B00 record;
+  };
+  // One record's write as SaveChanges prepares it before the first write.
+  struct SaveStep {
+    qor::string8_t name;
+    qor::string8_t typeName;
+    // Settings type 1 only.
+    std::unique_ptr<PolicyRecord> policy;
+  };
+  // Whether the type writes a profile's enabled switch, which may switch its container on.
+  bool WritesEnabledSwitch() const noexcept;
+  static std::unique_ptr<PolicyRecord> MakePolicyRecord(const cTmProfileInfo& record);
+  void SaveProfile(cTmProfileInfo& record, const SaveStep& step,
+                   lumdal_common::container_profile_helpers::ContainerTrees* enabling,
                    qor::types::vector_t<AggregatedProfile>& aggregated);
   void SaveAggregated(const qor::types::vector_t<AggregatedProfile>& aggregated);
   void RequestStoredConfigurationUpdates();

@@ -210,22 +210,29 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetSupportedSettings(qor::types::
     cTmProfileTree tree(0);
     ReadProfileTree(tree, supported_tree_line);
     qor::types::vector_t<SettingsInfo> supported = CreateManager(type)->GetSupportedSettings();
+    // The offered entries are gathered apart and appended only when nothing can fail any more:
+    // a failed call leaves the caller's list as it was.
+    qor::types::vector_t<SettingsInfo> offered;
     for (SettingsInfo& entry : supported) {
       CheckInstalledComponents(taskManager_, pair_.locator.get(), tree, entry.dependentProfiles, type);
-      if (IsOffered(entry)) settings->push_back(entry);
+      if (IsOffered(entry)) offered.push_back(std::move(entry));
     }
     if (qor::IsTraceLevelEnabled(pair_.tracer.get(), qor::trace_scope_t::method_level)) {
       qor::string8_t listed("[ ");
       bool first = true;
-      for (const SettingsInfo& entry : *settings) {
-        if (!first) listed.append(",");
-        listed.append(meta::helpers::ToJsonForTrace(pair_.locator.get(), &entry));
-        first = false;
+      for (const auto* part : {settings, &offered}) {
+        for (const SettingsInfo& entry : *part) {
+          if (!first) listed.append(",");
+          listed.append(meta::helpers::ToJsonForTrace(pair_.locator.get(), &entry));
+          first = false;
+        }
       }
       listed.append(" ]");
       qor::trace_parts(pair_.tracer.get(), qor::trace_scope_t::method_level, prefix::get_supported_settings,
                      "settingsInfo: ", listed);
     }
+    settings->reserve(settings->size() + offered.size());
+    for (SettingsInfo& entry : offered) settings->push_back(std::move(entry));
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentException(pair_.locator.get(), prefix::get_supported_settings);
@@ -645,6 +652,9 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetCurrentTaskList(qor::types::ve
     CollectTasks(tree, found);
     TraceTaskList(pair_.tracer.get(), "Tasks list from TM: ", found);
     const qor::types::vector_t<SettingsInfo> supported = CreateManager(task_settings)->GetSupportedSettings();
+    // The answer is built apart, the caller's entries first, and handed over only once nothing
+    // can fail any more: a failed call leaves the caller's list as it was.
+    qor::types::vector_t<TaskInfo> listed = *tasks;
     for (TaskInfo& task : found) {
       const SettingsInfo* entry = FindEntryForTaskType(supported, task.profileType);
       if (entry == nullptr) {
@@ -653,9 +663,10 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetCurrentTaskList(qor::types::ve
         continue;
       }
       task.id = entry->id;
-      tasks->push_back(std::move(task));
+      listed.push_back(std::move(task));
     }
-    TraceTaskList(pair_.tracer.get(), "Tasks list: ", *tasks);
+    TraceTaskList(pair_.tracer.get(), "Tasks list: ", listed);
+    *tasks = std::move(listed);
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentException(pair_.locator.get(), prefix::get_current_task_list);

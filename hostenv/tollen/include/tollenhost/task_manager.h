@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/compatibility_layer/tollen/catalogue.h"
+#include "qor/scheduler/schedule.h"
 #include "qor/tollen/task_manager.h"
 
 namespace tollenhost {
@@ -92,6 +93,33 @@ class TaskManager final : public TollenTaskManager {
     qor::scheduler::IConfigurationModifier* modifier;
   };
 
+  // What the task manager stores, kept by a test to put it back or to compare it with what a
+  // later run leaves: the profiles (records with their settings, places in the tree, task
+  // ids, storages), the policies, the scheduler's schedules, the update requests made of it
+  // and the id the next created task gets. Stored records are never changed in place, so the
+  // records are shared with the task manager, not copied.
+  struct Contents {
+    struct Entry {
+      std::shared_ptr<const cTmProfileInfo> record;
+      std::string parent;
+      uint32_t taskId;
+      uint32_t runtimeId;
+      std::map<int32_t, std::shared_ptr<cTmProfileSettings>> presets;
+      Deletion deletion;
+      std::map<std::string, std::vector<uint8_t>> storage;
+    };
+    struct Update {
+      std::string task;
+      uint32_t request;
+      uint32_t flags;
+    };
+    std::vector<Entry> profiles;
+    std::map<std::string, std::shared_ptr<const cStruct160B00>> policies;
+    std::map<std::string, qor::scheduler::Schedule> schedules;
+    std::vector<Update> updates;
+    uint32_t nextTaskId;
+  };
+
   TaskManager();
   TaskManager(const TaskManager&) = delete;
   TaskManager& operator=(const TaskManager&) = delete;
@@ -133,6 +161,15 @@ class TaskManager final : public TollenTaskManager {
   // Releases the modifiers the scheduler keeps.
   void release_modifiers();
 
+  Contents contents() const;
+  // Puts back what `kept` holds; update requests made since are dropped, their modifiers
+  // released. The call log stays.
+  void restore(const Contents& kept);
+  // How `after` differs from `before`, one line each (records compared by their byte form;
+  // a schedule's condition holders by their type only; the next task id, which a task created
+  // and removed again leaves counted on, is not compared); empty when they are the same.
+  static std::vector<std::string> differences(const Contents& before, const Contents& after);
+
   tollen::error_t GetProfileInfo(const char* name, cSerStruct* record) override;
   tollen::error_t SetProfileInfo(const char* name, const cSerStruct* record, uint32_t reserved,
                                  uint32_t flags) override;
@@ -155,8 +192,10 @@ class TaskManager final : public TollenTaskManager {
  private:
   friend class SchedulerAccess;
 
+  // A stored record is replaced by a write, never changed in place: what contents() shares
+  // stays as it was.
   struct Profile {
-    std::shared_ptr<cTmProfileInfo> record;
+    std::shared_ptr<const cTmProfileInfo> record;
     std::string parent;
     uint32_t taskId;
     uint32_t runtimeId;
@@ -190,7 +229,7 @@ class TaskManager final : public TollenTaskManager {
 
   mutable std::recursive_mutex lock_;
   std::vector<Profile> profiles_;
-  std::map<std::string, std::shared_ptr<cStruct160B00>> policies_;
+  std::map<std::string, std::shared_ptr<const cStruct160B00>> policies_;
   std::vector<std::string> task_types_;
   std::map<std::string, std::shared_ptr<cTmProfileSettings>> task_defaults_;
   std::map<std::string, tollen::error_t> failures_;
