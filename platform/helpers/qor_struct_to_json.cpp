@@ -1,6 +1,7 @@
 #include "qor_struct_to_json.h"
 
 #include <exception>
+#include <new>
 
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
@@ -85,12 +86,33 @@ bool WriteJsonTraced(qor::IServiceLocator* locator, const qor::struct_view_t& st
   }
 }
 
-// Stored data: the whole text or none.
+// Whether the exception being handled is the lack of memory, thrown as such or answered by
+// a host service as its result.
+bool HandlingLackOfMemory() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const qor::exception& failure) {
+    return failure.result() == qor::results::out_of_memory;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Stored data: the whole text or none. A structure that cannot be written gives none, traced;
+// lack of memory leaves as std::bad_alloc, so that nothing is stored without its data.
 qor::string8_t ToJsonWhole(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
                            const qor::json_writer_options_t& options) {
   qor::string8_t out;
-  if (!WriteJsonTraced(locator, structure, options, out)) return {};
-  return out;
+  try {
+    WriteJson(locator, structure, options, out);
+    return out;
+  } catch (const std::exception&) {
+    if (HandlingLackOfMemory()) throw std::bad_alloc();
+    TraceProblem(locator, problem_serialization, structure.descriptor ? structure.descriptor->serId : 0);
+    return {};
+  }
 }
 
 using ViewDump = qor::string8_t (*)(qor::IServiceLocator*, const qor::struct_view_t&, const qor::json_writer_options_t&);
@@ -135,7 +157,16 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compat
 
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::Task::ScheduleUserData* data,
                       const qor::json_writer_options_t& options) {
-  return ToJsonByFixedId(locator, data, schedule_user_data_id, options, &ToJsonWhole);
+  const qor::StructDescriptor* descriptor = nullptr;
+  try {
+    descriptor = qor::anyptr_helpers::FindStructDescriptor(locator, schedule_user_data_id);
+  } catch (const std::exception&) {
+    if (HandlingLackOfMemory()) throw std::bad_alloc();
+    TraceProblem(locator, problem_meta, schedule_user_data_id);
+    return {};
+  }
+  return ToJsonWhole(locator, qor::struct_view_t{const_cast<void*>(static_cast<const void*>(data)), descriptor, nullptr},
+                     options);
 }
 
 qor::string8_t ToJsonForTrace(qor::IServiceLocator* locator, const qor::struct_view_t& structure,

@@ -42,7 +42,8 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compat
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::TaskInfo* info,
                       const qor::json_writer_options_t& options = default_json_options);
 // The stored form of a schedule's user data: the whole text or, when any step failed (traced
-// as above), an empty text, so that no truncated text is ever stored.
+// as above), an empty text, so that no truncated text is ever stored. Lack of memory is not
+// such a failure: it leaves as std::bad_alloc.
 qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compatibility::Task::ScheduleUserData* data,
                       const qor::json_writer_options_t& options = default_json_options);
 

@@ -53,9 +53,8 @@ struct Listed {
 // - a save of several profiles writes them one after the other: once the first is written, the
 //   task manager's own copy of the next one, or the trace scope of the container check before
 //   it, may run out of memory; the profiles written stay written.
-// A success with less is a task's: the schedule's user data that cannot be written as JSON is
-// traced and the task stored with none; the IOC scan's schedule modifier that cannot be made is
-// traced and the task applied without it, its schedule left as it was.
+// A success with less is the IOC scan's: its schedule modifier that cannot be made is traced and
+// the task applied without it, its schedule left as it was.
 const std::vector<Listed>& ListedDepartures() {
   static const std::vector<Listed> list = {
       {"setmorph 0xb2559cea ApplySettings(AMSI, 1)", Departure::failedAfterAWrite, {"policy amsi added"}},
@@ -67,11 +66,6 @@ const std::vector<Listed>& ListedDepartures() {
        {"profile TrustedZoneTask rewritten"}},
       {"setmorph 0xb2559cea ApplyTaskSettings(fb5602ca@iocscan@IocScanTask)", Departure::succeededWithLess,
        {"schedule of IocScanTask rewritten"}},
-      {"setmorph 0xb2559cea ApplyTaskSettings(09cd4838@ods@Scan_Objects)", Departure::succeededWithLess,
-       {"profile Scan_Objects rewritten"}},
-      {"setmorph 0xb2559cea ApplyTaskSettings(09cd4838@ods@Scan_New)", Departure::succeededWithLess,
-       {"profile Scan_New rewritten"}},
-      {"setmorph 0xa3061b82 ApplyTaskSettings", Departure::succeededWithLess, {"profile Scan_Objects rewritten"}},
       {"setmorph 0xb2559cea ApplyTaskSettings(fb5602ca@iocscan@IocScanTask)", Departure::succeededWithLess,
        {"schedule of IocScanTask rewritten", "scheduler requests 1 -> 0"}},
   };

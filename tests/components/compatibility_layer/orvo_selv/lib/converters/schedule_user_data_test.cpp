@@ -212,8 +212,9 @@ TEST_F(ScheduleUserDataTest, AHostWithoutTracerStillConverts) {
   EXPECT_TRUE(tracer_->records().empty());
 }
 
-// Lack of memory leaves by std::bad_alloc; a writer struck at any allocation stores the whole
-// text or nothing, and nothing leaks.
+// Lack of memory leaves by std::bad_alloc, never as an empty text that would store a task
+// without its user data: a writer struck at any allocation throws or answers the whole text,
+// and nothing leaks.
 TEST_F(ScheduleUserDataTest, LackOfMemoryLeavesByExceptionAndNeverStoresAPartialText) {
   for (const UserDataPair& pair : pairs) {
     SCOPED_TRACE(pair.name);
@@ -228,7 +229,7 @@ TEST_F(ScheduleUserDataTest, LackOfMemoryLeavesByExceptionAndNeverStoresAPartial
       try {
         const std::string bytes = pair.write(services(), ScheduleUserData{true, 7});
         hostenv::win32::heap_fail_nth_allocation(0);
-        EXPECT_TRUE(bytes.empty() || bytes == stored_text) << bytes;
+        EXPECT_EQ(bytes, stored_text);
       } catch (const std::bad_alloc&) {
         hostenv::win32::heap_fail_nth_allocation(0);
       }
