@@ -16,15 +16,6 @@ namespace app = dremo_settings_compatibility::orvo::ApplicationSettings;
 using Converter = dremo_settings_compatibility::orvo::ApplicationSettingsConverter;
 using Table = DistinctFieldTable<app::Settings>;
 
-// Gives the member the bits `flags` in the structure's own masks.
-template <typename M>
-void SetBits(cPolicyBitsStruct& owner, const M& member, FlagPair flags) {
-  const uint32_t number = owner.GetFieldIndex(&member);
-  ASSERT_NE(number, tq::PolicyBits::no_field);
-  owner.m_mandatoryMask.Set(number, flags.mandatory);
-  owner.m_lockedMask.Set(number, flags.locked);
-}
-
 class ApplicationSettingsInteractionGroups : public ConverterTest {
  protected:
   app::Settings Get() { return Converter::GetSettings(converter_, store_); }
@@ -230,14 +221,14 @@ TEST_F(ApplicationSettingsInteractionGroups, EachFieldIsReadFromItsOwnMemberWith
   // Bits that are not the ones a field reads: the later copies of the local interface switch,
   // the warnings other than the first and the drive record's words after its first.
   const FlagPair other{false, false};
-  SetBits(product_, product_.m_localInterfaceOnSecondCopy, other);
-  SetBits(product_, product_.m_localInterfaceOnThirdCopy, {true, true});
+  SetMemberBits(product_, product_.m_localInterfaceOnSecondCopy, other);
+  SetMemberBits(product_, product_.m_localInterfaceOnThirdCopy, {true, true});
   const cWarningSettings& warnings = product_.m_warnings.m_warnings;
   for (const uint32_t* word : {&warnings.m_rebootRequired, &warnings.m_basesProblems, &warnings.m_protectionProblems,
                                &warnings.m_updatesAvailable})
-    SetBits(product_.m_warnings, *word, other);
+    SetMemberBits(product_.m_warnings, *word, other);
   const cRemovableDriveScanSettings& drives = product_.m_removableDriveScan;
-  for (const uint32_t* word : {&drives.m_sizeLimitOn, &drives.m_sizeLimit}) SetBits(product_, *word, other);
+  for (const uint32_t* word : {&drives.m_sizeLimitOn, &drives.m_sizeLimit}) SetMemberBits(product_, *word, other);
   table.ExpectRead(Get());
 }
 
@@ -274,9 +265,9 @@ TEST_F(ApplicationSettingsInteractionGroups, AnyCopyOfTheLocalInterfaceSwitchTur
     uint32_t first, second, third;
     bool on;
   } cases[] = {{0, 0, 0, false}, {1, 0, 0, true}, {0, 1, 0, true}, {0, 0, 1, true}, {1, 1, 1, true}};
-  SetBits(product_, product_.m_localInterfaceOn, {false, true});
-  SetBits(product_, product_.m_localInterfaceOnSecondCopy, {true, false});
-  SetBits(product_, product_.m_localInterfaceOnThirdCopy, {true, true});
+  SetMemberBits(product_, product_.m_localInterfaceOn, {false, true});
+  SetMemberBits(product_, product_.m_localInterfaceOnSecondCopy, {true, false});
+  SetMemberBits(product_, product_.m_localInterfaceOnThirdCopy, {true, true});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << c.second << c.third);
     product_.m_localInterfaceOn = c.first;

@@ -30,13 +30,6 @@ constexpr size_t incident_count = std::size(incident_rows);
 // The flags that differ from `flags` in both bits.
 FlagPair Opposite(FlagPair flags) { return {!flags.mandatory, !flags.locked}; }
 
-void SetBits(cPolicyBitsStruct& owner, const void* member, FlagPair flags) {
-  const uint32_t number = owner.GetFieldIndex(member);
-  ASSERT_NE(number, tq::PolicyBits::no_field);
-  owner.m_mandatoryMask.Set(number, flags.mandatory);
-  owner.m_lockedMask.Set(number, flags.locked);
-}
-
 class ApplicationSettingsResourceGroups : public ConverterTest {
  protected:
   app::Settings Get() { return Converter::GetSettings(converter_, store_); }
@@ -167,9 +160,9 @@ TEST_F(ApplicationSettingsResourceGroups, EachFieldIsReadFromItsOwnMemberWithIts
   // The groups the product flags as a whole are read by the bits of their first word: the
   // other words carry other bits here, so that bits read from them show.
   const FlagPair remoting = table.FlagsOf("remoting.serverTlsPskPort");
-  SetBits(product_, &product_.m_tlsPskPort, Opposite(remoting));
-  SetBits(product_, &product_.m_tlsPskOn, Opposite(remoting));
-  SetBits(product_, &product_.m_batterySafeModeValue,
+  SetFieldBits(product_, &product_.m_tlsPskPort, Opposite(remoting));
+  SetFieldBits(product_, &product_.m_tlsPskOn, Opposite(remoting));
+  SetFieldBits(product_, &product_.m_batterySafeModeValue,
           Opposite(table.FlagsOf("performance.enableBatterySafeMode")));
   table.ExpectRead(Get());
 }
