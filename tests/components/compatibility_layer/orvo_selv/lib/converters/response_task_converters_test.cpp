@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter_test_support.h"
@@ -446,32 +447,46 @@ TEST_F(DeleteFileConverter, TheFileIdentityCarriesNoFlagsWhileTheOtherMembersDo)
   ExpectMemberFlags(Product(), Product().m_file, {true, true});
 }
 
+// The row of a file identity, which carries no flags: a write leaves the identity's bits as
+// they were (`bits` keeps what the product was given) and a read gives them clear. Its path
+// (plain ASCII) is written as `written` and read back from a product holding `read`.
+template <typename Settings, typename IdentityOf, typename ProductFile>
+typename DistinctFieldTable<Settings>::RawRow FileIdentityRow(const char* name, IdentityOf identityOf,
+                                                              cPolicyBitsStruct& product, ProductFile& file,
+                                                              const char* written, const char* read,
+                                                              FlagPair& bits) {
+  const auto wide = [](std::string_view text) { return std::u16string(text.begin(), text.end()); };
+  return {name,
+          [=](Settings& s, FlagPair flags) {
+            identityOf(s).filePath = {qor::string16_t(wide(written).c_str()), flags.mandatory, flags.locked};
+          },
+          [=, &product, &file, &bits](FlagPair) {
+            EXPECT_STREQ(file.m_path.c_str(), written);
+            ExpectMemberFlags(product, file, bits);
+          },
+          [=, &product, &file, &bits](FlagPair flags) {
+            file.m_path = read;
+            SetMemberBits(product, file, flags);
+            bits = flags;
+          },
+          [=](const Settings& s, FlagPair) {
+            const auto& path = identityOf(s).filePath;
+            EXPECT_EQ(std::u16string(path.QXPOLV_Val.c_str()), wide(read));
+            ExpectFlags(path, {false, false});
+          }};
+}
+
 TEST_F(DeleteFileConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStruct9684DF76& product = Product();
-  // The bits the file had before a write, which the write leaves.
   FlagPair fileBits{false, false};
   DistinctFieldTable<orvo::DeleteFile::Settings> table;
   table
       .Add(
           "responseId", [](auto& s) -> auto& { return s.responseId; },
           [&] { return FieldOf(product, product.m_responseId); }, uint64_t{79}, uint64_t{79})
-      .AddRaw({"fileId",
-               [](orvo::DeleteFile::Settings& s, FlagPair flags) {
-                 s.fileId.filePath = {u"C:\\delete.me", flags.mandatory, flags.locked};
-               },
-               [&](FlagPair) {
-                 EXPECT_STREQ(product.m_file.m_path.c_str(), "C:\\delete.me");
-                 ExpectMemberFlags(product, product.m_file, fileBits);
-               },
-               [&](FlagPair flags) {
-                 product.m_file.m_path = "D:\\deleted";
-                 SetMemberBits(product, product.m_file, flags);
-                 fileBits = flags;
-               },
-               [](const orvo::DeleteFile::Settings& s, FlagPair) {
-                 EXPECT_EQ(std::u16string(s.fileId.filePath.QXPOLV_Val.c_str()), u"D:\\deleted");
-                 ExpectFlags(s.fileId.filePath, {false, false});
-               }})
+      .AddRaw(FileIdentityRow<orvo::DeleteFile::Settings>(
+          "fileId", [](auto& s) -> auto& { return s.fileId; }, product, product.m_file, "C:\\delete.me",
+          "D:\\deleted", fileBits))
       .Add(
           "forceDelete", [](auto& s) -> auto& { return s.forceDelete; },
           [&] { return FieldOf(product, product.m_forceDelete); }, true, uint8_t{1})
@@ -528,31 +543,15 @@ TEST_F(RunProgramConverter, TextsPassByteForByteWithTheirFlags) {
 
 TEST_F(KillProcessConverter, EachFieldTravelsWithItsOwnValueAndFlags) {
   cStructFB392AAD& product = Product();
-  // The bits the image had before a write, which the write leaves.
   FlagPair imageBits{false, false};
   DistinctFieldTable<orvo::KillProcess::Settings> table;
   table
       .Add(
           "responseId", [](auto& s) -> auto& { return s.responseId; },
           [&] { return FieldOf(product, product.m_responseId); }, uint64_t{77}, uint64_t{77})
-      // The image's identity carries no flags: its bits stay as they were, and it reads clear.
-      .AddRaw({"image",
-               [](orvo::KillProcess::Settings& s, FlagPair flags) {
-                 s.image.filePath = {u"C:\\written.exe", flags.mandatory, flags.locked};
-               },
-               [&](FlagPair) {
-                 EXPECT_STREQ(product.m_image.m_path.c_str(), "C:\\written.exe");
-                 ExpectMemberFlags(product, product.m_image, imageBits);
-               },
-               [&](FlagPair flags) {
-                 product.m_image.m_path = "C:\\read.exe";
-                 SetMemberBits(product, product.m_image, flags);
-                 imageBits = flags;
-               },
-               [](const orvo::KillProcess::Settings& s, FlagPair) {
-                 EXPECT_EQ(std::u16string(s.image.filePath.QXPOLV_Val.c_str()), u"C:\\read.exe");
-                 ExpectFlags(s.image.filePath, {false, false});
-               }})
+      .AddRaw(FileIdentityRow<orvo::KillProcess::Settings>(
+          "image", [](auto& s) -> auto& { return s.image; }, product, product.m_image, "C:\\written.exe",
+          "C:\\read.exe", imageBits))
       .Add(
           "caseSensitive", [](auto& s) -> auto& { return s.caseSensitive; },
           [&] { return FieldOf(product, product.m_caseSensitive); }, true, uint8_t{1})
