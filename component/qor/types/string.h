@@ -90,6 +90,16 @@ class basic_string_t {
 
   ~basic_string_t() { release_block(); }
 
+  // Moves n strings into raw storage by their bytes and ends the originals, which are not
+  // to be destroyed: heap blocks and allocator references change owner as they are, inline
+  // texts are re-aimed at their new buffers. What a vector does on each growth.
+  static void relocate(basic_string_t* from, size_t n, basic_string_t* to) noexcept {
+    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(basic_string_t));
+    for (size_t i = 0; i < n; ++i) {
+      if (from[i].is_inline()) to[i].data_ = to[i].inline_;
+    }
+  }
+
   basic_string_t& operator=(const basic_string_t& other) {
     if (this == &other) return *this;
     if (allocator_ == other.allocator_) {

@@ -206,12 +206,18 @@ class vector_t {
 
  private:
   static constexpr bool relocates_bytewise = std::is_trivially_copyable_v<T>;
+  // A type that moves a run of its objects itself, by their bytes and then what points into
+  // them, ends the originals with no move and no destroy of each.
+  static constexpr bool relocates_itself = requires(T* from, size_type n, T* to) {
+    { T::relocate(from, n, to) } noexcept;
+  };
   // A move that cannot fail ends its original at once: one pass over the elements, as
   // std::vector relocates, instead of a second pass that destroys the emptied originals.
-  static constexpr bool relocates_in_one_pass = !relocates_bytewise && std::is_nothrow_move_constructible_v<T>;
+  static constexpr bool relocates_in_one_pass =
+      !relocates_bytewise && !relocates_itself && std::is_nothrow_move_constructible_v<T>;
   static constexpr bool relocates_by_move = std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>;
   // After a relocation, the originals still need destroying.
-  static constexpr bool originals_remain = !relocates_bytewise && !relocates_in_one_pass;
+  static constexpr bool originals_remain = !relocates_bytewise && !relocates_itself && !relocates_in_one_pass;
 
   static void destroy_range(T* first, T* last) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>) std::destroy(first, last);
@@ -228,6 +234,8 @@ class vector_t {
     if (n == 0) return;
     if constexpr (relocates_bytewise) {
       std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(T));
+    } else if constexpr (relocates_itself) {
+      T::relocate(from, n, to);
     } else if constexpr (relocates_in_one_pass) {
       for (size_type i = 0; i < n; ++i) {
         ::new (static_cast<void*>(to + i)) T(std::move(from[i]));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "container_fixtures.h"
+#include "hostenv/win32_controls.h"
 #include "qor/types/string.h"
 
 namespace {
@@ -259,6 +261,63 @@ TEST(Vector, ResizeDefaultConstructsNewElements) {
   texts.resize(5);
   EXPECT_EQ(texts[0], u"kept across the reallocation");
   for (uint32_t i = 1; i < 5; ++i) EXPECT_TRUE(texts[i].empty() && texts[i].is_inline());
+}
+
+// Strings move to new storage by their bytes: heap texts keep their blocks, inline texts
+// follow into their new buffers, and allocator references change owner, none taken or dropped.
+TEST(Vector, GrowthMovesStringsWithTheirBlocksAndAllocators) {
+  auto counting = Ref<CountingAllocator>::make();
+  const auto references = [&] {
+    counting->AddRef();
+    return counting->Release();
+  };
+  const uint32_t references_before = references();
+  const int64_t heap_blocks_before = hostenv::win32::heap_live_blocks();
+  {
+    qor::vector_t<qor::string8_t> texts;
+    std::vector<std::string> expected;
+    std::vector<const char*> blocks;
+    std::vector<bool> from_host;
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      ASSERT_EQ(texts.size(), expected.size());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string(texts[i].data(), texts[i].size()), expected[i]);
+        EXPECT_EQ(texts[i].data()[texts[i].size()], '\0');
+        if (expected[i].size() <= qor::string8_t::inline_capacity) {
+          EXPECT_TRUE(texts[i].is_inline());
+        } else {
+          EXPECT_EQ(texts[i].data(), blocks[i]);
+        }
+        EXPECT_EQ(texts[i].get_allocator().get() == counting.get(), from_host[i]);
+      }
+    };
+    // Short and long texts, from the process heap and from the host's allocator, in turn.
+    const auto add = [&](uint32_t at, int number) {
+      const std::string text = number % 2 ? "a text too long for the buffer, number " + std::to_string(number)
+                                          : std::to_string(number);
+      const bool host = number % 4 < 2;
+      const abi_v1_allocator allocator = host ? abi_v1_allocator(counting.get()) : abi_v1_allocator();
+      texts.insert(texts.begin() + at, qor::string8_t(text.c_str(), allocator));
+      expected.insert(expected.begin() + at, text);
+      blocks.insert(blocks.begin() + at, texts[at].data());
+      from_host.insert(from_host.begin() + at, host);
+    };
+    for (int number = 0; number < 8; ++number) add(texts.size(), number);
+    check("appended through two growths");
+    add(0, 8);
+    check("grown by an insertion at the front");
+    for (int number = 9; number < 16; ++number) add(texts.size(), number);
+    add(5, 16);
+    check("grown by an insertion in the middle");
+    texts.reserve(64);
+    check("reserved");
+    EXPECT_EQ(references(), references_before + std::count(from_host.begin(), from_host.end(), true));
+  }
+  EXPECT_EQ(counting->live_blocks(), 0);
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks_before);
+  EXPECT_EQ(references(), references_before);
 }
 
 TEST_F(ProbeTest, ReserveTakesExactlyTheCountAndKeepsTheElements) {
