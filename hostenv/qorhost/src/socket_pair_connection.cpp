@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace qorhost {
 
@@ -22,41 +25,74 @@ constexpr size_t request_header = 16;
 constexpr size_t reply_header = 8;
 // A size word beyond this is a broken frame, not a request for that much memory.
 constexpr uint32_t max_frame = 64u << 20;
+constexpr size_t read_chunk = 64u << 10;
 
-bool WriteAll(int socket, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size != 0) {
-    // An end that is gone must fail the call, not end the process.
-    const ssize_t written = ::send(socket, bytes, size, MSG_NOSIGNAL);
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
+// The end of a socket pair.
+class SocketStream final : public ByteStream {
+ public:
+  explicit SocketStream(int socket) : socket_(socket) {}
+  ~SocketStream() override { Close(); }
+
+  bool Read(void* data, size_t size) override {
+    auto* bytes = static_cast<uint8_t*>(data);
+    while (size != 0) {
+      const ssize_t read = socket_ < 0 ? -1 : ::read(socket_, bytes, size);
+      if (read <= 0) return false;
+      bytes += read;
+      size -= static_cast<size_t>(read);
+    }
+    return true;
   }
-  return true;
-}
 
-bool ReadAll(int socket, void* data, size_t size) {
-  auto* bytes = static_cast<uint8_t*>(data);
-  while (size != 0) {
-    const ssize_t read = ::read(socket, bytes, size);
-    if (read <= 0) return false;
-    bytes += read;
-    size -= static_cast<size_t>(read);
+  bool Write(const void* data, size_t size) override {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size != 0) {
+      // An end that is gone must fail the call, not end the process.
+      const ssize_t written = socket_ < 0 ? -1 : ::send(socket_, bytes, size, MSG_NOSIGNAL);
+      if (written <= 0) return false;
+      bytes += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
   }
-  return true;
-}
 
-// On the socket a frame is its size, then the bytes.
-bool WriteFrame(int socket, const std::vector<uint8_t>& frame) {
+  bool Readable(int timeout) override {
+    if (socket_ < 0) return false;
+    pollfd waiting{socket_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = ::poll(&waiting, 1, timeout);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+  }
+
+  void Close() override {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+  }
+
+ private:
+  int socket_;
+};
+
+// On the stream a frame is its size, then the bytes.
+bool WriteFrame(ByteStream& stream, const std::vector<uint8_t>& frame) {
   const auto size = static_cast<uint32_t>(frame.size());
-  return WriteAll(socket, &size, sizeof size) && WriteAll(socket, frame.data(), frame.size());
+  return stream.Write(&size, sizeof size) && stream.Write(frame.data(), frame.size());
 }
 
-bool ReadFrame(int socket, std::vector<uint8_t>& frame) {
+// The frame grows as its bytes arrive, so that a size word alone commits no memory.
+bool ReadFrame(ByteStream& stream, std::vector<uint8_t>& frame) {
   uint32_t size = 0;
-  if (!ReadAll(socket, &size, sizeof size) || size > max_frame) return false;
-  frame.resize(size);
-  return ReadAll(socket, frame.data(), size);
+  if (!stream.Read(&size, sizeof size) || size > max_frame) return false;
+  frame.clear();
+  while (frame.size() < size) {
+    const size_t at = frame.size();
+    const size_t part = std::min<size_t>(size - at, read_chunk);
+    frame.resize(at + part);
+    if (!stream.Read(frame.data() + at, part)) return false;
+  }
+  return true;
 }
 
 template <typename T>
@@ -69,15 +105,6 @@ uint32_t Word(const std::vector<uint8_t>& frame, size_t offset) {
   uint32_t word = 0;
   std::memcpy(&word, frame.data() + offset, sizeof word);
   return word;
-}
-
-bool Readable(int socket, int timeout) {
-  pollfd waiting{socket, POLLIN, 0};
-  int ready = 0;
-  do {
-    ready = ::poll(&waiting, 1, timeout);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0;
 }
 
 }  // namespace
@@ -95,14 +122,18 @@ Ref<SocketPairChannel> SocketPairChannel::Start(const std::function<int(SocketPa
     ::close(sockets[0]);
     int status = 0;
     {
-      const Ref<SocketPairChannel> end(new SocketPairChannel(sockets[1], 0));
+      const Ref<SocketPairChannel> end(new SocketPairChannel(std::make_unique<SocketStream>(sockets[1]), 0));
       status = child(*end);
       end->finish();
     }
     ::_exit(status);
   }
   ::close(sockets[1]);
-  return Ref<SocketPairChannel>(new SocketPairChannel(sockets[0], pid));
+  return Ref<SocketPairChannel>(new SocketPairChannel(std::make_unique<SocketStream>(sockets[0]), pid));
+}
+
+Ref<SocketPairChannel> SocketPairChannel::Over(std::unique_ptr<ByteStream> stream) {
+  return Ref<SocketPairChannel>(new SocketPairChannel(std::move(stream), 0));
 }
 
 SocketPairChannel::~SocketPairChannel() { finish(); }
@@ -110,10 +141,7 @@ SocketPairChannel::~SocketPairChannel() { finish(); }
 int SocketPairChannel::finish() {
   {
     std::lock_guard lock(conversation_);
-    if (socket_ >= 0) {
-      ::close(socket_);
-      socket_ = -1;
-    }
+    stream_->Close();
   }
   if (child_ > 0) {
     int waited_status = 0;
@@ -133,9 +161,9 @@ qor::result_t SocketPairChannel::SendReceive(uint32_t handle_low, uint32_t handl
   Put(frame, method_word);
   frame.insert(frame.end(), request, request + request_size);
   std::lock_guard lock(conversation_);
-  if (socket_ < 0 || !WriteFrame(socket_, frame)) return request_failed;
+  if (!WriteFrame(*stream_, frame)) return request_failed;
   for (;;) {
-    if (!ReadFrame(socket_, frame) || frame.size() < reply_header) return request_failed;
+    if (!ReadFrame(*stream_, frame) || frame.size() < reply_header) return request_failed;
     if (Word(frame, 0) == reply_frame) break;
     // The other end calls back before it answers.
     if (Word(frame, 0) != request_frame || !Answer(frame)) return request_failed;
@@ -158,18 +186,18 @@ bool SocketPairChannel::Answer(const std::vector<uint8_t>& frame) {
   Put(out, reply_frame);
   Put(out, answer);
   out.insert(out.end(), reply.begin(), reply.end());
-  return WriteFrame(socket_, out);
+  return WriteFrame(*stream_, out);
 }
 
 int SocketPairChannel::Serve() {
   int status = 0;
   std::vector<uint8_t> frame;
   for (bool open = true; open;) {
-    if (!Readable(socket_, -1)) break;
+    if (!stream_->Readable(-1)) break;
     std::lock_guard lock(conversation_);
     // A call of another thread may have taken what was there to read.
-    if (!Readable(socket_, 0)) continue;
-    if (!ReadFrame(socket_, frame)) break;
+    if (!stream_->Readable(0)) continue;
+    if (!ReadFrame(*stream_, frame)) break;
     open = frame.size() >= reply_header && Word(frame, 0) == request_frame && Answer(frame);
     if (!open) status = 1;
   }

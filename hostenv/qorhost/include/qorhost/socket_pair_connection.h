@@ -4,13 +4,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "qor/interfaces/object_marshaller.h"
 #include "qor/interfaces/proxy_stub_factory.h"
 #include "qor/interfaces/remoting_connection.h"
 #include "qor/interfaces/remoting_stub.h"
+#include "qorhost/byte_stream.h"
 #include "qorhost/ref_counted.h"
 #include "qorhost/remoting_objects.h"
 
@@ -30,6 +33,8 @@ class SocketPairChannel final : public RefCounted<SocketPairChannel, qor::IChann
   // Forks a child that runs `child` with its own end and exits with its answer; the host's
   // end, or null when no child could be started.
   static Ref<SocketPairChannel> Start(const std::function<int(SocketPairChannel& end)>& child);
+  // An end without a child, whose frames come from the stream and whose answers go to it.
+  static Ref<SocketPairChannel> Over(std::unique_ptr<ByteStream> stream);
 
   qor::result_t QOR_CALL Reserved3() override { return qor::results::not_implemented; }
   qor::result_t QOR_CALL Reserved4() override { return qor::results::not_implemented; }
@@ -61,13 +66,13 @@ class SocketPairChannel final : public RefCounted<SocketPairChannel, qor::IChann
  private:
   ~SocketPairChannel() override;
   friend class RefCounted<SocketPairChannel, qor::IChannel, qor::IObjectMarshaller>;
-  SocketPairChannel(int socket, pid_t child) : socket_(socket), child_(child) {}
+  SocketPairChannel(std::unique_ptr<ByteStream> stream, pid_t child) : stream_(std::move(stream)), child_(child) {}
 
   // Answers a request frame of the other end; false when it is broken or the reply could not
   // be sent.
   bool Answer(const std::vector<uint8_t>& frame);
 
-  int socket_;
+  std::unique_ptr<ByteStream> stream_;
   pid_t child_;
   int exit_status_ = -1;
   qor::IProxyStubFactory* factory_ = nullptr;
