@@ -1,20 +1,26 @@
-// What the remoting reads from its peer besides a plain request: the reply to a call of the
-// facade's proxy, and a request whose method word asks the stub to run the call at the
-// caller's priority.
+// What the remoting reads from its peer around the arguments of a call, for each of the seven
+// remotable interfaces: the reply to a call of a proxy, and the request a stub receives with
+// its method word, the remote QueryInterface (method 1000) and unknown method numbers among
+// them.
 //
-// Input: byte 0 holds the side (bit 7 set: the stub), the connection's null flags (bit 6)
-// and the method (bits 0-4); the rest is the reply the channel answers to the proxy's call,
-// or stream 1 of the request that the stub receives, whose last word is also run as the
-// priority of a method that asks for every priority field. Any bytes either read or fail with
-// a result; the thread is left at the priorities it had, and nothing stays allocated.
+// Input: byte 0 holds the side (bit 7 set: the stub), the connection's null flags (bit 6) and
+// the interface (bits 0-2, counted modulo seven). For a proxy, byte 1 picks the method (modulo
+// the interface's method count plus one; the last stands for a remote QueryInterface of the
+// interface) and the rest is the reply the channel answers. For a stub, bytes 1 and 2 are the
+// method word (little-endian) and the rest is stream 1 of the request, whose last word is also
+// run as the priority of a method that asks for every priority field. Any bytes either read
+// or fail with a result; the thread is left at the priorities it had, and nothing stays
+// allocated.
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 #include <vector>
 
-#include "components/compatibility_layer/settings_compatibility_facade.h"
+#include "proxies_and_stubs.h"
 #include "proxy_stub_factories.h"
 #include "qor/system/thread_priority.h"
 #include "qorhost/loopback_connection.h"
@@ -25,12 +31,8 @@
 
 namespace {
 
-using dremo_settings_compatibility::ISettingsCompatibilityFacade;
-using dremo_settings_compatibility::SettingsInfo;
-using dremo_settings_compatibility::SettingsType;
-using dremo_settings_compatibility::TaskInfo;
+using namespace remoting_module_test;
 
-constexpr uint32_t priority_flag = 0x8000;
 constexpr uint32_t handle = 5;
 
 // A flat channel that answers every request with the input's reply.
@@ -56,11 +58,77 @@ class ReplyChannel final : public qorhost::RefCounted<ReplyChannel, qor::IChanne
   friend class qorhost::RefCounted<ReplyChannel, qor::IChannel>;
 };
 
+// Calls a proxy's method with the values a stub would hold before it reads a request: empty
+// texts, structures and vectors, zero numbers, no interface.
+template <typename I, auto Method, typename... Kinds>
+void CallWithDefaults(I* proxy) {
+  using Parameters = typename qor::remoting::MethodParameters<decltype(Method)>::type;
+  std::tuple<Kinds...> arguments;
+  [&]<size_t... Is>(std::index_sequence<Is...>) {
+    // What the call answers is the reply's to say; reading it must neither crash nor leak.
+    (proxy->*Method)(qor::remoting::Pass<std::tuple_element_t<Is, Parameters>>(std::get<Is>(arguments))...);
+  }(std::index_sequence_for<Kinds...>());
+}
+
+#define FUZZ_COUNT_METHOD(id, name, parameters, names, argument_kinds, scope) +1
+#define FUZZ_CALL_METHOD(id, name, parameters, names, argument_kinds, scope)                    \
+  case id: {                                                                                    \
+    using namespace ::qor::remoting::kinds;                                                     \
+    CallWithDefaults<Interface, &Interface::name, SETMORPH_UNPACK argument_kinds>(typed);       \
+    return;                                                                                     \
+  }
+// The interface's method count, and a call of its method `method` through a proxy; the count
+// itself stands for a remote QueryInterface.
+#define FUZZ_INTERFACE(I, METHODS)                                                              \
+  {I::iid, 0 METHODS(FUZZ_COUNT_METHOD), [](qor::IObject* proxy, uint32_t method) {             \
+     using Interface = I;                                                                       \
+     auto* const typed = static_cast<Interface*>(static_cast<void*>(proxy));                    \
+     switch (method) {                                                                          \
+       METHODS(FUZZ_CALL_METHOD)                                                                \
+       default: {                                                                               \
+         void* other = nullptr;                                                                 \
+         if (qor::succeeded(typed->QueryInterface(Interface::iid, &other)) && other != nullptr) \
+           static_cast<qor::IObject*>(other)->Release();                                        \
+       }                                                                                        \
+     }                                                                                          \
+   }}
+
+struct Interface {
+  uint32_t iid;
+  uint32_t methods;
+  void (*call)(qor::IObject* proxy, uint32_t method);
+};
+
+// In the order of the recording targets below.
+const Interface interfaces[] = {
+    FUZZ_INTERFACE(compatibility_layer::ICompatibleSettings, SETMORPH_ICOMPATIBLESETTINGS_METHODS),
+    FUZZ_INTERFACE(compatibility_layer::ICompatibleSettingsEvents, SETMORPH_ICOMPATIBLESETTINGSEVENTS_METHODS),
+    FUZZ_INTERFACE(compatibility_layer::ICompatibleSettingsEventsSubscription,
+                   SETMORPH_ICOMPATIBLESETTINGSEVENTSSUBSCRIPTION_METHODS),
+    FUZZ_INTERFACE(dremo_settings_compatibility::ISettingsCompatibilityFacade,
+                   SETMORPH_ISETTINGSCOMPATIBILITYFACADE_METHODS),
+    FUZZ_INTERFACE(compatibility_layer::orvo::IEacRulesConverter, SETMORPH_IEACRULESCONVERTER_METHODS),
+    FUZZ_INTERFACE(compatibility_layer::orvo::ISettingsExporter, SETMORPH_ISETTINGSEXPORTER_METHODS),
+    FUZZ_INTERFACE(compatibility_layer::orvo::ISettingsImporter, SETMORPH_ISETTINGSIMPORTER_METHODS),
+};
+constexpr size_t interface_count = std::size(interfaces);
+
+#undef FUZZ_INTERFACE
+#undef FUZZ_CALL_METHOD
+#undef FUZZ_COUNT_METHOD
+
 struct CallHost : remoting_test::Host {
   CallHost() {
-    target->provider = provider.get();
-    target->allocator = allocator.get();
+    for (size_t i = 0; i < interface_count; ++i) {
+      recorders[i]->provider = provider.get();
+      recorders[i]->allocator = allocator.get();
+    }
     if (qor::failed(qor::remoting::ProxyStubFactory::Create(locator.get(), &factory))) std::abort();
+    // A sink the peer can name by its handle when it subscribes.
+    uint64_t sink_handle = 0;
+    if (qor::failed(channel->marshaller->MarshalObject(compatibility_layer::ICompatibleSettingsEvents::iid,
+                                                       events.get(), &sink_handle)))
+      std::abort();
     idle_blocks = allocator->live_blocks();
   }
   ~CallHost() { factory->Release(); }
@@ -79,92 +147,47 @@ struct CallHost : remoting_test::Host {
             flags};
   }
 
+  void Clear() {
+    for (Recorder* recorder : recorders) recorder->calls.clear();
+    scopes.clear();
+    tracer->clear();
+  }
+
   qorhost::Ref<qorhost::RemotingService> service = qorhost::Ref<qorhost::RemotingService>::make();
   qorhost::Ref<ReplyChannel> channel = qorhost::Ref<ReplyChannel>::make();
-  qorhost::Ref<remoting_module_test::FakeFacade> target = qorhost::Ref<remoting_module_test::FakeFacade>::make();
+  qorhost::Ref<FakeCompatibleSettings> settings = qorhost::Ref<FakeCompatibleSettings>::make();
+  qorhost::Ref<FakeEvents> events = qorhost::Ref<FakeEvents>::make();
+  qorhost::Ref<FakeSubscription> subscription = qorhost::Ref<FakeSubscription>::make();
+  qorhost::Ref<FakeFacade> facade = qorhost::Ref<FakeFacade>::make();
+  qorhost::Ref<FakeRulesConverter> converter = qorhost::Ref<FakeRulesConverter>::make();
+  qorhost::Ref<FakeExporter> exporter = qorhost::Ref<FakeExporter>::make();
+  qorhost::Ref<FakeImporter> importer = qorhost::Ref<FakeImporter>::make();
+  qor::IObject* const targets[interface_count] = {settings.get(),  events.get(),   subscription.get(), facade.get(),
+                                                  converter.get(), exporter.get(), importer.get()};
+  Recorder* const recorders[interface_count] = {settings.get(),  events.get(),   subscription.get(), facade.get(),
+                                                converter.get(), exporter.get(), importer.get()};
+  qorhost::CallScopeLog scopes;
   qor::remoting::ProxyStubFactory* factory = nullptr;
-  // What the factory holds between calls.
+  // What the factory and the registered sink hold between calls.
   int64_t idle_blocks = 0;
 };
 
-void CallProxy(ISettingsCompatibilityFacade* proxy, uint32_t method) {
-  const SettingsType type{1};
-  const qor::string8_t name("File_Monitoring");
-  qor::types::vector_t<SettingsInfo> settings;
-  qor::types::vector_t<TaskInfo> tasks;
-  qor::string16_t text;
-  qor::any_struct_t held;
-  SettingsInfo info;
-  TaskInfo task;
-  qor::bool_t supported = false;
-  // What each call answers is the reply's to say; reading it must neither crash nor leak.
-  switch (method % 16) {
-    case 0:
-      proxy->GetSupportedSettings(&settings, type);
-      break;
-    case 1:
-      proxy->GetSupportedSettingsDescription(0xa33d34e0, type, &text);
-      break;
-    case 2:
-      proxy->GetSettings(0xa33d34e0, &held, type);
-      break;
-    case 3:
-      proxy->GetSettingsInfo(0xa33d34e0, &info, type);
-      break;
-    case 4:
-      proxy->DeletePolicyProfile(qor::string8_t("oas"));
-      break;
-    case 5:
-      proxy->GetTaskSettings(name, &held);
-      break;
-    case 6:
-      proxy->GetCurrentTaskList(&tasks);
-      break;
-    case 7:
-      proxy->GetTaskInfo(name, &task, true);
-      break;
-    case 8:
-      proxy->GetTaskInfoById(1, &task);
-      break;
-    case 9:
-      proxy->GetTaskInfoByRuntimeId(1, &task, &held);
-      break;
-    case 10:
-      proxy->GetTaskInfoByProfileName(name, &task);
-      break;
-    case 11:
-      proxy->DeleteTask(name);
-      break;
-    case 12:
-      proxy->GetTaskStatistics(name, &held);
-      break;
-    case 13:
-      proxy->IsSupportedTaskStatistics(name, &supported);
-      break;
-    default: {
-      void* other = nullptr;
-      if (qor::succeeded(proxy->QueryInterface(ISettingsCompatibilityFacade::iid, &other)) && other != nullptr)
-        static_cast<qor::IObject*>(other)->Release();
-    }
-  }
-}
-
-void ReceiveReply(CallHost& host, uint32_t flags, uint32_t method, const uint8_t* data, size_t size) {
+void ReceiveReply(CallHost& host, uint32_t flags, size_t index, uint32_t method, const uint8_t* data, size_t size) {
   host.channel->reply.assign(data, data + size);
   qor::ProxyStubCreationContext context = host.Context(flags, static_cast<qor::IChannel*>(host.channel.get()));
   const qor::tagged_creation_context_t tagged{&context, qor::tagged_creation_context_t::valid_tag};
   void* proxy = nullptr;
-  if (qor::failed(host.factory->CreateProxy(ISettingsCompatibilityFacade::iid, &tagged, handle, 0, &proxy)))
-    std::abort();
-  CallProxy(static_cast<ISettingsCompatibilityFacade*>(proxy), method);
-  static_cast<ISettingsCompatibilityFacade*>(proxy)->Release();
+  if (qor::failed(host.factory->CreateProxy(interfaces[index].iid, &tagged, handle, 0, &proxy))) std::abort();
+  interfaces[index].call(static_cast<qor::IObject*>(proxy), method % (interfaces[index].methods + 1));
+  static_cast<qor::IObject*>(proxy)->Release();
 }
 
-void ReceiveRequest(CallHost& host, uint32_t flags, uint32_t method, const uint8_t* data, size_t size) {
+void ReceiveRequest(CallHost& host, uint32_t flags, size_t index, uint32_t method_word, const uint8_t* data,
+                    size_t size) {
   qor::ProxyStubCreationContext context = host.Context(flags, nullptr);
   const qor::tagged_creation_context_t tagged{&context, qor::tagged_creation_context_t::valid_tag};
   void* stub = nullptr;
-  if (qor::failed(host.factory->CreateStub(ISettingsCompatibilityFacade::iid, &tagged, host.target.get(), &stub)))
+  if (qor::failed(host.factory->CreateStub(interfaces[index].iid, &tagged, host.targets[index], &stub)))
     std::abort();
   qor::IStubDispatch* dispatch = nullptr;
   if (qor::failed(
@@ -179,15 +202,17 @@ void ReceiveRequest(CallHost& host, uint32_t flags, uint32_t method, const uint8
     std::abort();
   qor::remoting::Rope reply;
   auto* call =
-      new qorhost::StubCallContext(static_cast<qor::IObjectMarshaller*>(host.channel->marshaller.get()), nullptr);
+      new qorhost::StubCallContext(static_cast<qor::IObjectMarshaller*>(host.channel->marshaller.get()), &host.scopes);
   const int priority = GetThreadPriority(GetCurrentThread());
-  dispatch->Dispatch(priority_flag | method, &request, &reply, call);
+  dispatch->Dispatch(method_word, &request, &reply, call);
   if (GetThreadPriority(GetCurrentThread()) != priority) std::abort();
   call->Release();
+  // The connection goes: a subscription stub lets go of the sinks it subscribed.
+  dispatch->Disconnect();
   dispatch->Release();
 }
 
-// The facade's methods ask for no priority field; a method that asks for all of them runs at
+// The stubs' methods ask for no priority field; a method that asks for all of them runs at
 // what the request's last word asks, each field lowered only to its one lowered code, and
 // leaves the thread as it found it.
 void RunAtReceivedPriority(const uint8_t* data, size_t size) {
@@ -214,17 +239,18 @@ void RunAtReceivedPriority(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CallHost host;
-  if (size == 0 || size > 0x10000) return 0;
+  if (size < 2 || size > 0x10000) return 0;
   const uint32_t flags = (data[0] & 0x40) != 0 ? qor::ProxyStubCreationContext::null_flags : 0;
-  const uint32_t method = data[0] & 0x1F;
+  const size_t index = (data[0] & 7) % interface_count;
   if ((data[0] & 0x80) != 0) {
-    ReceiveRequest(host, flags, method, data + 1, size - 1);
-    RunAtReceivedPriority(data + 1, size - 1);
+    if (size < 3) return 0;
+    const uint32_t method_word = uint32_t{data[1]} | uint32_t{data[2]} << 8;
+    ReceiveRequest(host, flags, index, method_word, data + 3, size - 3);
+    RunAtReceivedPriority(data + 3, size - 3);
   } else {
-    ReceiveReply(host, flags, method, data + 1, size - 1);
+    ReceiveReply(host, flags, index, data[1], data + 2, size - 2);
   }
   if (host.allocator->live_blocks() != host.idle_blocks) std::abort();
-  host.target->calls.clear();
-  host.tracer->clear();
+  host.Clear();
   return 0;
 }
