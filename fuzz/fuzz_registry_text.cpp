@@ -1,7 +1,8 @@
 // Registry values from outside, of any type and byte size: the string reader gives the
 // value's units less one terminator or refuses another type, also when the value grows
 // between its calls; the trace settings take their subkey from a "Settings" value that is
-// not a terminated text only as "Default", and read a DWORD only from a 4-byte REG_DWORD.
+// not a terminated text only as "Default", and read a DWORD only from a 4-byte REG_DWORD;
+// the setup information answers "0" for "RunAtSystemStartup" only from a 4-byte REG_DWORD 0.
 #include <windows.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 
 #include "hostenv/win32_registry_controls.h"
 #include "platform/hallmark/hallmark.h"
+#include "setup_product_info.h"
 #include "system/registry_helpers.h"
 #include "trace_settings.h"
 
@@ -141,6 +143,22 @@ void check_trace_settings(const std::vector<Record>& records) {
     std::abort();
 }
 
+// The record after the trace settings' values is the product's "RunAtSystemStartup".
+void check_run_at_system_startup(const std::vector<Record>& records) {
+  constexpr size_t startup_record = 9;
+  const Record* const record = startup_record < records.size() ? &records[startup_record] : nullptr;
+  if (record != nullptr) {
+    const std::u16string settings_key(std::u16string_view(hallmark::GetLibraryProductInfo().GetSettingsKeyPath()));
+    hostenv::win32::registry_set_value(HKEY_LOCAL_MACHINE, settings_key, u"RunAtSystemStartup", record->type,
+                                       record->bytes.data(), static_cast<DWORD>(record->bytes.size()));
+  }
+  const bool off = record != nullptr && record->type == REG_DWORD && record->bytes.size() == 4 && dword_of(record) == 0;
+  hallmark::SetupProductInfo info;
+  char16_t answer[2] = {};
+  if (info.GetValue(setup_value::run_at_system_startup, answer, 2) != ERROR_SUCCESS) std::abort();
+  if (std::u16string_view(answer) != (off ? u"0" : u"1")) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -153,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_string_reader(records[i], name);
   }
   check_trace_settings(records);
+  check_run_at_system_startup(records);
   hostenv::win32::registry_clear();
   return 0;
 }
