@@ -344,9 +344,9 @@ TEST_F(FacadeSettings, AnAggregatedApplyIsAppliedWholeOrNotAtAll) {
   EXPECT_TRUE(host.SetProfileCalls().empty());
 }
 
-// A scan-object path holding U+0000 would reach the product's string cut short at it: the
-// apply fails with the conversion failure instead, and a read still gives the path applied
-// before.
+// A scan-object path holding U+0000 before more text would reach the product's string cut
+// short at it: the apply fails with the conversion failure instead, and a read still gives the
+// path applied before. Zeros that end the path are only its terminator.
 TEST_F(FacadeSettings, AScanObjectPathWithAnInnerZeroUnitIsRefusedNotCut) {
   namespace FileAv = dremo_settings_compatibility::orvo::FileAv;
   constexpr qor::result_t conversion_failed = qor::make_result(0xA07F0001);
@@ -371,6 +371,8 @@ TEST_F(FacadeSettings, AScanObjectPathWithAnInnerZeroUnitIsRefusedNotCut) {
   EXPECT_EQ(stored_path(), u"C:\\data");
   EXPECT_EQ(apply(std::u16string(u"C:\\a\0\\b", 6)), conversion_failed);
   EXPECT_EQ(stored_path(), u"C:\\data");
+  EXPECT_EQ(apply(std::u16string(u"C:\\b\0\0", 6)), 0);
+  EXPECT_EQ(stored_path(), u"C:\\b");
 }
 
 // Both write their own members of the one "Product" record: the second keeps the first's.

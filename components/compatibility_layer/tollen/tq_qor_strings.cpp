@@ -10,15 +10,38 @@
 namespace tq_qor {
 namespace {
 
-// The product's string takes 0-terminated text: a text with an inner zero unit would arrive
-// cut short at it, so it is refused whole instead.
+// The product's string ends at its first zero unit, so that is where the import stops.
+// Whether zeros may come before the end of the text is the caller's to decide. The target's
+// former text is wiped once the new one is in place: it may have been a secret.
 template <typename Unit>
 qor::result_t Import(const qor::types::basic_string_t<Unit>& source, uint32_t codePage, cStringObj& target) noexcept {
-  if (std::find(source.begin(), source.end(), Unit{0}) != source.end()) return qor::results::invalid_argument;
   cStringObj imported;
   const qor::result_t result = imported.assign(source.c_str(), codePage);
-  if (qor::succeeded(result)) target = std::move(imported);
+  if (qor::failed(result)) return result;
+  target.SecureClear();
+  target = std::move(imported);
   return result;
+}
+
+// Zero units with only zeros after them are a terminator or padding; one with text after it
+// would leave that text behind.
+template <typename Unit>
+bool HoldsTextAfterAZero(const qor::types::basic_string_t<Unit>& source) noexcept {
+  const auto zero = std::find(source.begin(), source.end(), Unit{0});
+  return std::find_if(zero, source.end(), [](Unit unit) { return unit != Unit{0}; }) != source.end();
+}
+
+template <typename Unit>
+qor::result_t ImportWhole(const qor::types::basic_string_t<Unit>& source, uint32_t codePage,
+                          cStringObj& target) noexcept {
+  if (HoldsTextAfterAZero(source)) return qor::results::invalid_argument;
+  return Import(source, codePage, target);
+}
+
+cStringObj ThrowIfFailed(qor::result_t result, cStringObj&& converted) {
+  if (result == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(result)) throw qor::ResultCodeException(result);
+  return std::move(converted);
 }
 
 }  // namespace
@@ -28,10 +51,18 @@ void ToQorString(const cStringObj& source, qor::string16_t& target) { target = s
 void ToQorString8(const cStringObj& source, qor::string8_t& target) { target = source.ToString8(); }
 
 qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) noexcept {
-  return Import(source, tollen::code_pages::utf16, target);
+  return ImportWhole(source, tollen::code_pages::utf16, target);
 }
 
 qor::result_t AssignTollenString(const qor::string8_t& source, cStringObj& target) noexcept {
+  return ImportWhole(source, tollen::code_pages::string8, target);
+}
+
+qor::result_t ToTollenStringUpToFirstZero(const qor::string16_t& source, cStringObj& target) noexcept {
+  return Import(source, tollen::code_pages::utf16, target);
+}
+
+qor::result_t AssignTollenStringUpToFirstZero(const qor::string8_t& source, cStringObj& target) noexcept {
   return Import(source, tollen::code_pages::string8, target);
 }
 
@@ -40,9 +71,13 @@ qor::string16_t ToQorString(const cStringObj& source) { return source.ToString16
 cStringObj ToTollenString(const qor::string16_t& source) {
   cStringObj converted;
   const qor::result_t result = ToTollenString(source, converted);
-  if (result == qor::results::out_of_memory) throw std::bad_alloc();
-  if (qor::failed(result)) throw qor::ResultCodeException(result);
-  return converted;
+  return ThrowIfFailed(result, std::move(converted));
+}
+
+cStringObj ToTollenStringUpToFirstZero(const qor::string16_t& source) {
+  cStringObj converted;
+  const qor::result_t result = ToTollenStringUpToFirstZero(source, converted);
+  return ThrowIfFailed(result, std::move(converted));
 }
 
 }  // namespace tq_qor

@@ -449,10 +449,9 @@ void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   if (HostProtectsTexts() && product.m_protectedText.length() != 0) {
     qor::string16_t text = product.m_protectedText.ToString16();
     const qor::types::secure_zero_container_guard wipe_text(text);
-    product.m_protectedText.ZeroFill();
     CheckZero(dataProtection_->ProtectData(UnitsOf(text), &bytes), protect_text_line);
   } else {
-    bytes = compatibility_layer::TextToBlob(product.m_protectedText);
+    Check(compatibility_layer::TextToBlob(product.m_protectedText, bytes), protect_text_line);
   }
   ReplaceSecret(product.m_protectedText, orvo::ConvertBlobToBase64(bytes));
 
@@ -472,7 +471,9 @@ void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   ReplaceSecret(password, orvo::ConvertBlobToBase64(protectedPassword));
 }
 
-// The reverse of LoadProductTexts: the texts as the task manager keeps them.
+// The reverse of LoadProductTexts: the texts as the task manager keeps them. The host hands
+// them back as it stored them, terminator or padding included: each runs up to its first zero.
+// A text is replaced only once its new form is ready.
 void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
   qor::blob_t bytes = orvo::ConvertBase64ToBlob(product.m_protectedText);
   const qor::types::secure_zero_container_guard wipe_bytes(bytes);
@@ -480,10 +481,9 @@ void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
     qor::string16_t text;
     const qor::types::secure_zero_container_guard wipe_text(text);
     CheckZero(dataProtection_->UnprotectData(BytesOf(bytes), &text), unprotect_text_line);
-    product.m_protectedText.SecureClear();
-    Check(tq_qor::ToTollenString(text, product.m_protectedText), unprotect_text_line);
+    Check(tq_qor::ToTollenStringUpToFirstZero(text, product.m_protectedText), unprotect_text_line);
   } else {
-    ReplaceSecret(product.m_protectedText, compatibility_layer::BlobToPlainText(bytes));
+    Check(compatibility_layer::BlobToPlainText(bytes, product.m_protectedText), unprotect_text_line);
   }
 
   cStringObj& password = product.m_emailNotificationPassword;
@@ -498,8 +498,7 @@ void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
   const qor::types::secure_zero_container_guard wipe_text(text);
   CheckZero(dataProtection_->UnprotectData(BytesOf(protectedPassword), &text), unprotect_password_line);
   CheckZero(dataProtection_->TransformStoredText(&text, IDataProtection::on_save), transform_password_line);
-  password.SecureClear();
-  Check(tq_qor::ToTollenString(text, password), transform_password_line);
+  Check(tq_qor::ToTollenStringUpToFirstZero(text, password), transform_password_line);
 }
 
 // A group update task keeps its real settings in its own storage; the profile holds the update

@@ -47,25 +47,60 @@ TEST_F(PlainTextTest, TextAndBlobConvertWithoutLeavingPlainCopies) {
     freed.append(static_cast<const char*>(block), bytes);
   });
   cStringObj secret("p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
-  const qor::blob_t bytes = TextToBlob(secret);
+  qor::blob_t bytes;
+  ASSERT_EQ(TextToBlob(secret, bytes), 0);
   EXPECT_EQ(Narrow(bytes), "p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
-  const cStringObj back = BlobToPlainText(bytes);
+  cStringObj back;
+  ASSERT_EQ(BlobToPlainText(bytes, back), 0);
   EXPECT_TRUE(back == "p@ssw0rd-long-enough-to-leave-the-inline-buffer-of-the-export-and-some-more-text-here");
+  // The text it replaces may be a secret too.
+  ASSERT_EQ(BlobToPlainText(qor::blob_t(), back), 0);
+  EXPECT_TRUE(back.empty());
   tollenhost::WatchFreedBlocks(nullptr);
   EXPECT_EQ(freed.find("p@ssw0rd"), std::string::npos);
-  EXPECT_TRUE(BlobToPlainText(qor::blob_t()).empty());
 }
 
-TEST_F(PlainTextTest, FailedConversionsAreTracedAndGiveEmptyValues) {
+// Bytes run up to their first zero, a terminator or padding. Bytes or texts that do not
+// convert are refused, traced, and leave the target as it was rather than empty.
+TEST_F(PlainTextTest, BytesAreTakenUpToTheirFirstZeroAndWhatDoesNotConvertIsRefused) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    const char* text;
+  } rows[] = {{"secret\0"s, "secret"}, {"sec\0ret"s, "sec"}, {"\0\0"s, ""}, {"\xFF"s, nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    qor::blob_t bytes;
+    bytes.append(row.bytes.begin(), row.bytes.end());
+    cStringObj text("kept");
+    EXPECT_EQ(BlobToPlainText(bytes, text), row.text ? qor::results::ok : qor::results::invalid_argument);
+    EXPECT_TRUE(text == (row.text ? row.text : "kept"));
+  }
+  EXPECT_TRUE(Traced("Conversion from blob_t to plain text cStringObj has been failed "));
+
+  const char16_t lone_surrogate[] = {u'a', 0xD800, 0};
+  qor::blob_t bytes;
+  bytes.push_back('x');
+  EXPECT_EQ(TextToBlob(cStringObj(lone_surrogate), bytes), qor::results::invalid_argument);
+  EXPECT_EQ(Narrow(bytes), "x");
+  EXPECT_TRUE(Traced("Conversion from cStringObj to blob_t has been failed "));
+}
+
+TEST_F(PlainTextTest, ConversionsThatRunOutOfMemoryAreTracedAndRefused) {
   const cStringObj text("a text long enough that its narrow copy needs a block of the process heap");
-  const qor::blob_t bytes = TextToBlob(text);
+  qor::blob_t bytes;
+  ASSERT_EQ(TextToBlob(text, bytes), 0);
   ASSERT_FALSE(bytes.empty());
+  qor::blob_t failed;
   hostenv::win32::heap_fail_nth_allocation(1);
-  EXPECT_TRUE(TextToBlob(text).empty());
+  EXPECT_EQ(TextToBlob(text, failed), qor::results::out_of_memory);
+  EXPECT_TRUE(failed.empty());
   EXPECT_TRUE(Traced("Conversion from cStringObj to blob_t has been failed "));
 
+  cStringObj back("kept");
   hostenv::win32::heap_fail_nth_allocation(1);
-  EXPECT_TRUE(BlobToPlainText(bytes).empty());
+  EXPECT_EQ(BlobToPlainText(bytes, back), qor::results::out_of_memory);
+  EXPECT_TRUE(back == "kept");
   EXPECT_TRUE(Traced("Conversion from blob_t to plain text cStringObj has been failed "));
 }
 

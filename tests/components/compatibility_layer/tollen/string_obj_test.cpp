@@ -215,27 +215,48 @@ TEST_F(StringObj, ConvertsBetweenTollenAndFrameworkStrings) {
   EXPECT_STREQ(narrow.c_str(), "narrow");
 }
 
-// The product's string ends at its first zero unit: a text with one inside is refused whole,
-// in every form that reaches it, and the target keeps its text.
-TEST_F(StringObj, ATextWithAnInnerZeroUnitIsRefusedNotCut) {
-  cStringObj s(u"old");
-  for (const std::u16string& text : {std::u16string(u"C:\\a\0b", 6), std::u16string(u"\0", 1), std::u16string(u"a\0", 2)}) {
-    SCOPED_TRACE(text.size());
-    const qor::string16_t wide(text.data(), static_cast<uint32_t>(text.size()));
-    EXPECT_EQ(tq_qor::ToTollenString(wide, s), qor::results::invalid_argument);
-    EXPECT_EQ(Text(s), u"old");
+// The product's string ends at its first zero unit. A value being applied may end in zeros, a
+// terminator or padding, which are cut; a zero unit with text after it would cut the text
+// short, so such a text is refused whole, in every form that reaches it, and the target keeps
+// its text. A text the host or the product hands over is taken up to its first zero unit.
+TEST_F(StringObj, ZerosEndingATextAreCutAndAZeroInsideItIsRefusedOrEndsAHandedText) {
+  using namespace std::string_literals;
+  const struct {
+    std::u16string text;
+    const char16_t* applied;
+    const char16_t* handed;
+  } rows[] = {
+      {u"C:\\a\0b"s, nullptr, u"C:\\a"}, {u"\0x"s, nullptr, u""}, {u"a\0\0b\0"s, nullptr, u"a"},
+      {u"a\0"s, u"a", u"a"},              {u"\0"s, u"", u""},       {u"C:\0\0\0"s, u"C:", u"C:"},
+      {u"new"s, u"new", u"new"},
+  };
+  const auto result = [](const char16_t* stored) { return stored ? qor::results::ok : qor::results::invalid_argument; };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.text));
+    const qor::string16_t wide(row.text.data(), static_cast<uint32_t>(row.text.size()));
+    const std::string bytes(row.text.begin(), row.text.end());
+    const qor::string8_t narrow(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    cStringObj s(u"old");
+    EXPECT_EQ(tq_qor::ToTollenString(wide, s), result(row.applied));
+    EXPECT_EQ(Text(s), row.applied ? row.applied : u"old");
+    cStringObj n(u"old");
+    EXPECT_EQ(tq_qor::AssignTollenString(narrow, n), result(row.applied));
+    EXPECT_EQ(Text(n), row.applied ? row.applied : u"old");
     try {
-      tq_qor::ToTollenString(wide);
-      ADD_FAILURE() << "accepted";
+      EXPECT_EQ(Text(tq_qor::ToTollenString(wide)), row.applied);
     } catch (const qor::ResultCodeException& e) {
+      EXPECT_EQ(row.applied, nullptr);
       EXPECT_EQ(e.result(), qor::results::invalid_argument);
     }
+
+    cStringObj h(u"old");
+    EXPECT_EQ(tq_qor::ToTollenStringUpToFirstZero(wide, h), 0);
+    EXPECT_EQ(Text(h), row.handed);
+    cStringObj hn(u"old");
+    EXPECT_EQ(tq_qor::AssignTollenStringUpToFirstZero(narrow, hn), 0);
+    EXPECT_EQ(Text(hn), row.handed);
+    EXPECT_EQ(Text(tq_qor::ToTollenStringUpToFirstZero(wide)), row.handed);
   }
-  EXPECT_EQ(tq_qor::AssignTollenString(qor::string8_t("a\0b", 3), s), qor::results::invalid_argument);
-  EXPECT_EQ(Text(s), u"old");
-  // A zero unit past the text is only the terminator.
-  EXPECT_EQ(tq_qor::ToTollenString(qor::string16_t(u"new"), s), 0);
-  EXPECT_EQ(Text(s), u"new");
 }
 
 TEST(StringObjWithoutRoot, CannotGrow) {

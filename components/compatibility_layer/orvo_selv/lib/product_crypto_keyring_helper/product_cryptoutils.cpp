@@ -142,9 +142,9 @@ qor::result_t Decrypt(ISensitiveDataCrypto* crypto, cStringObj& secret) {
   qor::string8_t plain = ToString8(bytes);
   qor::types::secure_zero(bytes.data(), bytes.size());
   qor::types::secure_zero_container_guard wipe_plain(plain);
-  // Plain bytes with a zero byte inside are refused, the encrypted text kept, rather than
-  // stored cut short.
-  return tq_qor::AssignTollenString(plain, secret);
+  // The host's crypto may hand back a terminator or padding: the text runs up to the first zero.
+  // Bytes that make no text are refused and the encrypted text kept.
+  return tq_qor::AssignTollenStringUpToFirstZero(plain, secret);
 }
 
 template <typename Step>
@@ -622,17 +622,14 @@ qor::result_t DecryptSensitiveString(const qor::blob_t& encrypted, qor::IService
       return result;
     }
     qor::string16_t text;
+    const qor::types::secure_zero_container_guard wipe_text(text);
     const size_t units = bytes.empty() ? 0 : (bytes.size() - 1) / 2;
     for (size_t i = 0; i < units; ++i) {
-      const char16_t unit = static_cast<char16_t>(bytes[static_cast<uint32_t>(2 * i)] |
-                                                  (bytes[static_cast<uint32_t>(2 * i + 1)] << 8));
-      if (unit == 0) break;
-      text.push_back(unit);
+      text.push_back(static_cast<char16_t>(bytes[static_cast<uint32_t>(2 * i)] |
+                                           (bytes[static_cast<uint32_t>(2 * i + 1)] << 8)));
     }
     qor::types::secure_zero(bytes.data(), bytes.size());
-    qor::types::secure_zero_container_guard wipe_text(text);
-    plain.SecureClear();
-    return plain.assign(text.c_str(), tollen::code_pages::utf16);
+    return tq_qor::ToTollenStringUpToFirstZero(text, plain);
   } catch (...) {
     return CurrentExceptionResult();
   }

@@ -26,7 +26,7 @@ void Copy(const From& from, To& to) {
   to = static_cast<To>(from);
 }
 void Copy(const cStringObj& from, qor::string16_t& to) { tq_qor::ToQorString(from, to); }
-void Copy(const qor::string16_t& from, cStringObj& to) { to = tq_qor::ToTollenString(from); }
+void Copy(const qor::string16_t& from, cStringObj& to) { to = tq_qor::ToTollenStringUpToFirstZero(from); }
 void Copy(const cSnapshotCounters& from, Statistics::SnapshotChangesCounters& to) {
   to = {from.m_changed, from.m_created, from.m_deleted, from.m_unchanged, from.m_errors};
 }

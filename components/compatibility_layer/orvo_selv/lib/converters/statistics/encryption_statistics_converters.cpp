@@ -90,16 +90,17 @@ qor::anydescrptr_holder_t ConvertDiskEncryption(qor::IServiceLocator* locator, q
 }
 
 // The drives are not written back: the product's drive list ends up empty. The volumes are
-// built aside, so a failure leaves the record as it was.
+// built aside, so a failure leaves the record as it was. Their texts come from fixed-size
+// buffers and run up to the first zero unit.
 void ConvertDiskEncryptionBack(const qor::anydescrptr_holder_t& statistics, cTaskStatistics& out) {
   const Statistics::DiskEncryption& converted = detail::Held<Statistics::DiskEncryption>(statistics);
   cStruct9FFF6000& product = detail::Target<cStruct9FFF6000>(out);
   cVector<cFdeVolumeRecord> volumes;
   for (const Statistics::BitlockerVolumeStatus& status : converted.volumeStatuses) {
     cFdeVolumeRecord& volume = detail::AppendRecord(volumes);
-    volume.m_letter = tq_qor::ToTollenString(status.letter);
-    volume.m_label = tq_qor::ToTollenString(status.label);
-    volume.m_volumeId = tq_qor::ToTollenString(status.volumeId);
+    volume.m_letter = tq_qor::ToTollenStringUpToFirstZero(status.letter);
+    volume.m_label = tq_qor::ToTollenStringUpToFirstZero(status.label);
+    volume.m_volumeId = tq_qor::ToTollenStringUpToFirstZero(status.volumeId);
     volume.m_protectionState = status.state != 0 ? 1 : 0;
     volume.m_percentDone = status.conversionPercent;
   }

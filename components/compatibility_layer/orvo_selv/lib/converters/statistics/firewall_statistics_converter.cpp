@@ -86,7 +86,7 @@ void ConvertFirewallBack(const qor::anydescrptr_holder_t& statistics, cTaskStati
     cFwApplicationRecord& record = detail::AppendRecord(applications);
     record.m_pid = application.pid;
     record.m_uniquePid = application.uniquePid;
-    record.m_image = tq_qor::ToTollenString(application.image);
+    record.m_image = tq_qor::ToTollenStringUpToFirstZero(application.image);
     WriteConnections(application.openedPorts, record.m_openedPorts);
     WriteConnections(application.connections, record.m_connections);
   }

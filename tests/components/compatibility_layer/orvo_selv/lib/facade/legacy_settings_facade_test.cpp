@@ -539,7 +539,9 @@ TEST_F(ProductProfileTest, ProtectedTextsReachConvertersAsBase64AndAreStoredAsBe
   for (const uint32_t settingsType : {0u, 4u}) {
     LegacySettingsFacade facade = Make(settingsType);
     cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
-    EXPECT_EQ(Narrow(compatibility_layer::BlobToPlainText(Decoded(product.m_protectedText))), "guarded");
+    cStringObj handedOut;
+    ASSERT_EQ(compatibility_layer::BlobToPlainText(Decoded(product.m_protectedText), handedOut), 0);
+    EXPECT_EQ(Narrow(handedOut), "guarded");
     EXPECT_EQ(Narrow(product.m_emailNotificationPassword), "mail secret") << settingsType;
     facade.SaveChanges();
     const auto stored = tm_.profile("Product");
@@ -573,6 +575,76 @@ TEST_F(ProductProfileTest, LevelAndAggregatedTypesHandOutTextsProtectedByTheHost
   const auto& written = *static_cast<const cProductSettings*>(stored->m_settings.m_settingsObject.get());
   EXPECT_EQ(Narrow(written.m_protectedText), "changed");
   EXPECT_EQ(Narrow(written.m_emailNotificationPassword), "mail secret");
+}
+
+// The bytes a converter leaves (of the text itself, or protected by the host) are stored up to
+// their first zero, a terminator or padding; bytes that make no text fail the save, which
+// writes nothing rather than an empty text.
+TEST_F(ProductProfileTest, ProtectedTextsAreStoredUpToTheirFirstZeroOrFailTheSave) {
+  using namespace std::string_literals;
+  const struct {
+    uint32_t settingsType;
+    std::string bytes;
+    const char* stored;
+  } rows[] = {
+      {0, "secret\0"s, "secret"},
+      {4, "sec\0ret\0\0"s, "sec"},
+      {0, "\xFF"s, nullptr},
+      {5, "c\0h\0a\0n\0g\0e\0d\0\0\0"s, "changed"},
+      {5, "c\0h\0\0\0a\0"s, "ch"},
+  };
+  const auto storedText = [](const tollenhost::TaskManager& tm) {
+    return Narrow(static_cast<const cProductSettings*>(tm.profile("Product")->m_settings.m_settingsObject.get())
+                      ->m_protectedText);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.settingsType << " " << testing::PrintToString(row.bytes));
+    tollenhost::TaskManager tm;
+    cProductSettings stored;
+    ASSERT_EQ(stored.m_protectedText.assign("guarded", tollen::code_pages::narrow_text), 0);
+    tm.add(ProfileBuilder("Product", "Product").settings(stored));
+    LegacySettingsFacade facade(locator_.get(), type(row.settingsType), dependents_, &tm, std::nullopt, std::nullopt,
+                                false, LegacySettingsFacade::no_level);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    qor::blob_t bytes;
+    bytes.append(reinterpret_cast<const uint8_t*>(row.bytes.data()),
+                 reinterpret_cast<const uint8_t*>(row.bytes.data() + row.bytes.size()));
+    if (row.settingsType == 5) {
+      const qor::blob_t plain = std::move(bytes);
+      ASSERT_EQ(protection_->ProtectData({plain.data(), plain.data() + plain.size()}, &bytes), 0);
+    }
+    product.m_protectedText = orvo::ConvertBlobToBase64(bytes);
+    if (row.stored == nullptr) {
+      const Failure failure = FailureOf([&] { facade.SaveChanges(); });
+      EXPECT_EQ(failure.line, 485);
+      EXPECT_EQ(failure.result, qor::results::invalid_argument);
+    } else {
+      facade.SaveChanges();
+    }
+    EXPECT_EQ(storedText(tm), row.stored ? row.stored : "guarded");
+  }
+}
+
+// A save that runs out of memory anywhere leaves the product's texts in place: each is replaced
+// only once its new form is ready.
+TEST_F(ProductProfileTest, ASaveThatRunsOutOfMemoryWipesNoTextBeforeItsReplacementIsReady) {
+  std::optional<LegacySettingsFacade> facade;
+  const auto fresh = [&] {
+    facade.reset();
+    facade.emplace(locator_.get(), type(5), dependents_, &tm_, std::nullopt, std::nullopt, false,
+                   LegacySettingsFacade::no_level);
+    facade->GetProfileForWrite("Product");
+  };
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, fresh, [&] { return OutcomeOf([&] { facade->SaveChanges(); }); },
+      [&](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+        if (outcome.first == 0) return;
+        const cProductSettings& product = Settings((*facade)["Product"]);
+        EXPECT_FALSE(product.m_protectedText.empty()) << outcome.second;
+        EXPECT_FALSE(product.m_emailNotificationPassword.empty()) << outcome.second;
+      });
+  EXPECT_EQ(good.outcome.first, 0);
+  facade.reset();
 }
 
 TEST_F(ProductProfileTest, AnUndecryptableEmailPasswordLoadsEmptyAndIsTraced) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iterator>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -124,16 +123,25 @@ TEST_F(ProductCryptoutilsTest, FailingCryptoLeavesTheSecretUnchanged) {
   EXPECT_EQ(Text(secret), "secret");
 }
 
-// The product's string ends at a zero byte: plain bytes holding one are refused, not stored
-// cut short, and the secret keeps its encrypted text.
-TEST_F(ProductCryptoutilsTest, PlainBytesWithAnInnerZeroAreRefusedOnDecrypt) {
-  const uint8_t plain[] = {'a', 0, 'b'};
-  const qor::blob_t cipher = qorhost::Encipher(std::begin(plain), std::end(plain));
-  const qor::string8_t stored = lumdal_common::crypto_provider::base64EncodeNoThrow(
-      qor::string8_t(reinterpret_cast<const char*>(cipher.data()), cipher.size()));
-  cStringObj secret(stored.c_str());
-  EXPECT_EQ(MakeDecryptTransformation(crypto_.get())(secret), qor::results::invalid_argument);
-  EXPECT_EQ(Text(secret), std::string(stored.data(), stored.size()));
+// The host's crypto may hand back a terminator or padding: the plain text runs up to the first
+// zero byte. Bytes that make no text are refused and the secret keeps its encrypted text.
+TEST_F(ProductCryptoutilsTest, DecryptedBytesAreTakenUpToTheirFirstZero) {
+  using namespace std::string_literals;
+  const struct {
+    std::string plain;
+    const char* text;
+  } rows[] = {{"secret\0\0"s, "secret"}, {"a\0b"s, "a"}, {"\0"s, ""}, {"\xFF"s, nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.plain));
+    const auto* first = reinterpret_cast<const uint8_t*>(row.plain.data());
+    const qor::blob_t cipher = qorhost::Encipher(first, first + row.plain.size());
+    const qor::string8_t stored = lumdal_common::crypto_provider::base64EncodeNoThrow(
+        qor::string8_t(reinterpret_cast<const char*>(cipher.data()), cipher.size()));
+    cStringObj secret(stored.c_str());
+    const qor::result_t decrypted = MakeDecryptTransformation(crypto_.get())(secret);
+    EXPECT_EQ(decrypted, row.text ? qor::results::ok : qor::results::invalid_argument);
+    EXPECT_EQ(Text(secret), row.text ? row.text : std::string(stored.data(), stored.size()));
+  }
 }
 
 TEST_F(ProductCryptoutilsTest, SensitiveStringsPassUtf16UnitsWithATerminatingZero) {

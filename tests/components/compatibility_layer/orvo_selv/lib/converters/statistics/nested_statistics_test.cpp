@@ -85,11 +85,16 @@ TEST_F(NestedStatistics, DiskEncryptionWrittenBackKeepsVolumesAndNoDrives) {
   Statistics::DiskEncryption disk{};
   Statistics::FdeDriveStatus& drive = disk.fixedDriveStatuses.emplace_back();
   drive.serialId = qor::string16_t(u"dropped");
-  for (const char16_t* letter : {u"C:", u"E:"}) {
+  // The texts come from fixed-size buffers: each runs up to its first zero unit.
+  using namespace std::string_literals;
+  const struct {
+    std::u16string letter, label, volumeId;
+  } volumes[] = {{u"C:", u"label", u"id"}, {u"E:\0\0"s, u"label\0\0\0"s, u"id\0stale"s}};
+  for (const auto& text : volumes) {
     Statistics::BitlockerVolumeStatus& volume = disk.volumeStatuses.emplace_back();
-    volume.letter = qor::string16_t(letter);
-    volume.label = qor::string16_t(u"label");
-    volume.volumeId = qor::string16_t(u"id");
+    volume.letter = qor::string16_t(text.letter.data(), static_cast<uint32_t>(text.letter.size()));
+    volume.label = qor::string16_t(text.label.data(), static_cast<uint32_t>(text.label.size()));
+    volume.volumeId = qor::string16_t(text.volumeId.data(), static_cast<uint32_t>(text.volumeId.size()));
     volume.state = 5;
     volume.conversionPercent = 80;
   }
@@ -101,8 +106,10 @@ TEST_F(NestedStatistics, DiskEncryptionWrittenBackKeepsVolumesAndNoDrives) {
   ASSERT_EQ(record.m_volumes.count(), 2u);
   EXPECT_EQ(Text(record.m_volumes[0].m_letter), u"C:");
   EXPECT_EQ(Text(record.m_volumes[1].m_letter), u"E:");
-  EXPECT_EQ(Text(record.m_volumes[1].m_label), u"label");
-  EXPECT_EQ(Text(record.m_volumes[1].m_volumeId), u"id");
+  for (const uint32_t i : {0u, 1u}) {
+    EXPECT_EQ(Text(record.m_volumes[i].m_label), u"label") << i;
+    EXPECT_EQ(Text(record.m_volumes[i].m_volumeId), u"id") << i;
+  }
   EXPECT_EQ(record.m_volumes[1].m_protectionState, 1u);
   EXPECT_EQ(record.m_volumes[1].m_percentDone, 80u);
   EXPECT_EQ(record.m_volumes[0].GetSerId(), 0x06627ad8u);
