@@ -524,11 +524,11 @@ void LegacySettingsFacade::LoadGroupUpdateSettings(cTmProfileInfo& record) {
   if (loaded != qor::results::not_found) Check(loaded, group_load_line);
 }
 
-void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record) {
+void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record, SaveStep& step) {
   const qor::security::SecurityContext reverted(qor::security::revert_to_self);
   const qor::string8_t typeName = NarrowName(record.m_typeName);
   if (IsGroupUpdateTask(record))
-    StoreGroupUpdateSettings(record);
+    step.groupSettings = PrepareGroupUpdateSettings(record);
   else if (typeName == product_type)
     SaveProductTexts(ProductSettingsOf(record, product_settings_on_save_line));
   else if (typeName == yelt_info_provider_type && settingsType_ == level_settings)
@@ -538,24 +538,24 @@ void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record) {
         secrets_encrypt_line);
 }
 
-void LegacySettingsFacade::StoreGroupUpdateSettings(cTmProfileInfo& record) {
+LegacySettingsFacade::GroupSettingsCopy::~GroupSettingsCopy() {
+  if (handle != nullptr) root->primary->FreeSerializable(root, handle);
+}
+
+// The group's real settings go to the task's storage in the record's write; until then they
+// are held as the copy the storage takes, and the profile keeps only the update task's
+// defaults with the time of the save.
+std::unique_ptr<LegacySettingsFacade::GroupSettingsCopy> LegacySettingsFacade::PrepareGroupUpdateSettings(
+    cTmProfileInfo& record) {
   cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
   if (!holder) throw qor::CheckFailedException(facade_file, group_settings_missing_on_save_line);
   if (!holder->IsBasedOn(cGroupUpdateTaskSettings::ser_id))
     throw qor::CheckFailedException(facade_file, group_settings_type_line);
   tollen::Storage* storage = ProfileStorage(taskManager_, record, group_storage_on_save_line);
-  tollen::Root* root = RootOrThrow(group_store_line);
-  cSerStruct* handle = nullptr;
-  qor::result_t stored = Converted(root->primary->CopySerializable(root, &handle, holder.get()));
-  if (qor::succeeded(stored)) {
-    stored = handle == nullptr ? qor::make_result(0x800000C2)
-                               : Converted(root->primary->StoreToStorage(root, handle, tollen::any_ser_id, storage,
-                                                                         group_settings_value));
-    root->primary->FreeSerializable(root, handle);
-  }
-  Check(stored, group_store_line);
-  qor::trace_parts(tracer(), trace_level, save_customize_prefix, "stored settings to tm storage for profile:",
-        NarrowName(record.m_profileName));
+  auto copy = std::make_unique<GroupSettingsCopy>(RootOrThrow(group_store_line), storage);
+  qor::result_t copied = Converted(copy->root->primary->CopySerializable(copy->root, &copy->handle, holder.get()));
+  if (qor::succeeded(copied) && copy->handle == nullptr) copied = qor::make_result(0x800000C2);
+  Check(copied, group_store_line);
   cSerObjPtr<> updater;
   Check(updater.create(cUpdaterTaskSettings::ser_id), updater_build_line);
   Check(tq_qor::ToTollenString(CurrentTimeStamp(),
@@ -563,6 +563,17 @@ void LegacySettingsFacade::StoreGroupUpdateSettings(cTmProfileInfo& record) {
         updater_build_line);
   holder = std::move(updater);
   record.m_settingsSerId = cUpdaterTaskSettings::ser_id;
+  return copy;
+}
+
+void LegacySettingsFacade::StoreGroupUpdateSettings(const SaveStep& step) {
+  const qor::security::SecurityContext reverted(qor::security::revert_to_self);
+  const GroupSettingsCopy& copy = *step.groupSettings;
+  Check(Converted(copy.root->primary->StoreToStorage(copy.root, copy.handle, tollen::any_ser_id, copy.storage,
+                                                     group_settings_value)),
+        group_store_line);
+  qor::trace_parts(tracer(), trace_level, save_customize_prefix, "stored settings to tm storage for profile:",
+                   step.name);
 }
 
 void LegacySettingsFacade::StoreObject(const qor::string8_t& key, qor::objptr_t<qor::IObject> object) {
@@ -578,17 +589,18 @@ void LegacySettingsFacade::SaveChanges() {
   // read first, so that most of that work can fail before anything is written.
   std::optional<containers::ContainerTrees> recompute;
   if (settingsType_ == policies) containers::ReadContainerTrees(taskManager_, recompute.emplace());
-  // Every record is made ready for its write before the first write: customized, encrypted,
-  // named and, for a policy, turned into the policy record; the containers that an enabled
-  // record may switch on are read once. A failure there, running out of memory among them,
-  // leaves the task manager as it was instead of a save half done.
+  // Every record is made ready for its write before the first write, and that preparation
+  // writes nothing: customized, encrypted, named and, for a policy, turned into the policy
+  // record; a group update task's settings copied for its storage; the containers that an
+  // enabled record may switch on are read once. A failure there, running out of memory among
+  // them, leaves the task manager and every storage as they were instead of a save half done.
   std::vector<SaveStep> steps;
   steps.reserve(modifiedProfiles_.size());
   bool anyEnabled = false;
   for (auto record = modifiedProfiles_.rbegin(); record != modifiedProfiles_.rend(); ++record) {
-    CustomizeProfileOnSave(**record);
     SaveStep& step = steps.emplace_back(
-        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr});
+        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr, nullptr});
+    CustomizeProfileOnSave(**record, step);
     if (settingsType_ == policies) step.policy = MakePolicyRecord(**record);
     anyEnabled = anyEnabled || (*record)->m_settings.m_enabled != 0;
   }
@@ -597,6 +609,8 @@ void LegacySettingsFacade::SaveChanges() {
     containers::ReadTreesForEnabling(taskManager_, enabling.emplace(containers::enabling_info_mask));
   for (SaveStep& step : steps) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
+    // A group's real settings are in its storage before its profile says the save happened.
+    if (step.groupSettings) StoreGroupUpdateSettings(step);
     qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", step.name, "'; ", "type '", type,
                      "'; type name '", step.typeName, "'");
     SaveProfile(record, step, enabling ? &*enabling : nullptr, collected);

@@ -18,6 +18,7 @@
 #include "components/compatibility_layer/settings_type.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/locator_tracer_pair.h"
+#include "qor/tollen/root.h"
 #include "qor/tollen/task_manager.h"
 #include "schema/structures.h"
 
@@ -98,13 +99,22 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
   void LoadProductTexts(cProductSettings& product);
   void SaveProductTexts(cProductSettings& product);
   void LoadGroupUpdateSettings(cTmProfileInfo& record);
-  // Runs with the thread's impersonation dropped.
-  void CustomizeProfileOnSave(cTmProfileInfo& record);
-  void StoreGroupUpdateSettings(cTmProfileInfo& record);
   // The policy record of a profile, held apart: product records are destroyed as members.
   struct PolicyRecord {
     explicit PolicyRecord(uint32_t requestMask) : record(requestMask) {}
     cStruct160B00 record;
+  };
+  // A group update task's settings as its storage is to take them: a copy that the root owns
+  // until the step is destroyed.
+  struct GroupSettingsCopy {
+    GroupSettingsCopy(tollen::Root* root, tollen::Storage* storage) noexcept : root(root), storage(storage) {}
+    GroupSettingsCopy(const GroupSettingsCopy&) = delete;
+    GroupSettingsCopy& operator=(const GroupSettingsCopy&) = delete;
+    ~GroupSettingsCopy();
+
+    tollen::Root* root;
+    tollen::Storage* storage;
+    cSerStruct* handle = nullptr;
   };
   // One record's write as SaveChanges prepares it before the first write.
   struct SaveStep {
@@ -112,7 +122,15 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
     qor::string8_t typeName;
     // Settings type 1 only.
     std::unique_ptr<PolicyRecord> policy;
+    // Group update tasks only: written to the task's storage in the record's own write.
+    std::unique_ptr<GroupSettingsCopy> groupSettings;
   };
+  // Makes the record ready for its write without writing anything; runs with the thread's
+  // impersonation dropped.
+  void CustomizeProfileOnSave(cTmProfileInfo& record, SaveStep& step);
+  std::unique_ptr<GroupSettingsCopy> PrepareGroupUpdateSettings(cTmProfileInfo& record);
+  // Runs with the thread's impersonation dropped.
+  void StoreGroupUpdateSettings(const SaveStep& step);
   // Whether the type writes a profile's enabled switch, which may switch its container on.
   bool WritesEnabledSwitch() const noexcept;
   static std::unique_ptr<PolicyRecord> MakePolicyRecord(const cTmProfileInfo& record);

@@ -690,6 +690,31 @@ TEST_F(ProductProfileTest, AnUnencryptableProxyPasswordStopsTheSave) {
   EXPECT_TRUE(Calls("CommitChanges").empty());
 }
 
+// A save whose crypto refuses the proxy password fails before its first write, the group
+// task's storage included, whichever of the two records was fetched last.
+TEST_F(ProductProfileTest, AFailedSaveLeavesEveryStorageAndProfileAsBefore) {
+  ProfileBuilder group("Update_Group", "updater");
+  group.record().m_adminFlags = 0x10;
+  tm_.add(group.settings(cUpdaterTaskSettings()));
+  dependents_.insert(Profile("Update_Group", "updater"));
+  const tollenhost::TaskManager::Contents before = tm_.contents();
+  for (const auto& order : {std::vector<const char*>{"Product", "Update_Group"},
+                            std::vector<const char*>{"Update_Group", "Product"}}) {
+    SCOPED_TRACE(order.back());
+    tm_.restore(before);
+    LegacySettingsFacade facade = Make(0);
+    for (const char* name : order) facade.GetProfileForWrite(name);
+    auto& settings = *static_cast<cGroupUpdateTaskSettings*>(facade["Update_Group"].m_settings.m_settingsObject.get());
+    settings.m_secondUpdateSettings.m_struct6A9DB19A.m_word48 = 9;
+    ASSERT_EQ(Settings(facade["Product"]).m_proxy.m_strProxyPassword.assign("proxy secret", tollen::code_pages::narrow_text), 0);
+    crypto_->answer(qor::make_result(0x80004005));
+    EXPECT_EQ(FailureOf([&] { facade.SaveChanges(); }).line, 597);
+    crypto_->answer(qor::results::ok);
+    EXPECT_EQ(tollenhost::TaskManager::differences(before, tm_.contents()), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(Calls("SetProfileInfo").empty());
+}
+
 TEST_F(ProductProfileTest, AnExistingPolicyThatCannotBeCopiedForDecryptingFailsTheRead) {
   {
     LegacySettingsFacade facade = Make(1, LegacySettingsFacade::no_level, true);
