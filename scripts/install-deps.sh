@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build python3 pkg-config binutils
-  libxml2-dev libzstd-dev libjsoncpp-dev libboost-dev
+  libxml2-dev libzstd-dev libjsoncpp-dev nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
 )

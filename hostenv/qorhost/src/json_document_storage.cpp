@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json_document.h"
+#include "json_syntax_check.h"
 #include "json_writer.h"
 
 namespace qorhost {
@@ -36,6 +37,25 @@ qor::result_t ReadRest(qor::IIO* io, std::string& text) {
   }
   text.resize(done);
   return qor::results::ok;
+}
+
+// The first error of jsoncpp's message ("* Line L, Column C", then indented lines of detail)
+// as one line: "Line L, Column C: detail".
+std::string FirstErrorLine(const std::string& problems) {
+  std::string line;
+  std::size_t start = 0;
+  while (start < problems.size()) {
+    std::size_t end = problems.find('\n', start);
+    if (end == std::string::npos) end = problems.size();
+    if (!line.empty() && problems.compare(start, 2, "* ") == 0) break;
+    const std::size_t first = problems.find_first_not_of("* ", start);
+    if (first < end) {
+      if (!line.empty()) line += ": ";
+      line.append(problems, first, end - first);
+    }
+    start = end + 1;
+  }
+  return line;
 }
 
 void SetError(qor::string8_t* error, const std::string& text) noexcept {
@@ -70,13 +90,19 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
     std::string text;
     if (const qor::result_t answer = ReadRest(io, text); qor::failed(answer)) return answer;
     Json::CharReaderBuilder builder;
-    if (flags & parse_strict) Json::CharReaderBuilder::strictMode(&builder.settings_);
+    if (flags & parse_strict) {
+      if (const std::string problem = detail::JsonSyntaxProblem(text); !problem.empty()) {
+        SetError(error, problem);
+        return syntax_error;
+      }
+      Json::CharReaderBuilder::strictMode(&builder.settings_);
+    }
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string problems;
     if (!reader->parse(text.data(), text.data() + text.size(), &root, &problems)) {
-      while (!problems.empty() && (problems.back() == '\n' || problems.back() == ' ')) problems.pop_back();
-      SetError(error, problems.empty() ? "not a JSON document" : problems);
+      const std::string line = FirstErrorLine(problems);
+      SetError(error, line.empty() ? "not a JSON document" : line);
       return syntax_error;
     }
     *out = new detail::JsonDocument(std::move(root));

@@ -207,8 +207,8 @@ class StructReader {
     if (strict_) {
       for (auto member = value.begin(); member != value.end(); ++member) {
         const std::string name = member.name();
-        if (!HasField(descriptor, name.c_str()))
-          Fail(qor::results::not_found, "member \"" + name + "\" names no field of " + StructName(descriptor));
+        if (!HasField(descriptor, name))
+          Fail(qor::results::not_found, "member " + Quoted(name) + " names no field of " + StructName(descriptor));
       }
     }
     Fields(value, object, descriptor);
@@ -236,16 +236,25 @@ class StructReader {
     return descriptor->name ? descriptor->name : SerIdText(descriptor->serId);
   }
 
-  static bool HasField(const StructDescriptor* descriptor, const char* name) {
+  // A member name is compared whole: one with a zero in it names no field, whatever
+  // precedes the zero.
+  static bool HasField(const StructDescriptor* descriptor, std::string_view name) {
     for (const FieldDescriptor* field = descriptor->fields; !field->is_terminator(); ++field) {
       if (detail::KindOf(*field) == FieldKind::base) {
         const StructDescriptor* const base = detail::NestedDescriptor(*field);
         if (base && HasField(base, name)) return true;
-      } else if (field->name && std::strcmp(field->name, name) == 0) {
+      } else if (field->name && name == field->name) {
         return true;
       }
     }
     return false;
+  }
+
+  // A member name as a JSON string, so that a zero or a control character in it shows.
+  static std::string Quoted(const std::string& name) {
+    Json::StreamWriterBuilder builder;
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, Json::Value(name));
   }
 
   void Fields(const Json::Value& value, void* object, const StructDescriptor* descriptor) {
@@ -465,7 +474,7 @@ class StructReader {
       for (auto member = value.begin(); member != value.end(); ++member) {
         const std::string name = member.name();
         if (name != ser_id_member && name != value_member)
-          Fail(qor::results::not_found, "member \"" + name + "\" names no part of a held structure");
+          Fail(qor::results::not_found, "member " + Quoted(name) + " names no part of a held structure");
       }
     }
     const Json::Value* const id = value.find(ser_id_member, ser_id_member + sizeof ser_id_member - 1);

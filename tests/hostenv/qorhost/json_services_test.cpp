@@ -101,6 +101,49 @@ TEST_F(JsonServices, StrictParsingRefusesWhatTheLenientOneAccepts) {
   }
 }
 
+// jsoncpp's strict mode takes each of these, and each means something the text does not say.
+TEST_F(JsonServices, StrictParsingRefusesWhatIsNoJsonWithItsLineAndColumn) {
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{\"a\": 1 /* one */}", "line 1, column 9: invalid literal; expected '}'"},
+      {"{\"a\": 1}\n// one\n", "line 2, column 1: invalid literal; expected end of input"},
+      {"{\"a\": \"x\ty\"}",
+       "line 1, column 9: invalid string: control character U+0009 (HT) must be escaped to \\u0009 or \\t"},
+      {"{\"a\": \"x\x01y\"}",
+       "line 1, column 9: invalid string: control character U+0001 (SOH) must be escaped to \\u0001"},
+      {"{\n  \"a\": 007\n}", "line 2, column 9: unexpected number literal; expected '}'"},
+      {"[\"\\udc00\"]", "line 1, column 8: invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
+      {"[\"\\ud800\\u0041\"]",
+       "line 1, column 14: invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      // Columns count characters: the two before the error take five bytes.
+      {"[\"\u00e9\u20ac\", 01]", "line 1, column 9: unexpected number literal; expected ']'"},
+      {"{\"a\": [1, 2}", "line 1, column 12: unexpected '}'; expected ']'"},
+      {"{\"a\": ", "line 1, column 7: unexpected end of input; expected '[', '{', or a literal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    qor::objptr_t<qor::IDocument> document;
+    std::string error;
+    EXPECT_EQ(Parse(c.text, IDocumentStorage::parse_strict, document, &error), syntax_error);
+    EXPECT_EQ(document.get(), nullptr);
+    EXPECT_EQ(error, c.error);
+  }
+  qor::objptr_t<qor::IDocument> document;
+  const std::string json = "\xef\xbb\xbf{\"a\": [0, -0.5e+3, \"\\ud83d\\ude00\\u0000\"]}\n";
+  EXPECT_EQ(Parse(json, IDocumentStorage::parse_strict, document), 0)
+      << "a byte order mark, numbers, a surrogate pair and an escaped zero are JSON";
+}
+
+TEST_F(JsonServices, StrictParsingTellsWhatJsoncppRefusesOnOneLine) {
+  qor::objptr_t<qor::IDocument> document;
+  std::string error;
+  EXPECT_EQ(Parse("{\"a\": 1,\n \"a\": 2}", IDocumentStorage::parse_strict, document, &error), syntax_error);
+  EXPECT_EQ(error, "Line 2, Column 2: Duplicate key: 'a'");
+}
+
 TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
   EveryType target;
   EXPECT_EQ(Read(R"({"tiny":7,"colour":"red"})", target, 0), 0);
@@ -110,6 +153,26 @@ TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
   EXPECT_EQ(target.tiny, 7);
   EXPECT_EQ(error, "dremo_settings_compatibility__orvo__DumpTest__EveryType: member \"colour\" names no field of "
                    "dremo_settings_compatibility__orvo__DumpTest__EveryType");
+}
+
+// A name is compared whole: what precedes a zero in it names no field, and the zero shows.
+TEST_F(JsonServices, AStrictReadRefusesAMemberWithAZeroInItsName) {
+  const std::string every_type = "dremo_settings_compatibility__orvo__DumpTest__EveryType";
+  const std::string texts[] = {R"({"tiny":7,"tiny\u0000":8})", R"({"tiny\u0000x":8})", R"({"\u0000":8})"};
+  const std::string names[] = {R"("tiny\u0000")", R"("tiny\u0000x")", R"("\u0000")"};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EveryType target;
+    std::string error;
+    EXPECT_EQ(Read(texts[i], target, IStructSerializer::strict, &error), qor::results::not_found);
+    EXPECT_EQ(target.tiny, EveryType().tiny);
+    EXPECT_EQ(error, every_type + ": member " + names[i] + " names no field of " + every_type);
+  }
+  EveryType target;
+  std::string error;
+  EXPECT_EQ(Read(R"({"held":{"serId":"0x082a4191","serId\u0000":"0x0"}})", target, IStructSerializer::strict, &error),
+            qor::results::not_found);
+  EXPECT_EQ(error, every_type + ".held: member \"serId\\u0000\" names no part of a held structure");
 }
 
 TEST_F(JsonServices, ASwitchByteOtherThanZeroOrOneWritesTrue) {

@@ -86,9 +86,9 @@ struct MalformedCase {
 TEST_F(FromJson, MalformedTextFailsCleanlyAndLeavesTheTargetUnchanged) {
   const std::string too_deep(2000, '[');
   const MalformedCase cases[] = {
-      {R"({"flag":true)", 29, 0x80000310, "Missing"},
+      {R"({"flag":true)", 29, 0x80000310, "line 1, column 13: unexpected end of input"},
       {"not json", 29, 0x80000310, ""},
-      {R"({"flag":true} {})", 29, 0x80000310, "Extra non-whitespace"},
+      {R"({"flag":true} {})", 29, 0x80000310, "line 1, column 15: unexpected '{'; expected end of input"},
       {R"({"flag":true,"flag":false})", 29, 0x80000310, "Duplicate key"},
       {too_deep.c_str(), 29, 0x80000310, ""},
       {"[1,2]", 43, 0x8000005D, "EveryType: expected an object"},
@@ -106,7 +106,7 @@ TEST_F(FromJson, MalformedTextFailsCleanlyAndLeavesTheTargetUnchanged) {
       {R"({"names":"a"})", 43, 0x8000005D, ".names: expected an array"},
       {R"({"bytes":"AAH"})", 43, 0x80000046, ".bytes: the text is not base64"},
       {R"({"bytes":"AAH/AA=="})", 0, 0, nullptr},
-      {"{\"wide\":\"\xff\"}", 43, 0x80000046, ".wide: the text is not UTF-8"},
+      {"{\"wide\":\"\xff\"}", 29, 0x80000310, "line 1, column 10: invalid string: ill-formed UTF-8 byte"},
       {R"({"held":{"serId":"0x12345678","value":{}}})", 43, 0x80000076, ".held: no structure has the serId 0x12345678"},
       {R"({"held":{"serId":"082a4191"}})", 43, 0x80000046, ".held.serId: expected a serId"},
       {R"({"held":{"value":{}}})", 43, 0x8000004C, ".held: a held structure needs its serId"},
