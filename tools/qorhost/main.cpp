@@ -12,6 +12,7 @@
 
 #include "platform/hallmark/hallmark.h"
 #include "platform/hallmark/product_info_provider.h"
+#include "failure_reason.h"
 #include "host_services.h"
 #include "hosted_schema.h"
 #include "policy_file.h"
@@ -157,7 +158,7 @@ int report_provider(const qorhost::Module& module, qor::IServiceLocator* locator
       debug->Release();
     }
   } catch (const std::exception& e) {
-    std::printf("hallmark: provider failed: %s\n", e.what());
+    std::printf("hallmark: provider failed: %s\n", FailureReason(e).c_str());
     failures = 1;
   }
   info->Release();
@@ -185,8 +186,9 @@ void PrintUsage(std::FILE* out) {
                "Loads setmorph_schema, setmorph and hallmark from the module folder (default %s), reports what\n"
                "each serves, then applies the policy file (default %s) as file anti-virus settings through\n"
                "setmorph's facade and reads it back. The policy file is JSON text of at most %s, a regular\n"
-               "file or a stream; an empty text or one holding a NUL byte is refused. Exit code 0 when every\n"
-               "step succeeds, else 1.\n",
+               "file or a stream; an empty text or one holding a NUL byte is refused, and so is a text that\n"
+               "is no JSON as RFC 8259 defines it or does not fit the kind, with one line that says where and\n"
+               "why. Exit code 0 when every step succeeds and the settings read back as applied, else 1.\n",
                QOR_MODULE_DIR, SETMORPH_EXAMPLE_POLICY, policy_size_limit_text);
 }
 
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qorhost: %s\n", e.what());
+    std::fprintf(stderr, "qorhost: %s\n", FailureReason(e).c_str());
   } catch (...) {
     std::fprintf(stderr, "qorhost: unknown failure\n");
   }

@@ -2,14 +2,19 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "components/compatibility_layer/settings_compatibility_facade.h"
+#include "failure_reason.h"
 #include "helpers/qor_struct_from_json.h"
 #include "helpers/qor_struct_to_json.h"
+#include "hostenv/win32_controls.h"
 #include "module_object.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
@@ -28,8 +33,42 @@ constexpr uint32_t facade_class = 0xb2559cea;
 constexpr uint32_t policy_kind = 0xa33d34e0;
 constexpr SettingsType policy_type{1};
 
+// A test control of the program: with QORHOST_TEST_COMPARISON_HEAP_FAILURE=N, every
+// allocation from the process heap from the Nth on fails while the applied and the read-back
+// settings are written for their comparison, as when memory runs out there.
+constexpr char comparison_heap_failure[] = "QORHOST_TEST_COMPARISON_HEAP_FAILURE";
+
+// 0 when the control is not set.
+uint64_t ComparisonHeapFailurePoint() {
+  const char* const value = std::getenv(comparison_heap_failure);
+  if (value == nullptr) return 0;
+  char* end = nullptr;
+  const unsigned long long point = std::strtoull(value, &end, 10);
+  if (*value < '1' || *value > '9' || *end != '\0')
+    throw std::invalid_argument(std::string(comparison_heap_failure) + " must be a count of 1 or more");
+  return point;
+}
+
+// Arms the control for as long as it lives.
+class ComparisonHeapFailure {
+ public:
+  explicit ComparisonHeapFailure(uint64_t point) : point_(point) { hostenv::win32::heap_fail_from_allocation(point_); }
+  ComparisonHeapFailure(const ComparisonHeapFailure&) = delete;
+  ComparisonHeapFailure& operator=(const ComparisonHeapFailure&) = delete;
+  ~ComparisonHeapFailure() {
+    if (point_ != 0) hostenv::win32::heap_fail_from_allocation(0);
+  }
+
+ private:
+  const uint64_t point_;
+};
+
+// The whole text or, when it cannot be written, the failure by exception: a partial text
+// could compare equal to another.
 std::string Json(qor::IServiceLocator* locator, const qor::any_struct_t& settings) {
-  return meta::helpers::ToJson(locator, qor::struct_view_t{settings.object(), settings.descriptor(), nullptr}).c_str();
+  const qor::string8_t text =
+      meta::helpers::ToJsonOrThrow(locator, qor::struct_view_t{settings.object(), settings.descriptor(), nullptr});
+  return std::string(text.data(), text.size());
 }
 
 std::string Compact(const Json::Value& value) {
@@ -63,7 +102,8 @@ void PrintValues(const std::string& applied, const std::string& read) {
 }
 
 int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade* facade,
-                     const std::filesystem::path& policyFile, const std::string& text, HostServices& services) {
+                     const std::filesystem::path& policyFile, const std::string& text, HostServices& services,
+                     uint64_t heapFailurePoint) {
   qor::types::vector_t<SettingsInfo> supported;
   const qor::result_t listed = facade->GetSupportedSettings(&supported, policy_type);
   std::printf("job: GetSupportedSettings(type 1) answers 0x%08x:", static_cast<unsigned>(listed));
@@ -87,7 +127,8 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   try {
     meta::helpers::FromJson(locator, qor::string8_t(text.data(), text.size()), policy_kind, policy.object());
   } catch (const std::exception& e) {
-    std::printf("job: %s is no policy of the kind: %s\n", policyFile.c_str(), e.what());
+    std::fprintf(stderr, "qorhost: policy file %s is no policy of the kind: %s; nothing applied\n", policyFile.c_str(),
+                 FailureReason(e).c_str());
     return 1;
   }
   std::printf("job: policy read from %s\n", policyFile.c_str());
@@ -100,8 +141,16 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   std::printf("job: GetSettings(type 1) answers 0x%08x\n", static_cast<unsigned>(got));
   if (qor::failed(got)) return 1;
 
-  const std::string appliedText = Json(locator, policy);
-  const std::string readText = Json(locator, read);
+  std::string appliedText;
+  std::string readText;
+  try {
+    const ComparisonHeapFailure failure(heapFailurePoint);
+    appliedText = Json(locator, policy);
+    readText = Json(locator, read);
+  } catch (const std::exception& e) {
+    std::printf("job: the settings read back cannot be compared with those applied: %s\n", FailureReason(e).c_str());
+    return 1;
+  }
   PrintValues(appliedText, readText);
   for (const auto& call : services.task_manager().calls())
     if (call.operation == "SetProfileInfo" || call.operation == "CreateProfile" || call.operation == "EnableProfile")
@@ -146,6 +195,7 @@ class LentService {
 
 int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
                  const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services) {
+  const uint64_t heapFailurePoint = ComparisonHeapFailurePoint();
   try {
     const qorhost::Module setmorph(moduleDir / "setmorph.so");
     const qorhost::Module hallmark(moduleDir / "hallmark.so");
@@ -156,7 +206,7 @@ int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::
     // The settings levels ask the host for the module's own facade.
     const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade);
     facade->Release();
-    return ApplyAndReadBack(&locator, facade, policyFile, policyText, services) + ListTasks(facade);
+    return ApplyAndReadBack(&locator, facade, policyFile, policyText, services, heapFailurePoint) + ListTasks(facade);
   } catch (const qorhost::ModuleLoadError& e) {
     std::fprintf(stderr, "job: %s\n", e.what());
     return 1;

@@ -1,0 +1,10 @@
+#pragma once
+
+// Why a step failed, as one line that a person can act on. A framework exception's text for
+// developers (source location, properties, call stack) stays out: what is left is its
+// description, the reader's reason among them.
+#include <exception>
+#include <string>
+
+// One line without control characters (each written as \u00XX).
+std::string FailureReason(const std::exception& failure);
