@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostenv/win32_folder_controls.h"
 #include "hostenv/win32_registry_controls.h"
 #include "platform/hallmark/hallmark.h"
 #include "setup_product_info.h"
@@ -160,6 +161,13 @@ void check_run_at_system_startup(const std::vector<Record>& records) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The build folder's path is plain ASCII.
+  const std::string folder = HALLMARK_LIBRARY_DIR;
+  hostenv::win32::set_dll_directory(std::u16string(folder.begin(), folder.end()));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x4000) return 0;
