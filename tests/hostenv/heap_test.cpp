@@ -61,6 +61,38 @@ TEST(ProcessHeap, CountsAllocationCallsFailedOnesIncluded) {
   EXPECT_EQ(heap_allocations(), before + 3) << "frees are no allocations";
 }
 
+// The peak is of the bytes that blocks hold, counted from the start of the measure: a block
+// that was live before lowers the count when freed, and one resized counts its old and new
+// bytes together meanwhile.
+TEST(ProcessHeap, MeasuresThePeakOfLiveBytes) {
+  const HANDLE heap = GetProcessHeap();
+  void* const older = HeapAlloc(heap, 0, 4000);
+  heap_start_measuring_bytes();
+  void* const first = HeapAlloc(heap, 0, 1000);
+  void* const second = HeapAlloc(heap, 0, 3000);
+  HeapFree(heap, 0, first);
+  HeapFree(heap, 0, older);
+  void* const third = HeapAlloc(heap, 0, 2500);
+  // The C heap may round a block up by a few bytes.
+  const int64_t peak = heap_stop_measuring_bytes();
+  EXPECT_GE(peak, 1000 + 3000);
+  EXPECT_LT(peak, 1000 + 3000 + 100);
+
+  heap_start_measuring_bytes();
+  void* const grown = HeapReAlloc(heap, 0, second, 6000);
+  ASSERT_NE(grown, nullptr);
+  HeapFree(heap, 0, grown);
+  const int64_t while_resized = heap_stop_measuring_bytes();
+  EXPECT_GE(while_resized, 6000);
+  EXPECT_LT(while_resized, 6000 + 100);
+
+  void* const unmeasured = HeapAlloc(heap, 0, 2000);
+  HeapFree(heap, 0, unmeasured);
+  heap_start_measuring_bytes();
+  HeapFree(heap, 0, third);
+  EXPECT_EQ(heap_stop_measuring_bytes(), 0);
+}
+
 // Each thread counts on its own; the counts add up across threads, and those of a thread
 // that has ended stay counted.
 TEST(ProcessHeap, CountsAddUpAcrossThreadsAndOutliveThem) {

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <windows.h>
 
 #include <atomic>
@@ -51,6 +52,9 @@ block_header* header_of(void* block) {
 
 void* block_after(void* header) { return static_cast<char*>(header) + header_size; }
 
+// What a block holds, the rest of a kept block's size class included.
+int64_t bytes_of(void* block) { return int64_t(malloc_usable_size(header_of(block)) - header_size); }
+
 // A kept block links to the next one of its class through its first bytes.
 struct kept_block {
   kept_block* next;
@@ -95,6 +99,14 @@ thread_counts ended_threads{};
 // Calls left until an armed failure; 0 when none is armed.
 uint64_t calls_until_failure = 0;
 bool fail_persistently = false;
+// While a test measures them: the bytes of live blocks, counted from 0 when it began, and
+// their highest count since. The flag is read without the lock as well.
+std::atomic<bool> measuring_bytes = false;
+int64_t measured_bytes = 0;
+int64_t peak_bytes = 0;
+
+// Every thread counts without the lock only while nothing is armed or measured.
+bool counting_is_fast() { return calls_until_failure == 0 && !measuring_bytes.load(std::memory_order_relaxed); }
 
 // Only the counter's own thread, or a holder of the lock for the ended threads' counts, adds.
 void add(counter& to, uint64_t n = 1) { to.store(to.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
@@ -144,7 +156,7 @@ thread_counts& own_counts_locked() {
     if (registered_threads) registered_threads->previous = &mine;
     registered_threads = &mine;
     mine.keeps_blocks = keep_small_blocks;
-    mine.fast.store(calls_until_failure == 0, std::memory_order_relaxed);
+    mine.fast.store(counting_is_fast(), std::memory_order_relaxed);
   }
   return mine;
 }
@@ -175,7 +187,7 @@ inline void count(counter thread_counts::*which) {
   }
   if (!fail_persistently) {
     calls_until_failure = 0;
-    make_every_thread_fast(true);
+    make_every_thread_fast(counting_is_fast());
   }
   return true;
 }
@@ -194,7 +206,20 @@ void arm(uint64_t n, bool persistent) {
   const std::lock_guard lock(registry_lock);
   calls_until_failure = n;
   fail_persistently = persistent && n != 0;
-  make_every_thread_fast(n == 0);
+  make_every_thread_fast(counting_is_fast());
+}
+
+// The thread counts under the lock: a test may be measuring bytes.
+inline bool counts_slowly() { return !own_counts.fast.load(std::memory_order_relaxed); }
+
+// Counts the bytes of a block made, then those of a block freed, while a test measures them.
+[[gnu::noinline]] void measure_locked(int64_t made, int64_t freed) {
+  if (!measuring_bytes.load(std::memory_order_relaxed)) return;
+  const std::lock_guard lock(registry_lock);
+  if (!measuring_bytes.load(std::memory_order_relaxed)) return;
+  measured_bytes += made;
+  if (measured_bytes > peak_bytes) peak_bytes = measured_bytes;
+  measured_bytes -= freed;
 }
 
 struct totals {
@@ -282,6 +307,8 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  if (counts_slowly()) [[unlikely]]
+    measure_locked(bytes_of(block), 0);
   return block;
 }
 
@@ -297,6 +324,7 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
     return nullptr;
   }
   (void)flags;
+  const int64_t bytes_before = bytes_of(block);
   const size_t wanted = bytes ? bytes : 1;
   void* const moved = wanted > SIZE_MAX - header_size ? nullptr : std::realloc(header_of(block), header_size + wanted);
   if (moved == nullptr) {
@@ -305,6 +333,8 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
   }
   // Its size no longer fits a class.
   if constexpr (keep_small_blocks) static_cast<block_header*>(moved)->size_class = size_classes;
+  // Counted as a new block next to the old one, as a block that moves is for a moment.
+  if (counts_slowly()) measure_locked(bytes_of(block_after(moved)), bytes_before);
   return block_after(moved);
 }
 
@@ -315,6 +345,8 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     return FALSE;
   }
   if (block == nullptr) return TRUE;
+  if (counts_slowly()) [[unlikely]]
+    measure_locked(0, bytes_of(block));
   give_back_block(block);
   count(&thread_counts::frees);
   return TRUE;
@@ -334,5 +366,20 @@ uint64_t heap_allocations() { return every_threads_totals().calls; }
 void heap_fail_nth_allocation(uint64_t n) { arm(n, false); }
 
 void heap_fail_from_allocation(uint64_t n) { arm(n, true); }
+
+void heap_start_measuring_bytes() {
+  const std::lock_guard lock(registry_lock);
+  measuring_bytes.store(true, std::memory_order_relaxed);
+  measured_bytes = 0;
+  peak_bytes = 0;
+  make_every_thread_fast(false);
+}
+
+int64_t heap_stop_measuring_bytes() {
+  const std::lock_guard lock(registry_lock);
+  measuring_bytes.store(false, std::memory_order_relaxed);
+  make_every_thread_fast(counting_is_fast());
+  return peak_bytes;
+}
 
 }  // namespace hostenv::win32

@@ -16,5 +16,11 @@ WINBASEAPI void heap_fail_from_allocation(uint64_t n);
 // HeapAlloc/HeapReAlloc calls so far, failed ones included: the count that the two controls
 // above count down.
 WINBASEAPI uint64_t heap_allocations();
+// Starts measuring the bytes of live blocks on every thread, from 0 now; a block counts what
+// it holds, and one that HeapReAlloc resizes counts its old and new bytes together for that
+// moment, as when it moves. While measuring, each heap call takes a lock.
+WINBASEAPI void heap_start_measuring_bytes();
+// Stops measuring: the most that the bytes of live blocks rose above their count at the start.
+WINBASEAPI int64_t heap_stop_measuring_bytes();
 
 }  // namespace hostenv::win32
