@@ -207,9 +207,10 @@ class vector_t {
  private:
   static constexpr bool relocates_bytewise = std::is_trivially_copyable_v<T>;
   // A type that moves a run of its objects itself, by their bytes and then what points into
-  // them, ends the originals with no move and no destroy of each.
-  static constexpr bool relocates_itself = requires(T* from, size_type n, T* to) {
-    { T::relocate(from, n, to) } noexcept;
+  // them, ends the originals with no move and no destroy of each. Only a `relocate` of T's
+  // very own objects counts: one that a derived type inherits would move the base's bytes.
+  static constexpr bool relocates_itself = requires {
+    requires std::is_same_v<decltype(&T::relocate), void (*)(T*, size_t, T*) noexcept>;
   };
   // A move that cannot fail ends its original at once: one pass over the elements, as
   // std::vector relocates, instead of a second pass that destroys the emptied originals.

@@ -263,10 +263,29 @@ TEST(Vector, ResizeDefaultConstructsNewElements) {
   for (uint32_t i = 1; i < 5; ++i) EXPECT_TRUE(texts[i].empty() && texts[i].is_inline());
 }
 
+// The host's allocator, counting also the references taken to it.
+class ReferenceCountingAllocator final : public qorhost::RefCounted<ReferenceCountingAllocator, qor::IAllocator> {
+ public:
+  uint32_t QOR_CALL AddRef() override {
+    ++references_taken_;
+    return RefCounted::AddRef();
+  }
+  void* QOR_CALL Alloc(uint32_t size) override { return blocks_->Alloc(size); }
+  void* QOR_CALL Realloc(void* block, uint32_t size) override { return blocks_->Realloc(block, size); }
+  void QOR_CALL Free(void* block) override { blocks_->Free(block); }
+
+  uint64_t references_taken() const { return references_taken_; }
+  int64_t live_blocks() const { return blocks_->live_blocks(); }
+
+ private:
+  uint64_t references_taken_ = 0;
+  Ref<CountingAllocator> blocks_ = Ref<CountingAllocator>::make();
+};
+
 // Strings move to new storage by their bytes: heap texts keep their blocks, inline texts
 // follow into their new buffers, and allocator references change owner, none taken or dropped.
 TEST(Vector, GrowthMovesStringsWithTheirBlocksAndAllocators) {
-  auto counting = Ref<CountingAllocator>::make();
+  auto counting = Ref<ReferenceCountingAllocator>::make();
   const auto references = [&] {
     counting->AddRef();
     return counting->Release();
@@ -311,13 +330,53 @@ TEST(Vector, GrowthMovesStringsWithTheirBlocksAndAllocators) {
     for (int number = 9; number < 16; ++number) add(texts.size(), number);
     add(5, 16);
     check("grown by an insertion in the middle");
+    const uint64_t references_taken = counting->references_taken();
     texts.reserve(64);
     check("reserved");
+    EXPECT_EQ(counting->references_taken(), references_taken);
     EXPECT_EQ(references(), references_before + std::count(from_host.begin(), from_host.end(), true));
   }
   EXPECT_EQ(counting->live_blocks(), 0);
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks_before);
   EXPECT_EQ(references(), references_before);
+}
+
+// A type derived from a string inherits the string's relocation, which knows only the
+// string's own size: the vector moves and destroys such elements one by one instead.
+TEST(Vector, GrowthMovesTypesDerivedFromAStringOneByOne) {
+  struct Tagged : qor::string8_t {
+    int tag;
+  };
+  // Short and long texts in turn, so that inline texts and heap blocks both move.
+  const auto text = [](int number) {
+    return number % 2 ? "a text too long for the buffer, number " + std::to_string(number) : std::to_string(number);
+  };
+  const auto tagged = [&](int number) { return Tagged{qor::string8_t(text(number).c_str()), number}; };
+  const int64_t heap_blocks_before = hostenv::win32::heap_live_blocks();
+  {
+    // Destroyed right after its first growth: each element frees its own block and no other.
+    qor::vector_t<Tagged> grown_once;
+    for (int number = 0; number < 5; ++number) grown_once.push_back(tagged(number));
+  }
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks_before);
+  {
+    qor::vector_t<Tagged> elements;
+    std::vector<int> expected;
+    for (int number = 0; number < 12; ++number) {
+      elements.push_back(tagged(number));
+      expected.push_back(number);
+    }
+    elements.insert(elements.begin() + 1, tagged(100));
+    expected.insert(expected.begin() + 1, 100);
+    elements.reserve(64);
+    ASSERT_EQ(elements.size(), expected.size());
+    for (size_t i = 0; i < elements.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(std::string(elements[i].data(), elements[i].size()), text(expected[i]));
+      EXPECT_EQ(elements[i].tag, expected[i]);
+    }
+  }
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_blocks_before);
 }
 
 TEST_F(ProbeTest, ReserveTakesExactlyTheCountAndKeepsTheElements) {
