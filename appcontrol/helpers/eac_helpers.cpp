@@ -51,6 +51,21 @@ struct DecompressionContextDeleter {
 };
 using DecompressionContext = std::unique_ptr<ZSTD_DCtx, DecompressionContextDeleter>;
 
+// Room for `needed` bytes of output whose header states `stated` (needed <= stated): the
+// stated size halved as often as it still holds them. Each step then at most doubles the
+// room, so a header that claims more than arrives costs in proportion to what does; and the
+// last step of an honest frame grows half the stated size into all of it, so that the old
+// and the new storage together never pass one and a half times the content.
+uint32_t RoomFor(uint32_t needed, uint32_t stated) {
+  uint32_t room = stated;
+  for (uint32_t halvings = 1; halvings < 32; ++halvings) {
+    const auto smaller = static_cast<uint32_t>((uint64_t{stated} + (uint64_t{1} << halvings) - 1) >> halvings);
+    if (smaller < needed) break;
+    room = smaller;
+  }
+  return room;
+}
+
 // The content of the bytes, whose first frame's header states `stated` bytes. That header
 // comes with the stored data and may claim more than the frames carry, so the output grows
 // only as content actually arrives, and zstd's own window stays within its default limit.
@@ -70,6 +85,8 @@ qor::blob_t DecompressFrames(const qor::blob_t& compressed, uint32_t stated) {
       Fail(lines::decompress);
     }
     if (out.pos > stated - bytes.size()) Fail(lines::decompress);
+    const auto needed = static_cast<uint32_t>(bytes.size() + out.pos);
+    if (needed > bytes.capacity()) bytes.reserve(RoomFor(needed, stated));
     bytes.append(chunk.data(), chunk.data() + out.pos);
     // 0: a frame ended and all it held is out; a further frame may follow.
     if (left == 0 && in.pos == in.size) break;
@@ -108,7 +125,8 @@ qor::blob_t DecompressEacRulesWithCategories(const qor::objptr_t<qor::ITracer>& 
   const unsigned long long stated = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
   if (stated == ZSTD_CONTENTSIZE_UNKNOWN || stated == ZSTD_CONTENTSIZE_ERROR || stated > max_rules_size)
     Fail(lines::decompress);
-  const qor::blob_t bytes = DecompressFrames(compressed, static_cast<uint32_t>(stated));
+  // Not const: the bytes leave by a move, not by a second copy of the whole content.
+  qor::blob_t bytes = DecompressFrames(compressed, static_cast<uint32_t>(stated));
   if (bytes.empty()) Fail(lines::decompress);
   TraceSizeAndRate(tracer.get(),
                    "[appcontrol::common_helpers::DecompressEacRulesWithCategories] DecompressedBlob.size() = ",

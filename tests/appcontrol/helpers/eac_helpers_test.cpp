@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <cstdio>
 #include <functional>
@@ -144,6 +145,62 @@ TEST_F(EacRulesBlob, ContentLargerThanOneStepOfOutputRoundTrips) {
   for (uint32_t i = 0; xml.size() < 300000; ++i) xml += "<Rule Name=\"" + std::to_string(i * 2654435761u) + "\"/>";
   const qor::blob_t compressed = CompressEacRulesWithCategories(tracer_, Bytes(xml));
   EXPECT_EQ(Text(DecompressEacRulesWithCategories(tracer_, compressed)), xml);
+}
+
+// Rules XML of exactly `size` bytes.
+std::string RulesOfSize(size_t size) {
+  std::string xml;
+  for (uint32_t i = 0; xml.size() < size; ++i) xml += "<Rule Name=\"" + std::to_string(i * 2654435761u) + "\"/>";
+  xml.resize(size);
+  return xml;
+}
+
+// A frame of the content whose header states `stated` bytes. Its window is smaller than the
+// content, so the header is a descriptor of a four-byte size, a window byte, then the size.
+qor::blob_t FrameStating(const std::string& content, uint32_t stated) {
+  ZSTD_CCtx* const context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 17);
+  qor::blob_t frame;
+  frame.resize(static_cast<uint32_t>(ZSTD_compressBound(content.size())));
+  const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
+  ZSTD_freeCCtx(context);
+  EXPECT_FALSE(ZSTD_isError(size));
+  frame.resize(static_cast<uint32_t>(size));
+  EXPECT_EQ(frame[4] & 0xE3, 0x80);
+  for (int i = 0; i < 4; ++i) frame[6 + i] = static_cast<uint8_t>(stated >> (8 * i));
+  return frame;
+}
+
+// An honest frame's output peaks at its content and half as much again, all growth and the
+// return included; one that states more than it holds costs in proportion to the content
+// that arrives, never to the size it states.
+TEST_F(EacRulesBlob, PeakMemoryFollowsTheContentThatArrives) {
+  // The C heap may round blocks up, large ones to whole pages; traces take a few small blocks.
+  constexpr int64_t slack = 16384;
+  const struct {
+    const char* name;
+    uint32_t content;
+    uint32_t stated;
+    double peak_per_content;
+  } cases[] = {
+      {"honest, a power of two", 2u << 20, 2u << 20, 1.5},
+      {"honest, of no power of two", (3u << 20) + 12345, (3u << 20) + 12345, 1.5},
+      {"states the largest size, holds far less", (5u << 20) / 4, uint32_t{appcontrol::common_helpers::max_rules_size},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = RulesOfSize(c.content);
+    const qor::blob_t frame = FrameStating(content, c.stated);
+    hostenv::win32::heap_start_measuring_bytes();
+    if (c.content == c.stated) {
+      EXPECT_EQ(DecompressEacRulesWithCategories(tracer_, frame).size(), c.content);
+    } else {
+      EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame); }), 609);
+    }
+    const int64_t peak = hostenv::win32::heap_stop_measuring_bytes();
+    EXPECT_LE(peak, static_cast<int64_t>(c.content * c.peak_per_content) + slack);
+  }
 }
 
 TEST_F(EacRulesBlob, NeedsATracer) {
