@@ -52,10 +52,10 @@ struct DecompressionContextDeleter {
 using DecompressionContext = std::unique_ptr<ZSTD_DCtx, DecompressionContextDeleter>;
 
 // Room for `needed` bytes of output whose header states `stated` (needed <= stated): the
-// stated size halved as often as it still holds them. Each step then at most doubles the
-// room, so a header that claims more than arrives costs in proportion to what does; and the
-// last step of an honest frame grows half the stated size into all of it, so that the old
-// and the new storage together never pass one and a half times the content.
+// stated size halved as often as it still holds them. The room is then less than twice what
+// has arrived, so a header that claims more than arrives costs in proportion to what does;
+// and the last growth of an honest frame goes from at most half the stated size to all of
+// it, so that the old and the new storage together stay within one and a half times it.
 uint32_t RoomFor(uint32_t needed, uint32_t stated) {
   uint32_t room = stated;
   for (uint32_t halvings = 1; halvings < 32; ++halvings) {

@@ -324,7 +324,8 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
     return nullptr;
   }
   (void)flags;
-  const int64_t bytes_before = bytes_of(block);
+  const bool slowly = counts_slowly();
+  const int64_t bytes_before = slowly ? bytes_of(block) : 0;
   const size_t wanted = bytes ? bytes : 1;
   void* const moved = wanted > SIZE_MAX - header_size ? nullptr : std::realloc(header_of(block), header_size + wanted);
   if (moved == nullptr) {
@@ -334,7 +335,7 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
   // Its size no longer fits a class.
   if constexpr (keep_small_blocks) static_cast<block_header*>(moved)->size_class = size_classes;
   // Counted as a new block next to the old one, as a block that moves is for a moment.
-  if (counts_slowly()) measure_locked(bytes_of(block_after(moved)), bytes_before);
+  if (slowly) measure_locked(bytes_of(block_after(moved)), bytes_before);
   return block_after(moved);
 }
 
