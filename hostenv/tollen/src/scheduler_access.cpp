@@ -43,6 +43,10 @@ qor::result_t SchedulerAccess::GetTask(const char* name, qor::scheduler::ITask**
   {
     std::lock_guard guard(mutex_);
     if (tasks_.count(name) == 0) return qor::results::not_found;
+    if (null_tasks_) {
+      *task = nullptr;
+      return qor::results::ok;
+    }
   }
   try {
     *task = new SchedulerTask(*this, name);
@@ -82,6 +86,11 @@ void SchedulerAccess::set_schedules(const std::map<std::string, qor::scheduler::
 void SchedulerAccess::complete_updates_with(qor::result_t result) {
   std::lock_guard guard(mutex_);
   completion_ = result;
+}
+
+void SchedulerAccess::answer_tasks_with_null(bool on) {
+  std::lock_guard guard(mutex_);
+  null_tasks_ = on;
 }
 
 qor::result_t SchedulerAccess::configuration(const std::string& task, uint32_t request,

@@ -54,6 +54,8 @@ class SchedulerAccess final : public SchedulerObject<qor::scheduler::ISchedulerA
   void set_schedules(const std::map<std::string, qor::scheduler::Schedule>& schedules);
   // The result that ends every later update request when the modifier succeeded.
   void complete_updates_with(qor::result_t result);
+  // While on, GetTask answers success without a task for a task it has.
+  void answer_tasks_with_null(bool on);
 
   // The task's configuration for request code 8: its schedule.
   qor::result_t configuration(const std::string& task, uint32_t request,
@@ -70,6 +72,7 @@ class SchedulerAccess final : public SchedulerObject<qor::scheduler::ISchedulerA
   mutable std::mutex mutex_;
   std::map<std::string, qor::scheduler::TaskConfiguration> tasks_;
   qor::result_t completion_ = qor::results::ok;
+  bool null_tasks_ = false;
 };
 
 }  // namespace tollenhost

@@ -171,6 +171,8 @@ void TaskManager::set_scheduler_schedule(const char* name, const qor::scheduler:
 
 void TaskManager::complete_scheduler_updates_with(qor::result_t result) { scheduler_->complete_updates_with(result); }
 
+void TaskManager::answer_scheduler_tasks_with_null(bool on) { scheduler_->answer_tasks_with_null(on); }
+
 qor::result_t TaskManager::scheduler_failure(const char* operation, const char* name, uint32_t request) {
   std::lock_guard guard(lock_);
   return static_cast<qor::result_t>(enter(operation, name, nullptr, request));

@@ -144,6 +144,8 @@ class TaskManager final : public TollenTaskManager {
   // The result with which the scheduler ends every later update request whose modifier
   // succeeded (0 at first).
   void complete_scheduler_updates_with(qor::result_t result);
+  // While on, the scheduler's GetTask answers success without a task for a task it has.
+  void answer_scheduler_tasks_with_null(bool on);
 
   // Every later call of the operation (named as in the interface) answers `code`; 0 lets it
   // work again. The scheduler's steps answer it too: "GetTask", "GetConfiguration",

@@ -213,12 +213,14 @@ class ApplicationSettingsGroups : public ConverterTest {
     table.Add(
         "syslog.removeLocalCopies", [](auto& s) -> auto& { return s.syslogReports.removeLocalCopies; },
         [&] { return FieldOf(syslog, syslog.m_removeLocalCopies); }, true, 1u);
-    table.Add(
-        "syslog.format", [](auto& s) -> auto& { return s.syslogReports.format; },
-        [&] { return FieldOf(syslog, syslog.m_format); }, 1u, 1u);
+    // Format and protocol take the values that are not their defaults; the protocol comes first
+    // so that its 1 does not stand three rows after the export switch's 1, with the same flags.
     table.Add(
         "syslog.protocol", [](auto& s) -> auto& { return s.syslogReports.protocol; },
-        [&] { return FieldOf(syslog, syslog.m_protocol); }, 0u, 0u);
+        [&] { return FieldOf(syslog, syslog.m_protocol); }, 1u, 1u);
+    table.Add(
+        "syslog.format", [](auto& s) -> auto& { return s.syslogReports.format; },
+        [&] { return FieldOf(syslog, syslog.m_format); }, 0u, 0u);
     table.Add(
         "syslog.primaryServer", [](auto& s) -> auto& { return s.syslogReports.primaryServer; },
         [&] { return FieldOf(syslog, syslog.m_primaryServer); }, std::u16string(u"10.0.0.1"),

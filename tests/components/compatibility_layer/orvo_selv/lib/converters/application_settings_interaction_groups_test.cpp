@@ -1,6 +1,6 @@
 // The user interaction, task control, warnings, bases validity, event threshold, removable
 // drive and compatibility status groups of the general application settings, each field with
-// a value and flags of its own.
+// a value and flags of its own; the enum tables of those groups and of the syslog export.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -340,6 +340,22 @@ TEST_F(ApplicationSettingsInteractionGroups, EnumTablesHoldTheirRowsBothWaysAndN
        statusRead,
        3,
        statusWrite},
+      {"syslog protocol",
+       {{0, 0}, {1, 1}},
+       [&](uint32_t product) {
+         return ReadHolding(product_.m_syslog.m_protocol, product,
+                            [&] { return Get().syslogReports.protocol.QXPOLV_Val; });
+       },
+       [&](uint32_t compatibility) {
+         app::Settings in;
+         in.syslogReports.protocol.QXPOLV_Val = compatibility;
+         Apply(in);
+         return product_.m_syslog.m_protocol;
+       },
+       2,
+       "enum enSyslogProtocolType -> enum dremo_settings_compatibility::orvo::ApplicationSettings::SyslogProtocol",
+       2,
+       "enum dremo_settings_compatibility::orvo::ApplicationSettings::SyslogProtocol -> enum enSyslogProtocolType"},
   };
   for (const EnumTableCase& table : cases) ExpectEnumTable(table);
 }

@@ -24,6 +24,10 @@ constexpr char converter_file[] =
 constexpr qor::datetime_t Ticks(int64_t daysSince1601) { return daysSince1601 * 86400 * 10'000'000; }
 // 9999-12-31, which management servers send for "never".
 constexpr qor::datetime_t never = Ticks(3'067'670);
+// The product counts 10-nanosecond units from 0001-01-01 in 64 unsigned bits: its first time
+// is this far before 1601, and its last is the largest tick count whose units still fit.
+constexpr qor::datetime_t first_product_time = -504911232000000000;
+constexpr qor::datetime_t last_product_time = static_cast<qor::datetime_t>(UINT64_MAX / 10) + first_product_time;
 
 class BitlockerProtectionConverter : public SettingsRoundTripTest {
  protected:
@@ -84,7 +88,8 @@ TEST_F(BitlockerProtectionConverter, TimesRoundTripAndTheSentinelsPassUnchanged)
       {1, (1 + 504911232000000000ull) * 10},
       {Ticks(154'000), (static_cast<uint64_t>(Ticks(154'000)) + 504911232000000000ull) * 10},
       {Ticks(1'550'000), (static_cast<uint64_t>(Ticks(1'550'000)) + 504911232000000000ull) * 10},
-      {-504911232000000000, 0} /* 0001-01-01 is the product's first time, kept as 0 */,
+      {first_product_time, 0} /* 0001-01-01 is the product's first time, kept as 0 */,
+      {last_product_time, UINT64_MAX / 10 * 10},
   };
   for (const auto c : cases) {
     SCOPED_TRACE(c.time);
@@ -101,7 +106,7 @@ TEST_F(BitlockerProtectionConverter, TimesRoundTripAndTheSentinelsPassUnchanged)
 }
 
 TEST_F(BitlockerProtectionConverter, TimesThatTheProductCannotHoldFailTheApplyWithNothingWritten) {
-  for (const qor::datetime_t time : {never, Ticks(1'552'000), qor::datetime_t{-504911232000000001}}) {
+  for (const qor::datetime_t time : {never, Ticks(1'552'000), first_product_time - 1, last_product_time + 1}) {
     SCOPED_TRACE(time);
     Product().m_rebootCount = 3;
     Product().m_disableProtectionUntilTime = 77;

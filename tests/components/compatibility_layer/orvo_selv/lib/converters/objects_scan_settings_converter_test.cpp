@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <new>
 #include <optional>
 #include <string>
@@ -193,15 +194,29 @@ TEST_F(ObjectsScanConverter, TheTaskEntriesWorkOnTheTasksProfileAndThePlainOnesO
   EXPECT_EQ(read.scanScope.QXPOLV_Val[0].settings.scanAction, 3u);
 }
 
-TEST_F(ObjectsScanConverter, ScanActionFiveIsRefusedAndOldObjectsAreTracedAndCleared) {
-  ObjectsScan::Settings s = Sample();
-  s.scanScope.QXPOLV_Val[0].settings.scanAction = 5;
-  try {
+// Each scan action is stored as the product's action mode and two action flags, and reads back
+// from them; 5 has no product form.
+TEST_F(ObjectsScanConverter, ScanActionsUpToFourRoundTripFiveIsRefusedAndOldObjectsAreTracedAndCleared) {
+  using Stored = std::array<uint32_t, 3>;  // action mode, first action, second action
+  const struct {
+    uint32_t action;
+    std::optional<Stored> stored;
+  } cases[] = {{0, Stored{4, 1, 1}}, {1, Stored{4, 1, 0}}, {2, Stored{4, 0, 0}},
+               {3, Stored{4, 0, 1}}, {4, Stored{1, 0, 0}}, {5, std::nullopt}};
+  const std::string file = ConvertersFile("objects_scan_settings_converter");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ObjectsScan::Settings s = Sample();
+    s.scanScope.QXPOLV_Val[0].settings.scanAction = c.action;
+    if (!c.stored) {
+      ExpectCheckFailure([&] { Apply(s, "Scan_Objects"); }, file.c_str(), 84, "unexpected scan action: 5");
+      continue;
+    }
     Apply(s, "Scan_Objects");
-    FAIL() << "no failure";
-  } catch (const qor::CheckFailedException& e) {
-    EXPECT_EQ(e.line(), 84);
-    EXPECT_EQ(Narrow(e.message()), "unexpected scan action: 5");
+    ASSERT_EQ(Ods("Scan_Objects").m_scanObjects.count(), 1u);
+    const cScanSettings& stored = Ods("Scan_Objects").m_scanObjects[0].m_settings;
+    EXPECT_EQ((Stored{stored.m_actionMode, stored.m_firstAction, stored.m_secondAction}), *c.stored);
+    EXPECT_EQ(Get("Scan_Objects").scanScope.QXPOLV_Val[0].settings.scanAction, c.action);
   }
   ASSERT_NE(Ods("Scan_Objects").m_aScanObjects.append(), nullptr);
   Apply(Sample(), "Scan_Objects");

@@ -252,6 +252,8 @@ TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {
       {"no scheduler access", [this](qor::result_t code) { tm_.fail("GetSchedulerAccess", code); }, "iocscan",
        invalid + at + "339) "},
       {"no task", [this](qor::result_t code) { tm_.fail("GetTask", code); }, "iocscan", invalid + at + "342) "},
+      {"success without a task", [this](qor::result_t) { tm_.answer_scheduler_tasks_with_null(true); }, "iocscan",
+       " 0x8000004c (Not found)" + at + "342) "},
       {"no configuration", [this](qor::result_t code) { tm_.fail("GetConfiguration", code); }, "iocscan",
        invalid + at + "346) "},
   };
@@ -271,6 +273,7 @@ TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {
     locator_->provide(ITaskManagerProvider::iid, provider_.get());
     provider_->fail(qor::results::ok);
     for (const char* step : {"GetSchedulerAccess", "GetTask", "GetConfiguration"}) tm_.fail(step, 0);
+    tm_.answer_scheduler_tasks_with_null(false);
   }
   EXPECT_EQ(Read().type, 3u);
 }
