@@ -208,7 +208,7 @@ TEST_F(EacRulesConverterModule, NoNodeBetweenRulesCutsTheListShort) {
     return Bytes(xml.substr(0, at) + node + xml.substr(at));
   };
 
-  for (const std::string& skipped : {"<!-- note -->", "<?note?>"}) {
+  for (const char* skipped : {"<!-- note -->", "<?note?>"}) {
     SCOPED_TRACE(skipped);
     EacRules back;
     ASSERT_EQ(converter->ConvertBlobToRules(with(second, skipped), &back), 0);
