@@ -2,8 +2,8 @@
 // document: the writer walking a ready tree of UTF-8 texts; the reader both as a bare pass that
 // visits every node and attribute and as a reader of the same shape as ours that builds plain
 // standard records, so that the ratios show the cost of our writer and reader apart from the
-// cost of building rules. A warm-up lets the heap of the first run of a large document count
-// against neither.
+// cost of building rules. Each benchmark runs its own work once, untimed, before timing it (see
+// Measure).
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 #include <libxml/xmlwriter.h>
@@ -60,22 +60,33 @@ void WriteTree(xmlTextWriterPtr writer, const element_t& element) {
   xmlTextWriterEndElement(writer);
 }
 
+// Times `work`, which answers the bytes it processed, after one run of it that is not timed.
+// Google Benchmark 1.7 skips MinWarmUpTime unless MinTime is set too, and its warm-up would run
+// the setup again. At 100,000 rules the first document a process builds pays for growing the
+// heap (over a hundred thousand fresh pages), which every later call finds ready; and the
+// baselines' setup writes the sample document through our writer, which would leave that
+// growth to them alone. So every benchmark grows its heap with its own work first.
+template <typename Work>
+void Measure(benchmark::State& state, Work work) {
+  work();
+  int64_t bytes = 0;
+  for (auto _ : state) bytes += work();
+  state.SetBytesProcessed(bytes);
+}
+
 void WriteRules(benchmark::State& state) {
   const cVector<cEntAppControlRuleWithCategory> rules = eac_bench::SampleRules(static_cast<uint32_t>(state.range(0)));
   const cStringObj version;
-  int64_t bytes = 0;
-  for (auto _ : state) {
+  Measure(state, [&]() -> int64_t {
     const qor::blob_t document = WriteRulesXml(qor::objptr_t<qor::ITracer>(), rules, version, 0xFFFFFFFF);
-    bytes += document.size();
     benchmark::DoNotOptimize(document.data());
-  }
-  state.SetBytesProcessed(bytes);
+    return document.size();
+  });
 }
 
 void RawLibxml2Write(benchmark::State& state) {
   const element_t tree = ParseTree(eac_bench::SampleDocument(static_cast<uint32_t>(state.range(0))));
-  int64_t bytes = 0;
-  for (auto _ : state) {
+  Measure(state, [&]() -> int64_t {
     xmlDocPtr document = nullptr;
     xmlTextWriterPtr writer = xmlNewTextWriterDoc(&document, 0);
     xmlTextWriterStartDocument(writer, "1.0", "UTF-8", nullptr);
@@ -84,30 +95,29 @@ void RawLibxml2Write(benchmark::State& state) {
     xmlChar* dump = nullptr;
     int size = 0;
     xmlDocDumpMemory(document, &dump, &size);
-    bytes += size;
     benchmark::DoNotOptimize(dump);
     xmlFree(dump);
     xmlFreeTextWriter(writer);
     xmlFreeDoc(document);
-  }
-  state.SetBytesProcessed(bytes);
+    return size;
+  });
 }
 
 void ReadRules(benchmark::State& state) {
   const std::string text = eac_bench::SampleDocument(static_cast<uint32_t>(state.range(0)));
   qor::blob_t document;
   document.append(text.begin(), text.end());
-  for (auto _ : state) {
+  Measure(state, [&]() -> int64_t {
     const std::unique_ptr<XmlReader> reader = CreateXmlReader(qor::objptr_t<qor::ITracer>(), document);
     const cEntAppControlRulesCollection rules = ReadFromStorage(qor::objptr_t<qor::ITracer>(), *reader);
     benchmark::DoNotOptimize(rules.m_rules.m_data);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    return document.size();
+  });
 }
 
 void RawLibxml2Read(benchmark::State& state) {
   const std::string document = eac_bench::SampleDocument(static_cast<uint32_t>(state.range(0)));
-  for (auto _ : state) {
+  Measure(state, [&]() -> int64_t {
     xmlTextReaderPtr reader =
         xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
     size_t characters = 0;
@@ -119,8 +129,8 @@ void RawLibxml2Read(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(characters);
     xmlFreeTextReader(reader);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
+    return static_cast<int64_t>(document.size());
+  });
 }
 
 // Rules of the shape the reader builds, in standard types: every attribute that the reader
@@ -268,21 +278,21 @@ std::vector<plain_rule_t> ReadPlainRules(xmlTextReaderPtr reader) {
 
 void RawLibxml2ReadRecords(benchmark::State& state) {
   const std::string document = eac_bench::SampleDocument(static_cast<uint32_t>(state.range(0)));
-  for (auto _ : state) {
+  Measure(state, [&]() -> int64_t {
     xmlTextReaderPtr reader =
         xmlReaderForMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, XML_PARSE_NONET);
     const std::vector<plain_rule_t> rules = ReadPlainRules(reader);
     benchmark::DoNotOptimize(rules.data());
     xmlFreeTextReader(reader);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(document.size()));
+    return static_cast<int64_t>(document.size());
+  });
 }
 
 }  // namespace
 
 // Rule counts from a small list to a very large one.
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10)->Arg(1000)->Arg(20000)->Arg(100000)->MinWarmUpTime(0.5)->Unit(benchmark::kMicrosecond);
+  b->Arg(10)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(WriteRules)->Apply(Sizes);
