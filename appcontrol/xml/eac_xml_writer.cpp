@@ -262,7 +262,7 @@ std::unique_ptr<XmlWriter> CreateXmlWriter(const qor::objptr_t<qor::ITracer>& tr
 qor::blob_t WriteRulesXml(const qor::objptr_t<qor::ITracer>& tracer,
                           const cVector<cEntAppControlRuleWithCategory>& rules, const cStringObj& version,
                           uint32_t lastIndex) {
-  const std::unique_ptr<XmlWriter> xml = CreateXmlWriter(tracer, rules, version, lastIndex);
+  std::unique_ptr<XmlWriter> xml = CreateXmlWriter(tracer, rules, version, lastIndex);
   // libxml2 reports a text it refused only here, having dropped the tree.
   if (xmlTextWriterEndDocument(xml->writer()) < 0) Fail(lines::end_document);
   xmlChar* dump = nullptr;
@@ -270,6 +270,10 @@ qor::blob_t WriteRulesXml(const qor::objptr_t<qor::ITracer>& tracer,
   xmlDocDumpMemory(xml->document(), &dump, &size);
   if (dump == nullptr) throw std::bad_alloc();
   const std::unique_ptr<xmlChar, xmlFreeFunc> dumped(dump, xmlFree);
+  // The tree, several times the size of its text, goes before the blob is taken: the blob then
+  // comes from memory the tree has just given back rather than from fresh pages, and the two
+  // never hold memory at the same time.
+  xml.reset();
   qor::blob_t bytes;
   bytes.append(dump, dump + size);
   return bytes;

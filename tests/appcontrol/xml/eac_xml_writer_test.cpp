@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <libxml/xmlmemory.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "appcontrol/xml/eac_xml_writer.h"
 #include "eac_rules_builders.h"
+#include "hostenv/win32_controls.h"
 #include "qor/exception/exception.h"
 
 namespace {
@@ -187,6 +193,96 @@ TEST_F(EacXmlWriter, TracesItsScopeAt800WithTheRuleCount) {
   WriteRulesXml(tracer_, rules, cStringObj(), 0xFFFFFFFF);
   EXPECT_TRUE(recording_->records().empty());
   EXPECT_EQ(Text(WriteRulesXml(qor::objptr_t<qor::ITracer>(), rules, cStringObj(), 0xFFFFFFFF)), Text(traced));
+}
+
+// The bytes libxml2 holds while installed, counted from 0, with their peak and what they were
+// when the process heap last gave out a block. libxml2's own blocks pass through to malloc, so
+// blocks from before and after the count mix freely.
+class libxml_memory_t {
+ public:
+  libxml_memory_t() {
+    xmlMemGet(&free_, &malloc_, &realloc_, &strdup_);
+    xmlMemSetup(Free, Malloc, Realloc, Strdup);
+  }
+  libxml_memory_t(const libxml_memory_t&) = delete;
+  libxml_memory_t& operator=(const libxml_memory_t&) = delete;
+  ~libxml_memory_t() { xmlMemSetup(free_, malloc_, realloc_, strdup_); }
+
+  int64_t peak() const { return peak_; }
+  int64_t at_last_heap_block() {
+    Look();
+    return at_heap_block_;
+  }
+
+ private:
+  // libxml2's bytes change only in these calls, so the first call after the heap moved sees
+  // what they were when it moved.
+  static void Look() {
+    const uint64_t heap = hostenv::win32::heap_allocations();
+    if (heap == heap_seen_) return;
+    heap_seen_ = heap;
+    at_heap_block_ = live_;
+  }
+  static void Add(void* block, int64_t sign) {
+    if (block == nullptr) return;
+    live_ += sign * static_cast<int64_t>(malloc_usable_size(block));
+    peak_ = std::max(peak_, live_);
+  }
+  static void Free(void* block) {
+    Look();
+    Add(block, -1);
+    std::free(block);
+  }
+  static void* Malloc(size_t size) {
+    Look();
+    void* block = std::malloc(size);
+    Add(block, 1);
+    return block;
+  }
+  static void* Realloc(void* block, size_t size) {
+    Look();
+    Add(block, -1);
+    void* moved = std::realloc(block, size);
+    Add(moved != nullptr ? moved : block, 1);
+    return moved;
+  }
+  static char* Strdup(const char* text) {
+    const size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(Malloc(size));
+    if (copy != nullptr) std::memcpy(copy, text, size);
+    return copy;
+  }
+
+  static inline int64_t live_ = 0;
+  static inline int64_t peak_ = 0;
+  static inline int64_t at_heap_block_ = 0;
+  static inline uint64_t heap_seen_ = 0;
+  xmlFreeFunc free_ = nullptr;
+  xmlMallocFunc malloc_ = nullptr;
+  xmlReallocFunc realloc_ = nullptr;
+  xmlStrdupFunc strdup_ = nullptr;
+};
+
+// The element tree takes many times the memory of its text; the blob, the last block the call
+// takes from the heap, comes after the tree is gone, when libxml2 holds only the dumped text.
+TEST_F(EacXmlWriter, TakesTheBlobAfterTheTreeIsFreed) {
+  Rules rules;
+  for (int i = 0; i < 200; ++i) AddHashCriterion(AddRule(rules, u"Rule"));
+  int64_t at_blob = 0;
+  int64_t peak = 0;
+  qor::blob_t document;
+  {
+    libxml_memory_t memory;
+    document = WriteRulesXml(tracer_, rules, cStringObj(), 0xFFFFFFFF);
+    at_blob = memory.at_last_heap_block();
+    peak = memory.peak();
+  }
+  std::string written;
+  for (int i = 0; i < 200; ++i)
+    written += "<Rule State=\"Enabled\" Name=\"Rule\" Target=\"All\" Action=\"Deny\"><Condition Type=\"Include\">"
+               "<Hash SHA256=\"ab12\"/></Condition></Rule>";
+  ASSERT_EQ(Text(document), Document(written));
+  EXPECT_LT(at_blob, peak / 3) << "libxml2 held " << at_blob << " bytes when the blob was taken, at most " << peak;
 }
 
 struct failure_case {
