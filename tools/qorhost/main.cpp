@@ -2,12 +2,16 @@
 // each answers for the class ids it serves, and for hallmark its product version record, a
 // few environment values and what its product information provider answers. Then it applies
 // a policy read from a JSON file through setmorph's facade and reads it back.
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hallmark/hallmark.h"
@@ -17,6 +21,7 @@
 #include "hosted_schema.h"
 #include "policy_file.h"
 #include "policy_job.h"
+#include "reporting_tracer.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
@@ -25,7 +30,6 @@
 #include "qorhost/module_loader.h"
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
-#include "qorhost/tracer.h"
 #include "tollenhost/root_object.h"
 
 namespace {
@@ -180,30 +184,78 @@ int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IS
   }
 }
 
+// A list in the summary shows this many elements and its count, unless all are asked for.
+constexpr std::size_t elements_shown = 3;
+
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: qorhost [module folder [policy file]]\n"
+               "Usage: qorhost [--trace-level=N] [--all-values] [module folder [policy file]]\n"
                "Loads setmorph_schema, setmorph and hallmark from the module folder (default %s), reports what\n"
                "each serves, then applies the policy file (default %s) as file anti-virus settings through\n"
-               "setmorph's facade and reads it back. The policy file is JSON text of at most %s, a regular\n"
-               "file or a stream; an empty text or one holding a NUL byte is refused, and so is a text that\n"
-               "is no JSON as RFC 8259 defines it or does not fit the kind, with one line that says where and\n"
-               "why. Exit code 0 when every step succeeds and the settings read back as applied, else 1.\n",
-               QOR_MODULE_DIR, SETMORPH_EXAMPLE_POLICY, policy_size_limit_text);
+               "setmorph's facade and reads it back. The policy file is JSON text of at most %s and %s list\n"
+               "elements, a regular file or a stream; an empty text or one holding a NUL byte is refused, and so\n"
+               "is a text that is no JSON as RFC 8259 defines it or does not fit the kind, with one line that\n"
+               "says where and why. Exit code 0 when every step succeeds and the settings read back as applied,\n"
+               "else 1.\n"
+               "  --trace-level=N  print the system's trace records of level N and below (more severe); the\n"
+               "                   default %d shows failures and expected failures, 700 adds the calls\n"
+               "  --all-values     list every element of the settings; by default a list shows its first %zu\n",
+               QOR_MODULE_DIR, SETMORPH_EXAMPLE_POLICY, policy_size_limit_text, policy_element_limit_text,
+               static_cast<int>(qor::expected_failure_trace_level), elements_shown);
+}
+
+// What the command line asks for; `refusal` says why it is no valid command line.
+struct Options {
+  bool help = false;
+  int32_t traceLevel = qor::expected_failure_trace_level;
+  std::size_t elementsShown = elements_shown;
+  std::vector<const char*> operands;
+  std::string refusal;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  constexpr std::string_view trace_level = "--trace-level=";
+  bool operandsOnly = false;
+  for (int n = 1; n < argc; ++n) {
+    const std::string_view arg = argv[n];
+    if (operandsOnly || arg.substr(0, 2) != "--") {
+      options.operands.push_back(argv[n]);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--all-values") {
+      options.elementsShown = SIZE_MAX;
+    } else if (arg.substr(0, trace_level.size()) == trace_level) {
+      const std::string_view number = arg.substr(trace_level.size());
+      int32_t level = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), level);
+      if (number.empty() || error != std::errc() || end != number.data() + number.size())
+        options.refusal = "--trace-level needs a whole number";
+      options.traceLevel = level;
+    } else {
+      options.refusal = "unknown option " + std::string(arg);
+    }
+  }
+  if (options.refusal.empty() && options.operands.size() > 2) options.refusal = "too many operands";
+  return options;
 }
 
 // The failures of the whole run; the program's exit code comes from it.
 int Run(int argc, char** argv) {
-  if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.help || (argc > 1 && std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage(stdout);
     return 0;
   }
-  if (argc > 3) {
+  if (!options.refusal.empty()) {
+    std::fprintf(stderr, "qorhost: %s\n", options.refusal.c_str());
     PrintUsage(stderr);
     return 1;
   }
-  const std::filesystem::path dir = argc > 1 ? argv[1] : QOR_MODULE_DIR;
-  const std::filesystem::path policy = argc > 2 ? argv[2] : SETMORPH_EXAMPLE_POLICY;
+  const std::filesystem::path dir = options.operands.size() > 0 ? options.operands[0] : QOR_MODULE_DIR;
+  const std::filesystem::path policy = options.operands.size() > 1 ? options.operands[1] : SETMORPH_EXAMPLE_POLICY;
   // What is no policy is refused before any module is loaded, so nothing is applied.
   const PolicyFile policyFile = ReadPolicyFile(policy);
   if (!policyFile.refusal.empty()) {
@@ -212,7 +264,7 @@ int Run(int argc, char** argv) {
   }
 
   auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
-  auto tracer = qorhost::Ref<qorhost::RecordingTracer>::make();
+  auto tracer = qorhost::Ref<ReportingTracer>::make(options.traceLevel);
   auto allocator = qorhost::Ref<qorhost::CountingAllocator>::make();
   locator->provide(qor::IAllocator::iid, allocator.get());
   tollenhost::RootObject older_framework(locator.get());
@@ -233,13 +285,9 @@ int Run(int argc, char** argv) {
   }
   for (const auto& entry : modules) failures += report(dir, entry, locator.get());
   if (schema)
-    failures += RunPolicyJob(dir, policy, policyFile.text, *locator, services);
+    failures += RunPolicyJob(dir, policy, policyFile.text, *locator, services, options.elementsShown);
   else
     std::printf("job: no schema served, nothing applied\n");
-  // The failures and expected failures; the call traces would drown them.
-  for (const auto& record : tracer->records())
-    if (record.level <= qor::expected_failure_trace_level)
-      std::printf("trace %d: %s\n", record.level, record.text.c_str());
   return failures;
 }
 

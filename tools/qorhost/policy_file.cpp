@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -14,6 +17,48 @@ constexpr size_t chunk_size = size_t{64} << 10;
 std::string SystemReason(const char* what, int error) {
   return std::string(what) + ": " + std::error_code(error, std::generic_category()).message();
 }
+
+// Counts the elements of the text's arrays until they pass the limit. What is no JSON is
+// left to the document storage's strict parser, which says where and why.
+class ElementCount final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return Element(); }
+  bool boolean(bool) override { return Element(); }
+  bool number_integer(number_integer_t) override { return Element(); }
+  bool number_unsigned(number_unsigned_t) override { return Element(); }
+  bool number_float(number_float_t, const string_t&) override { return Element(); }
+  bool string(string_t&) override { return Element(); }
+  bool binary(binary_t&) override { return Element(); }
+  bool start_object(std::size_t) override {
+    const bool more = Element();
+    in_array_.push_back(false);
+    return more;
+  }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override {
+    const bool more = Element();
+    in_array_.push_back(true);
+    return more;
+  }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  bool over_limit() const { return count_ > policy_element_limit; }
+
+ private:
+  bool Element() {
+    if (!in_array_.empty() && in_array_.back()) ++count_;
+    return !over_limit();
+  }
+  bool Close() {
+    in_array_.pop_back();
+    return true;
+  }
+
+  std::size_t count_ = 0;
+  std::vector<bool> in_array_;
+};
 
 // Closes the descriptor whichever way the read ends.
 class Descriptor {
@@ -64,6 +109,9 @@ std::string Refusal(int fd, std::string& text) {
   // The JSON reader would stop at the first NUL and take what precedes it for the whole.
   if (const size_t nul = text.find('\0'); nul != std::string::npos)
     return "holds a NUL byte at offset " + std::to_string(nul);
+  ElementCount elements;
+  nlohmann::json::sax_parse(text, &elements);
+  if (elements.over_limit()) return std::string("holds more than ") + policy_element_limit_text + " list elements";
   return {};
 }
 

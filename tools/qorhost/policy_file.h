@@ -9,6 +9,10 @@
 // The largest policy the program reads; its usage text names it.
 inline constexpr size_t policy_size_limit = size_t{64} << 20;
 inline constexpr const char policy_size_limit_text[] = "64 MiB";
+// The most list elements, at any depth, that a policy holds: the program's memory grows with
+// them, and a short text can hold many (an empty scan object takes three bytes).
+inline constexpr size_t policy_element_limit = 2'000'000;
+inline constexpr const char policy_element_limit_text[] = "2,000,000";
 
 struct PolicyFile {
   // The file's bytes when it is taken.
@@ -18,5 +22,6 @@ struct PolicyFile {
 };
 
 // Reads `path`. Refused: a path that cannot be opened or read, that is neither a regular file
-// nor a stream, a text larger than the limit, an empty text, a text holding a NUL byte.
+// nor a stream, a text larger than the limit, an empty text, a text holding a NUL byte, a
+// text with more list elements than their limit.
 PolicyFile ReadPolicyFile(const std::filesystem::path& path);

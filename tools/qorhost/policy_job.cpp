@@ -1,14 +1,16 @@
 #include "policy_job.h"
 
-#include <json/json.h>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "components/compatibility_layer/settings_compatibility_facade.h"
 #include "failure_reason.h"
@@ -20,6 +22,7 @@
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/module_loader.h"
 #include "schema/structures.h"
+#include "settings_listing.h"
 
 namespace {
 
@@ -65,45 +68,31 @@ class ComparisonHeapFailure {
 
 // The whole text or, when it cannot be written, the failure by exception: a partial text
 // could compare equal to another.
-std::string Json(qor::IServiceLocator* locator, const qor::any_struct_t& settings) {
-  const qor::string8_t text =
-      meta::helpers::ToJsonOrThrow(locator, qor::struct_view_t{settings.object(), settings.descriptor(), nullptr});
-  return std::string(text.data(), text.size());
+qor::string8_t Json(qor::IServiceLocator* locator, const qor::any_struct_t& settings) {
+  return meta::helpers::ToJsonOrThrow(locator, qor::struct_view_t{settings.object(), settings.descriptor(), nullptr});
 }
 
-std::string Compact(const Json::Value& value) {
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "";
-  return Json::writeString(builder, value);
-}
+std::string_view View(const qor::string8_t& text) { return {text.data(), text.size()}; }
 
 // Each top-level value with its mandatory and locked flags, as applied and as read back.
-void PrintValues(const std::string& applied, const std::string& read) {
-  Json::Value in;
-  Json::Value out;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::istringstream appliedText(applied);
-  std::istringstream readText(read);
-  if (!Json::parseFromStream(builder, appliedText, &in, &errors) || !Json::parseFromStream(builder, readText, &out, &errors))
-    return;
-  for (const std::string& name : in.getMemberNames()) {
-    const auto line = [&](const char* label, const Json::Value& value) {
-      if (value.isObject() && value.isMember("QXPOLV_Val"))
-        std::printf("job:   %-8s %-40s = %s  mandatory %s, locked %s\n", label, name.c_str(),
-                    Compact(value["QXPOLV_Val"]).c_str(), value["QXPOLV_Mnd"].asBool() ? "yes" : "no",
-                    value["QXPOLV_ValLck"].asBool() ? "yes" : "no");
-      else
-        std::printf("job:   %-8s %-40s = %s\n", label, name.c_str(), Compact(value).c_str());
-    };
-    line("applied", in[name]);
-    line(in[name] == out[name] ? "read" : "READ", out[name]);
+// Only when the texts differ are the values written out in full, to find those that differ.
+void PrintValues(const qor::string8_t& applied, const qor::string8_t& read, bool same, std::size_t elementsShown) {
+  const std::vector<ListedMember> in = ListMembers(View(applied), elementsShown, !same);
+  const std::vector<ListedMember> out = ListMembers(View(read), elementsShown, !same);
+  for (const ListedMember& member : in) {
+    const auto back = std::find_if(out.begin(), out.end(), [&](const ListedMember& m) { return m.name == member.name; });
+    std::printf("job:   %-8s %-40s = %s\n", "applied", member.name.c_str(), member.shown.c_str());
+    if (back == out.end())
+      std::printf("job:   %-8s %-40s\n", "MISSING", member.name.c_str());
+    else
+      std::printf("job:   %-8s %-40s = %s\n", back->whole == member.whole ? "read" : "READ", member.name.c_str(),
+                  back->shown.c_str());
   }
 }
 
 int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade* facade,
                      const std::filesystem::path& policyFile, const std::string& text, HostServices& services,
-                     uint64_t heapFailurePoint) {
+                     uint64_t heapFailurePoint, std::size_t elementsShown) {
   qor::types::vector_t<SettingsInfo> supported;
   const qor::result_t listed = facade->GetSupportedSettings(&supported, policy_type);
   std::printf("job: GetSupportedSettings(type 1) answers 0x%08x:", static_cast<unsigned>(listed));
@@ -141,8 +130,8 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   std::printf("job: GetSettings(type 1) answers 0x%08x\n", static_cast<unsigned>(got));
   if (qor::failed(got)) return 1;
 
-  std::string appliedText;
-  std::string readText;
+  qor::string8_t appliedText;
+  qor::string8_t readText;
   try {
     const ComparisonHeapFailure failure(heapFailurePoint);
     appliedText = Json(locator, policy);
@@ -151,7 +140,13 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
     std::printf("job: the settings read back cannot be compared with those applied: %s\n", FailureReason(e).c_str());
     return 1;
   }
-  PrintValues(appliedText, readText);
+  const bool same = View(appliedText) == View(readText);
+  try {
+    PrintValues(appliedText, readText, same, elementsShown);
+  } catch (const std::exception& e) {
+    std::printf("job: the settings cannot be listed: %s\n", FailureReason(e).c_str());
+    return 1;
+  }
   for (const auto& call : services.task_manager().calls())
     if (call.operation == "SetProfileInfo" || call.operation == "CreateProfile" || call.operation == "EnableProfile")
       std::printf("job: task manager received %s(%s)\n", call.operation.c_str(),
@@ -159,7 +154,6 @@ int ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacade
   for (const char* type : {"oas", "trusted_zone_task"})
     std::printf("job: task manager holds %s policy of type \"%s\"\n",
                 services.task_manager().policy(type) ? "a" : "no", type);
-  const bool same = appliedText == readText;
   std::printf("job: the settings read back %s\n", same ? "as applied" : "DIFFER from those applied");
   return same ? 0 : 1;
 }
@@ -194,7 +188,8 @@ class LentService {
 }  // namespace
 
 int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
-                 const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services) {
+                 const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services,
+                 std::size_t elementsShown) {
   const uint64_t heapFailurePoint = ComparisonHeapFailurePoint();
   try {
     const qorhost::Module setmorph(moduleDir / "setmorph.so");
@@ -206,7 +201,8 @@ int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::
     // The settings levels ask the host for the module's own facade.
     const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade);
     facade->Release();
-    return ApplyAndReadBack(&locator, facade, policyFile, policyText, services, heapFailurePoint) + ListTasks(facade);
+    return ApplyAndReadBack(&locator, facade, policyFile, policyText, services, heapFailurePoint, elementsShown) +
+           ListTasks(facade);
   } catch (const qorhost::ModuleLoadError& e) {
     std::fprintf(stderr, "job: %s\n", e.what());
     return 1;
