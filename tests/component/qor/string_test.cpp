@@ -274,7 +274,11 @@ TEST(String, SwapExchangesBlocksAllocatorsAndInlineTexts) {
     string8_t b(c.b.c_str(), abi_v1_allocator(second.get()));
     const char* const block_a = a.is_inline() ? nullptr : a.data();
     const char* const block_b = b.is_inline() ? nullptr : b.data();
+    const uint32_t capacity_a = a.capacity();
+    const uint32_t capacity_b = b.capacity();
     a.swap(b);
+    EXPECT_EQ(a.capacity(), capacity_b);
+    EXPECT_EQ(b.capacity(), capacity_a);
     EXPECT_EQ(a, c.b.c_str());
     EXPECT_EQ(b, c.a.c_str());
     EXPECT_EQ(a.get_allocator().get(), second.get());
@@ -286,6 +290,17 @@ TEST(String, SwapExchangesBlocksAllocatorsAndInlineTexts) {
     }
     if (block_a) {
       EXPECT_EQ(b.data(), block_a);
+    }
+    // Each side fills what it took over before it grows, without writing past its buffer.
+    for (const auto& [side, text] : {std::pair{&a, c.b}, std::pair{&b, c.a}}) {
+      std::string expected = text;
+      const uint32_t taken = side->capacity();
+      while (side->capacity() == taken) {
+        side->push_back('+');
+        expected.push_back('+');
+      }
+      EXPECT_EQ(side->size(), taken + 1);
+      EXPECT_EQ(*side, expected.c_str());
     }
   }
   EXPECT_EQ(first->live_blocks(), 0);

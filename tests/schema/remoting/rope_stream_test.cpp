@@ -65,11 +65,24 @@ TEST(RopeReader, OnlySecondaryNodesLeaveTheRequestStreamEmpty) {
 }
 
 TEST(RopeReader, SkipNodeDropsWholeNodesAndCutsIntoTheNext) {
-  Rope rope;
-  ASSERT_EQ(rope.AddSkip(stream_ids::RequestData, 6), 0);
-  ASSERT_EQ(rope.AddNodeWithData(Counting(10, 4), stream_ids::RequestData), 0);
-  ASSERT_EQ(rope.AddNodeWithData(Counting(20, 10), stream_ids::RequestData), 0);
-  EXPECT_EQ(Stream(rope, stream_ids::RequestData), Range(22, 8));
+  struct Case {
+    uint32_t skip;
+    std::vector<uint8_t> expected;
+  };
+  // A skip as long as the first node uses it up exactly: the next node is read whole.
+  for (const Case& c : {Case{6, Range(22, 8)}, Case{4, Range(20, 10)}}) {
+    SCOPED_TRACE(c.skip);
+    Rope rope;
+    ASSERT_EQ(rope.AddSkip(stream_ids::RequestData, c.skip), 0);
+    ASSERT_EQ(rope.AddNodeWithData(Counting(10, 4), stream_ids::RequestData), 0);
+    ASSERT_EQ(rope.AddNodeWithData(Counting(20, 10), stream_ids::RequestData), 0);
+    StreamReader reader;
+    ASSERT_EQ(reader.Assign(rope.view(), stream_ids::RequestData), 0);
+    uint64_t size = 0;
+    EXPECT_EQ(reader.GetSize(&size), 0);
+    EXPECT_EQ(size, c.expected.size());
+    EXPECT_EQ(ReadAll(reader), c.expected);
+  }
 }
 
 TEST(RopeReader, SkipsOfAnotherStreamChangeNothing) {

@@ -134,6 +134,20 @@ TEST_F(StringObj, MoveAssignmentTakesTheBufferAndFreesTheOld) {
   EXPECT_EQ(source.capacity(), 0u);
 }
 
+TEST_F(StringObj, MoveConstructionTakesTheBufferAndLeavesTheSourceEmpty) {
+  cStringObj source(u"source");
+  const char16_t* buffer = source.m_data;
+  const uint32_t capacity = source.capacity();
+  ASSERT_NE(capacity, 0u);
+  const cStringObj target(std::move(source));
+  EXPECT_EQ(target.m_data, buffer);
+  EXPECT_EQ(Text(target), u"source");
+  EXPECT_EQ(target.capacity(), capacity);
+  EXPECT_EQ(source.m_data, nullptr);
+  EXPECT_EQ(source.length(), 0u);
+  EXPECT_EQ(source.capacity(), 0u);
+}
+
 TEST_F(StringObj, SecureClearZeroesTheWholeBuffer) {
   cStringObj s(u"secret");
   ASSERT_EQ(s.reserve(20), 0);
