@@ -43,7 +43,7 @@ class TappedChannel final : public qorhost::RefCounted<TappedChannel, qor::IChan
                                      const uint8_t* request, qor::blob_t* reply) override {
     requests.emplace_back(request, request + size);
     std::vector<uint8_t> sent = requests.back();
-    if (request_bits != 0) SetTrailingBits(sent.data() + sent.size(), request_bits);
+    if (request_bits != 0 && sent.size() >= 4) SetTrailingBits(sent.data() + sent.size(), request_bits);
     const qor::result_t answer = side_.SendReceive(handle_low, handle_high, method_word, size, sent.data(), reply);
     answers.push_back(answer);
     replies.emplace_back(reply->begin(), reply->end());
