@@ -129,6 +129,9 @@ TEST_F(EacRulesBlob, TheContentMustBeExactlyTheStatedSize) {
   EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(2)); }), 609);
   EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(4)); }), 609);
   EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, frame(200)); }), 609);
+  // No content, stated and carried alike, is no frame of rules: those are kept as empty bytes.
+  const qor::blob_t no_content = {0x28, 0xB5, 0x2F, 0xFD, 0x20, 0x00, 0x01, 0x00, 0x00};
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, no_content); }), 609);
 
   // What follows the frame is decoded as well: an empty skippable frame adds nothing, bytes
   // that are no frame fail.
@@ -201,6 +204,22 @@ TEST_F(EacRulesBlob, PeakMemoryFollowsTheContentThatArrives) {
     const int64_t peak = hostenv::win32::heap_stop_measuring_bytes();
     EXPECT_LE(peak, static_cast<int64_t>(c.content * c.peak_per_content) + slack);
   }
+}
+
+// The cap is the largest size a frame may state: such a frame is decoded, its output growing
+// with what arrives until the content falls short of the size. One byte more is refused
+// before anything is allocated.
+TEST_F(EacRulesBlob, AFrameMayStateTheCapButNoMore) {
+  constexpr auto cap = static_cast<uint32_t>(appcontrol::common_helpers::max_rules_size);
+  const std::string content = RulesOfSize(200000);
+  const qor::blob_t at_cap = FrameStating(content, cap);
+  const qor::blob_t over_cap = FrameStating(content, cap + 1);
+  const uint64_t before_cap = hostenv::win32::heap_allocations();
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, at_cap); }), 609);
+  EXPECT_GT(hostenv::win32::heap_allocations(), before_cap) << "a frame stating the cap is refused at the cap";
+  const uint64_t before_over = hostenv::win32::heap_allocations();
+  EXPECT_EQ(FailureLine([&] { DecompressEacRulesWithCategories(tracer_, over_cap); }), 609);
+  EXPECT_EQ(hostenv::win32::heap_allocations(), before_over);
 }
 
 TEST_F(EacRulesBlob, NeedsATracer) {

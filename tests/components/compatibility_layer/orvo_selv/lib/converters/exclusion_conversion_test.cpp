@@ -61,6 +61,23 @@ TEST_F(ExclusionRecords, ScanExclusionCriteriaChooseTheFieldsBothWays) {
   EXPECT_EQ(read.scopeMask, 7u);
   ASSERT_EQ(read.components.size(), 1u);
 
+  // Each criterion alone gives its own field and no other, and that field alone writes back
+  // only its own bit.
+  for (const uint32_t criterion : {0x01u, 0x02u, 0x04u, 0x10u, 0x20u}) {
+    SCOPED_TRACE(criterion);
+    product.m_criteria = criterion;
+    read = tq_qor::ToQorScanExclusion(product, false);
+    EXPECT_EQ(Narrow(read.objectMask.objectPath), criterion == 0x01 ? "c:\\path" : "");
+    EXPECT_EQ(Narrow(read.objectName), criterion == 0x02 ? "name" : "");
+    EXPECT_EQ(read.components.size(), criterion == 0x04 ? 1u : 0u);
+    EXPECT_EQ(Narrow(read.fileHash), criterion == 0x10 ? "abcd" : "");
+    EXPECT_EQ(read.fileHashType, criterion == 0x10 ? 2u : 0u);
+    EXPECT_EQ(read.scopeMask, criterion == 0x20 ? 7u : 0u);
+    cExclusion written;
+    tq_qor::ToTollenScanExclusion(read, false, written);
+    EXPECT_EQ(written.m_criteria, criterion);
+  }
+
   struct Case {
     const char16_t* path;
     const char16_t* name;
@@ -139,6 +156,51 @@ TEST_F(ExclusionRecords, TrustedApplicationFlagsReadAnyBitAndWriteTheWholeMask) 
   ExpectCheckFailure([&] { tq_qor::ToTollenTrustedApplication(read, false, written); },
                      "converter_helpers", 106,
                      "Unexpected number of octets: 3!");
+}
+
+// Each switch alone writes exactly its own mask, and any bit of that mask alone reads back as
+// that switch and no other.
+TEST_F(ExclusionRecords, EachTrustedApplicationSwitchIsItsOwnMask) {
+  using T = Exclusions::TrustedApplicationSettings;
+  const struct {
+    const char* name;
+    qor::bool_t& (*of)(T&);
+    uint32_t mask;
+  } rows[] = {
+      {"excludeOpenFiles", [](T& t) -> qor::bool_t& { return t.excludeOpenFiles; }, 0x1},
+      {"excludeBehavior", [](T& t) -> qor::bool_t& { return t.excludeBehavior; }, 0x30},
+      {"excludeXDRTelemetry", [](T& t) -> qor::bool_t& { return t.excludeXDRTelemetry; }, 0x8000},
+      {"excludeHipsNoInherit", [](T& t) -> qor::bool_t& { return t.excludeHipsNoInherit; }, 0x100},
+      {"excludeChildsBehavior", [](T& t) -> qor::bool_t& { return t.excludeChildsBehavior; }, 0x40},
+      {"excludeChildsBehaviorRecursive", [](T& t) -> qor::bool_t& { return t.excludeChildsBehaviorRecursive; }, 0x200},
+      {"excludeSelfProt", [](T& t) -> qor::bool_t& { return t.excludeSelfProt; }, 0x80},
+      {"excludeAmsiScan", [](T& t) -> qor::bool_t& { return t.excludeAmsiScan; }, 0xC00},
+      {"excludeNet.enabled", [](T& t) -> qor::bool_t& { return t.excludeNet.enabled; }, 0x2},
+      {"excludeConsoleInputMonitoring", [](T& t) -> qor::bool_t& { return t.excludeConsoleInputMonitoring; }, 0x1000},
+      {"excludeFileIntegrityMonitoring", [](T& t) -> qor::bool_t& { return t.excludeFileIntegrityMonitoring; }, 0x2000},
+      {"excludeRegistryIntegrityMonitoring",
+       [](T& t) -> qor::bool_t& { return t.excludeRegistryIntegrityMonitoring; }, 0x4000},
+      {"excludeProcessMemory", [](T& t) -> qor::bool_t& { return t.excludeProcessMemory; }, 0x20000},
+      {"excludeApplicationLaunchControl", [](T& t) -> qor::bool_t& { return t.excludeApplicationLaunchControl; },
+       0x10000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    T application;
+    for (const auto& other : rows) other.of(application) = &other == &row;
+    cTrustedApplication written;
+    tq_qor::ToTollenTrustedApplication(application, false, written);
+    EXPECT_EQ(written.m_exclusionFlags, row.mask);
+
+    for (uint32_t bit = 1; bit != 0; bit <<= 1) {
+      if ((row.mask & bit) == 0) continue;
+      SCOPED_TRACE(bit);
+      cTrustedApplication product;
+      product.m_exclusionFlags = bit;
+      T read = tq_qor::ToQorTrustedApplication(product, false);
+      for (const auto& other : rows) EXPECT_EQ(other.of(read), &other == &row) << other.name;
+    }
+  }
 }
 
 TEST_F(ExclusionRecords, HostAddressTexts) {
