@@ -1,5 +1,6 @@
 #include "components/compatibility_layer/plain_text_conversion.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
+#include "qor/tollen/root.h"
 #include "qor/types/secure_zero.h"
 
 namespace compatibility_layer {
@@ -18,14 +20,31 @@ void WipeString16(qor::string16_t& text) noexcept {
   qor::types::secure_zero(text.data(), text.size() * sizeof(char16_t));
 }
 
+namespace {
+
+void ThrowIfFailed(qor::result_t result) {
+  if (result == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(result)) throw qor::ResultCodeException(result);
+}
+
+}  // namespace
+
 qor::result_t TextToBlob(const cStringObj& text, qor::blob_t& bytes) noexcept {
   try {
-    qor::string8_t narrow = text.ToString8();
-    const secure_zero_container_guard narrow_guard(narrow);
-    // The export answers no text for a text that does not convert.
-    if (narrow.empty() && !text.empty()) throw qor::ResultCodeException(qor::results::invalid_argument);
+    // Exported here rather than through ToString8, whose empty text cannot tell a text that
+    // does not convert from one that converts to nothing. The buffer wipes what it held.
+    cStringObj::export_buffer_t narrow;
+    uint32_t length = 0;
+    qor::result_t exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
+    if (exported == qor::results::buffer_too_small) {
+      ThrowIfFailed(narrow.grow(length));
+      exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
+    }
+    ThrowIfFailed(exported);
+    // The product's text ends at its first zero unit, so a text that starts with one is empty.
+    const char* const begin = narrow.data();
     qor::blob_t converted;
-    converted.append(narrow.begin(), narrow.end());
+    converted.append(begin, std::find(begin, begin + length, '\0'));
     bytes = std::move(converted);
     return qor::results::ok;
   } catch (const std::exception&) {
@@ -41,8 +60,7 @@ qor::result_t BlobToPlainText(const qor::blob_t& bytes, cStringObj& text) noexce
     narrow.reserve(bytes.size());
     narrow.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const qor::result_t imported = tq_qor::AssignTollenStringUpToFirstZero(narrow, text);
-    if (imported == qor::results::out_of_memory) throw std::bad_alloc();
-    if (qor::failed(imported)) throw qor::ResultCodeException(imported);
+    ThrowIfFailed(imported);
     return imported;
   } catch (const std::exception&) {
     return qor::HandleCurrentException(tq_qor::GetServiceLocatorFromTollenRoot(),

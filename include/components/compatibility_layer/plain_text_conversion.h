@@ -13,7 +13,8 @@ namespace compatibility_layer {
 // Every code unit becomes 0; the length stays.
 void WipeString16(qor::string16_t& text) noexcept;
 
-// The string's narrow text as bytes. A text that does not convert answers 0x80000046.
+// The string's narrow text as bytes, up to its first zero unit: a text that starts with one
+// gives no bytes. A text that does not convert answers 0x80000046.
 qor::result_t TextToBlob(const cStringObj& text, qor::blob_t& bytes) noexcept;
 
 // The bytes as narrow text, up to the first zero byte (a terminator or padding); the former

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "components/compatibility_layer/plain_text_conversion.h"
@@ -60,8 +61,8 @@ TEST_F(PlainTextTest, TextAndBlobConvertWithoutLeavingPlainCopies) {
   EXPECT_EQ(freed.find("p@ssw0rd"), std::string::npos);
 }
 
-// Bytes run up to their first zero, a terminator or padding. Bytes or texts that do not
-// convert are refused, traced, and leave the target as it was rather than empty.
+// Bytes run up to their first zero, a terminator or padding. Bytes that do not convert are
+// refused, traced, and leave the target as it was rather than empty.
 TEST_F(PlainTextTest, BytesAreTakenUpToTheirFirstZeroAndWhatDoesNotConvertIsRefused) {
   using namespace std::string_literals;
   const struct {
@@ -77,12 +78,27 @@ TEST_F(PlainTextTest, BytesAreTakenUpToTheirFirstZeroAndWhatDoesNotConvertIsRefu
     EXPECT_TRUE(text == (row.text ? row.text : "kept"));
   }
   EXPECT_TRUE(Traced("Conversion from blob_t to plain text cStringObj has been failed "));
+}
 
-  const char16_t lone_surrogate[] = {u'a', 0xD800, 0};
-  qor::blob_t bytes;
-  bytes.push_back('x');
-  EXPECT_EQ(TextToBlob(cStringObj(lone_surrogate), bytes), qor::results::invalid_argument);
-  EXPECT_EQ(Narrow(bytes), "x");
+// A stored text runs up to its first zero unit: one that starts with a zero is the empty text.
+// Only a text that does not convert is refused.
+TEST_F(PlainTextTest, TextsAreTakenUpToTheirFirstZeroAndWhatDoesNotConvertIsRefused) {
+  using namespace std::string_literals;
+  const struct {
+    std::u16string units;
+    const char* bytes;
+  } rows[] = {{u"secret"s, "secret"}, {u"sec\0ret"s, "sec"}, {u"\0\0"s, ""}, {u"\0abc"s, ""},
+              {u""s, ""},             {u"a\xD800"s, nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.units));
+    // The product's string keeps every unit it is given, zeros included.
+    cStringObj text(std::u16string(row.units.size(), u'x').c_str());
+    std::copy(row.units.begin(), row.units.end(), text.m_data);
+    qor::blob_t bytes;
+    bytes.push_back('x');
+    EXPECT_EQ(TextToBlob(text, bytes), row.bytes ? qor::results::ok : qor::results::invalid_argument);
+    EXPECT_EQ(Narrow(bytes), row.bytes ? row.bytes : "x");
+  }
   EXPECT_TRUE(Traced("Conversion from cStringObj to blob_t has been failed "));
 }
 

@@ -55,8 +55,8 @@ void ReadIpAddress(const cIpAddressStruct& address, AddressVersionWidth width, q
   }
 }
 
-void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpAddressStruct& target,
-                    const AddressCheckSite& site) {
+void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, ZoneText zoneText,
+                    cIpAddressStruct& target, const AddressCheckSite& site) {
   switch (octets.size()) {
     case 0:
       target.m_version = no_address;
@@ -68,7 +68,9 @@ void WriteIpAddress(const qor::blob_t& octets, const qor::string16_t& zone, cIpA
     case 16: {
       target.m_version = ipv6_version;
       StoreHalves(target.m_ipv6, OctetsToIpV6(octets));
-      const qor::result_t stored = ToTollenString(zone, target.m_ipv6.m_zone);
+      const qor::result_t stored = zoneText == ZoneText::whole
+                                       ? ToTollenString(zone, target.m_ipv6.m_zone)
+                                       : ToTollenStringUpToFirstZero(zone, target.m_ipv6.m_zone);
       if (stored == qor::results::out_of_memory) throw std::bad_alloc();
       if (qor::failed(stored)) throw qor::CheckResultFailedException(site.file, site.unexpectedOctetsLine, stored);
       break;
@@ -87,7 +89,7 @@ dremo_settings_compatibility::orvo::IpAddress ToQorIpAddress(const cIpAddressStr
 
 cIpAddressStruct ToTollenIpAddress(const dremo_settings_compatibility::orvo::IpAddress& address) {
   cIpAddressStruct converted;
-  WriteIpAddress(address.octets, address.zoneIPv6, converted, common_conversion_site);
+  WriteIpAddress(address.octets, address.zoneIPv6, ZoneText::whole, converted, common_conversion_site);
   return converted;
 }
 

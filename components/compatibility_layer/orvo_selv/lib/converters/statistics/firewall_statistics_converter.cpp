@@ -49,8 +49,10 @@ void WriteConnections(const qor::types::vector_t<Statistics::FwConnection>& conn
     record.m_direction = connection.direction;
     record.m_remotePort = connection.remotePort;
     record.m_localPort = connection.localPort;
-    tq_qor::WriteIpAddress(connection.remoteIp.octets, connection.remoteIp.zoneIPv6, record.m_remoteIp, address_site);
-    tq_qor::WriteIpAddress(connection.localIp.octets, connection.localIp.zoneIPv6, record.m_localIp, address_site);
+    tq_qor::WriteIpAddress(connection.remoteIp.octets, connection.remoteIp.zoneIPv6, tq_qor::ZoneText::upToFirstZero,
+                           record.m_remoteIp, address_site);
+    tq_qor::WriteIpAddress(connection.localIp.octets, connection.localIp.zoneIPv6, tq_qor::ZoneText::upToFirstZero,
+                           record.m_localIp, address_site);
     record.m_activeTime = connection.activeTime;
     record.m_inBytes = connection.inBytes;
     record.m_outBytes = connection.outBytes;

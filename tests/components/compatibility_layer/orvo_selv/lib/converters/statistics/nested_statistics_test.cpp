@@ -321,6 +321,35 @@ TEST_F(NestedStatistics, FirewallAddressFailures) {
   EXPECT_EQ(kept.m_applications[0].m_pid, 4242u);
 }
 
+// The zone comes from a fixed-size buffer as the image does: both run up to their first zero
+// unit, whatever stale text follows it.
+TEST_F(NestedStatistics, FirewallZoneRunsUpToItsFirstZeroAsTheImageDoes) {
+  using namespace std::string_literals;
+  const auto text = [](const std::u16string& units) {
+    return qor::string16_t(units.data(), static_cast<uint32_t>(units.size()));
+  };
+  const qor::blob_t ipv6 = Octets(std::vector<uint8_t>(std::begin(link_local), std::end(link_local)));
+  Statistics::Firewall firewall{};
+  Statistics::AppStatistics& application = firewall.appStatistics.emplace_back();
+  application.image = text(u"C:\\app.exe\0stale"s);
+  Statistics::FwConnection& connection = application.connections.emplace_back();
+  connection.localIp.octets = ipv6;
+  connection.localIp.zoneIPv6 = text(u"eth0\0stale"s);
+  connection.remoteIp.octets = ipv6;
+  connection.remoteIp.zoneIPv6 = text(u"\0eth1"s);
+  Statistics::FwConnection& port = application.openedPorts.emplace_back();
+  port.localIp.octets = ipv6;
+  port.localIp.zoneIPv6 = text(u"eth2\0\0"s);
+  cStructBF8D1600 record;
+  Back(Hold(firewall), record);
+  ASSERT_EQ(record.m_applications.count(), 1u);
+  const cFwApplicationRecord& written = record.m_applications[0];
+  EXPECT_EQ(Text(written.m_image), u"C:\\app.exe");
+  EXPECT_EQ(Text(written.m_connections[0].m_localIp.m_ipv6.m_zone), u"eth0");
+  EXPECT_EQ(Text(written.m_connections[0].m_remoteIp.m_ipv6.m_zone), u"");
+  EXPECT_EQ(Text(written.m_openedPorts[0].m_localIp.m_ipv6.m_zone), u"eth2");
+}
+
 // The statistics keep the address version in the low byte of its word; the bytes above it
 // carry nothing.
 TEST_F(NestedStatistics, FirewallAddressVersionIsItsLowByte) {
