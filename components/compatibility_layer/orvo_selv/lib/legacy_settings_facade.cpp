@@ -146,12 +146,6 @@ qor::byte_range_t UnitsOf(const qor::string16_t& text) noexcept {
   return {first, first + text.size() * sizeof(char16_t)};
 }
 
-// The product string takes the text over; its former text is wiped first.
-void ReplaceSecret(cStringObj& target, cStringObj&& text) noexcept {
-  target.SecureClear();
-  target = std::move(text);
-}
-
 [[noreturn]] void ThrowUnsupportedType(SettingsType type, int32_t line) {
   throw qor::CheckFailedException(facade_file, line)
       << "Unsupported " << "dremo_settings_compatibility::SettingsType" << " value \"" << static_cast<uint32_t>(type)
@@ -442,7 +436,8 @@ bool LegacySettingsFacade::HostProtectsTexts() const noexcept {
 }
 
 // Converters see the protected text as base64 of the bytes that protect it here (or of its
-// own bytes), and the e-mail password as base64 of its host-protected form.
+// own bytes), and the e-mail password as base64 of its host-protected form. A base64 form
+// that cannot be made fails the read: an empty text in its place would be saved as the secret.
 void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   qor::blob_t bytes;
   const qor::types::secure_zero_container_guard wipe_bytes(bytes);
@@ -453,7 +448,7 @@ void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   } else {
     Check(compatibility_layer::TextToBlob(product.m_protectedText, bytes), protect_text_line);
   }
-  ReplaceSecret(product.m_protectedText, orvo::ConvertBlobToBase64(bytes));
+  Check(orvo::TryConvertBlobToBase64(bytes, product.m_protectedText), protect_text_line);
 
   cStringObj& password = product.m_emailNotificationPassword;
   if (!HostProtectsTexts() || password.length() == 0) return;
@@ -468,15 +463,16 @@ void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   qor::blob_t protectedPassword;
   const qor::types::secure_zero_container_guard wipe_protected(protectedPassword);
   CheckZero(dataProtection_->ProtectData(UnitsOf(text), &protectedPassword), protect_password_line);
-  ReplaceSecret(password, orvo::ConvertBlobToBase64(protectedPassword));
+  Check(orvo::TryConvertBlobToBase64(protectedPassword, password), protect_password_line);
 }
 
 // The reverse of LoadProductTexts: the texts as the task manager keeps them. The host hands
 // them back as it stored them, terminator or padding included: each runs up to its first zero.
 // A text is replaced only once its new form is ready.
 void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
-  qor::blob_t bytes = orvo::ConvertBase64ToBlob(product.m_protectedText);
+  qor::blob_t bytes;
   const qor::types::secure_zero_container_guard wipe_bytes(bytes);
+  Check(orvo::TryConvertBase64ToBlob(product.m_protectedText, bytes), unprotect_text_line);
   if (HostProtectsTexts() && product.m_protectedText.length() != 0) {
     qor::string16_t text;
     const qor::types::secure_zero_container_guard wipe_text(text);

@@ -153,6 +153,39 @@ TEST_F(ValueConversions, Base64ConversionsThatRunOutOfMemoryAreTracedAndGiveEmpt
   EXPECT_EQ(tracer_->texts(300)[1].rfind("Conversion from blob_t to base64 encoded cStringObj has been failed ", 0), 0u);
 }
 
+// Callers that must not take a failure for an empty value ask the answering forms: a text of
+// no bytes succeeds empty, a failure leaves the target as it was.
+TEST_F(ValueConversions, AnsweringBase64ConversionsTellAFailureFromNoBytes) {
+  for (const char* text : {"", "=", "Y"}) {
+    SCOPED_TRACE(text);
+    qor::blob_t blob = Blob("kept");
+    EXPECT_EQ(orvo::TryConvertBase64ToBlob(cStringObj(text), blob), qor::results::ok);
+    EXPECT_TRUE(blob.empty());
+  }
+  // Long enough for every temporary to need the heap.
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  const cStringObj encodedLetters("YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo");
+  qor::blob_t blob = Blob("kept");
+  hostenv::win32::heap_fail_from_allocation(1);
+  const qor::result_t decoded = orvo::TryConvertBase64ToBlob(encodedLetters, blob);
+  hostenv::win32::heap_fail_from_allocation(0);
+  EXPECT_EQ(decoded, qor::results::out_of_memory);
+  EXPECT_EQ(Narrow(blob), "kept");
+  EXPECT_EQ(orvo::TryConvertBase64ToBlob(encodedLetters, blob), qor::results::ok);
+  EXPECT_EQ(Narrow(blob), letters);
+
+  const qor::blob_t bytes = Blob(letters);
+  cStringObj text("kept");
+  hostenv::win32::heap_fail_from_allocation(1);
+  const qor::result_t encoded = orvo::TryConvertBlobToBase64(bytes, text);
+  hostenv::win32::heap_fail_from_allocation(0);
+  EXPECT_EQ(encoded, qor::results::out_of_memory);
+  EXPECT_EQ(Narrow(text.ToString8()), "kept");
+  EXPECT_EQ(orvo::TryConvertBlobToBase64(bytes, text), qor::results::ok);
+  EXPECT_EQ(Narrow(text.ToString8()), "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo");
+  EXPECT_EQ(tracer_->texts(300).size(), 2u) << "each failure is traced";
+}
+
 TEST(ErrorCodes, ResultsAreDescribedWithTheTextsOfTheirFacility) {
   const struct {
     uint32_t code;

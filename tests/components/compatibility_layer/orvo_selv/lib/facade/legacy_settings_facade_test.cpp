@@ -647,6 +647,51 @@ TEST_F(ProductProfileTest, ASaveThatRunsOutOfMemoryWipesNoTextBeforeItsReplaceme
   facade.reset();
 }
 
+// A base64 form that cannot be made for lack of memory fails the load or the save instead of
+// standing for an empty text: at every point the task manager keeps the texts it had, whether
+// the run fails or stores them again.
+TEST_F(ProductProfileTest, LoadAndSaveUnderFailingAllocationsNeverStoreAnEmptiedText) {
+  const tollenhost::TaskManager::Contents before = tm_.contents();
+  const auto storedTexts = [&] {
+    const auto stored = tm_.profile("Product");
+    const auto& product = *static_cast<const cProductSettings*>(stored->m_settings.m_settingsObject.get());
+    return std::make_pair(Narrow(product.m_protectedText), Narrow(product.m_emailNotificationPassword));
+  };
+  const std::pair<std::string, std::string> expected{"guarded", "mail secret"};
+  for (const uint32_t settingsType : {0u, 4u, 5u}) {
+    SCOPED_TRACE(settingsType);
+    std::set<int32_t> lines;
+    std::optional<LegacySettingsFacade> facade;
+    const auto fresh = [&] {
+      facade.reset();
+      tm_.restore(before);
+      facade.emplace(locator_.get(), type(settingsType), dependents_, &tm_, std::nullopt, std::nullopt, false,
+                     LegacySettingsFacade::no_level);
+    };
+    const auto good = allocation_sweep::FailEachAllocation(
+        nullptr, fresh,
+        [&] {
+          return OutcomeOf([&] {
+            facade->GetProfileForWrite("Product");
+            facade->SaveChanges();
+          });
+        },
+        [&](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+          EXPECT_EQ(storedTexts(), expected) << outcome.second;
+          if (outcome.first == 0) return;
+          EXPECT_EQ(outcome.first, qor::results::out_of_memory) << std::hex << outcome.first;
+          lines.insert(outcome.second);
+        });
+    EXPECT_EQ(good.outcome.first, 0);
+    EXPECT_EQ(storedTexts(), expected);
+    facade.reset();
+    // Among them the steps that make and read the texts' base64 forms.
+    std::set<int32_t> conversions{464, 485};
+    if (settingsType == 5) conversions.insert(516);
+    for (const int32_t line : conversions) EXPECT_TRUE(lines.count(line)) << line;
+  }
+}
+
 TEST_F(ProductProfileTest, AnUndecryptableEmailPasswordLoadsEmptyAndIsTraced) {
   protection_->undecryptable(u"mail secret");
   LegacySettingsFacade facade = Make(5);
