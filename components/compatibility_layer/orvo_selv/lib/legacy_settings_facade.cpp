@@ -215,29 +215,6 @@ class AggregatedSaveSink : public IAggregatedSettingsSaveSink {
   qor::result_t QOR_CALL OnCancelled() override { return qor::results::ok; }
 };
 
-// The agreement of the cloud reputation network that the saved settings accept, confirmed to
-// the host.
-void CustomizeYeltInfoProviderOnSave(qor::IServiceLocator* locator, qor::ITracer* tracer, cTmProfileInfo& record) {
-  qor::trace_parts(tracer, trace_level, yelt_prefix, "begin.");
-  const auto confirmation = qor::GetRequiredInterface<IYeltServicesConfirmation>(locator);
-  const auto provider = qor::GetRequiredInterface<IYeltAgreementProvider>(locator);
-  YeltAgreement agreement;
-  if (const qor::result_t got = provider->GetCurrentAgreement(&agreement); qor::failed(got))
-    throw qor::CheckResultFailedException(facade_file, agreement_line, got) << yelt_prefix
-                                                                              << "GetCurrentYeltAgreement failed";
-  const cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
-  if (!holder || !holder->IsBasedOn(cYeltInfoProviderSettings::ser_id))
-    throw qor::CheckFailedException(facade_file, yelt_settings_line);
-  const auto& settings = *static_cast<const cYeltInfoProviderSettings*>(holder.get());
-  qor::types::vector_t<YeltServiceConfirmation> confirmations;
-  confirmations.push_back({0, agreement.texts[3], settings.m_requestsAgreement.m_state != 0});
-  confirmations.push_back({1, agreement.texts[4], settings.m_statisticsAgreement.m_state != 0});
-  if (const qor::result_t confirmed = confirmation->ConfirmServices(confirmations); qor::failed(confirmed))
-    throw qor::CheckResultFailedException(facade_file, confirm_services_line, confirmed) << yelt_prefix
-                                                                                      << "ConfirmYeltServices failed";
-  qor::trace_parts(tracer, trace_level, yelt_prefix, "end.");
-}
-
 cProductSettings& ProductSettingsOf(cTmProfileInfo& record, int32_t line) {
   cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
   if (!holder || !holder->IsBasedOn(cProductSettings::ser_id)) throw qor::CheckFailedException(facade_file, line);
@@ -528,7 +505,7 @@ void LegacySettingsFacade::CustomizeProfileOnSave(cTmProfileInfo& record, SaveSt
   else if (typeName == product_type)
     SaveProductTexts(ProductSettingsOf(record, product_settings_on_save_line));
   else if (typeName == yelt_info_provider_type && settingsType_ == level_settings)
-    CustomizeYeltInfoProviderOnSave(locator(), tracer(), record);
+    step.yeltConfirmation = PrepareYeltConfirmation(record);
   Check(product::cryptoutils::Transform(locator(), &record, product::cryptoutils::TransformType::Encrypt,
                                         product::cryptoutils::MakeEncryptTransformation(sensitiveDataCrypto_.get())),
         secrets_encrypt_line);
@@ -572,6 +549,33 @@ void LegacySettingsFacade::StoreGroupUpdateSettings(const SaveStep& step) {
                    step.name);
 }
 
+// The agreement of the cloud reputation network that the saved settings accept: read here,
+// told to the host only in the record's write.
+LegacySettingsFacade::YeltConfirmation LegacySettingsFacade::PrepareYeltConfirmation(const cTmProfileInfo& record) {
+  qor::trace_parts(tracer(), trace_level, yelt_prefix, "begin.");
+  YeltConfirmation prepared{qor::GetRequiredInterface<IYeltServicesConfirmation>(locator()), {}};
+  const auto provider = qor::GetRequiredInterface<IYeltAgreementProvider>(locator());
+  YeltAgreement agreement;
+  if (const qor::result_t got = provider->GetCurrentAgreement(&agreement); qor::failed(got))
+    throw qor::CheckResultFailedException(facade_file, agreement_line, got) << yelt_prefix
+                                                                              << "GetCurrentYeltAgreement failed";
+  const cSerObjPtr<>& holder = record.m_settings.m_settingsObject;
+  if (!holder || !holder->IsBasedOn(cYeltInfoProviderSettings::ser_id))
+    throw qor::CheckFailedException(facade_file, yelt_settings_line);
+  const auto& settings = *static_cast<const cYeltInfoProviderSettings*>(holder.get());
+  prepared.services.push_back({0, agreement.texts[3], settings.m_requestsAgreement.m_state != 0});
+  prepared.services.push_back({1, agreement.texts[4], settings.m_statisticsAgreement.m_state != 0});
+  return prepared;
+}
+
+void LegacySettingsFacade::ConfirmYeltServices(const YeltConfirmation& confirmation) {
+  const qor::security::SecurityContext reverted(qor::security::revert_to_self);
+  if (const qor::result_t confirmed = confirmation.host->ConfirmServices(confirmation.services); qor::failed(confirmed))
+    throw qor::CheckResultFailedException(facade_file, confirm_services_line, confirmed) << yelt_prefix
+                                                                                      << "ConfirmYeltServices failed";
+  qor::trace_parts(tracer(), trace_level, yelt_prefix, "end.");
+}
+
 void LegacySettingsFacade::StoreObject(const qor::string8_t& key, qor::objptr_t<qor::IObject> object) {
   storedObjects_[key] = std::move(object);
 }
@@ -587,15 +591,18 @@ void LegacySettingsFacade::SaveChanges() {
   if (settingsType_ == policies) containers::ReadContainerTrees(taskManager_, recompute.emplace());
   // Every record is made ready for its write before the first write, and that preparation
   // writes nothing: customized, encrypted, named and, for a policy, turned into the policy
-  // record; a group update task's settings copied for its storage; the containers that an
-  // enabled record may switch on are read once. A failure there, running out of memory among
-  // them, leaves the task manager and every storage as they were instead of a save half done.
+  // record; a group update task's settings copied for its storage; the services that an info
+  // provider accepts gathered for the host's confirmation; the containers that an enabled
+  // record may switch on are read once. A failure there, running out of memory among them,
+  // leaves the task manager, every storage and the host's confirmation as they were instead of
+  // a save half done.
   std::vector<SaveStep> steps;
   steps.reserve(modifiedProfiles_.size());
   bool anyEnabled = false;
   for (auto record = modifiedProfiles_.rbegin(); record != modifiedProfiles_.rend(); ++record) {
     SaveStep& step = steps.emplace_back(
-        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr, nullptr});
+        SaveStep{NarrowName((*record)->m_profileName), NarrowName((*record)->m_typeName), nullptr, nullptr,
+                 std::nullopt});
     CustomizeProfileOnSave(**record, step);
     if (settingsType_ == policies) step.policy = MakePolicyRecord(**record);
     anyEnabled = anyEnabled || (*record)->m_settings.m_enabled != 0;
@@ -605,8 +612,10 @@ void LegacySettingsFacade::SaveChanges() {
     containers::ReadTreesForEnabling(taskManager_, enabling.emplace(containers::enabling_info_mask));
   for (SaveStep& step : steps) {
     cTmProfileInfo& record = *modifiedProfiles_.back();
-    // A group's real settings are in its storage before its profile says the save happened.
+    // A group's real settings are in its storage, and the host has the services confirmed,
+    // before the profile says the save happened.
     if (step.groupSettings) StoreGroupUpdateSettings(step);
+    if (step.yeltConfirmation) ConfirmYeltServices(*step.yeltConfirmation);
     qor::trace_parts(tracer(), trace_level, save_prefix, "profile name '", step.name, "'; ", "type '", type,
                      "'; type name '", step.typeName, "'");
     SaveProfile(record, step, enabling ? &*enabling : nullptr, collected);

@@ -17,6 +17,7 @@
 #include "components/compatibility_layer/sensitive_data_crypto.h"
 #include "components/compatibility_layer/settings_type.h"
 #include "components/compatibility_layer/tollen/catalogue.h"
+#include "components/compatibility_layer/yelt_services.h"
 #include "qor/locator_tracer_pair.h"
 #include "qor/tollen/root.h"
 #include "qor/tollen/task_manager.h"
@@ -116,6 +117,12 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
     tollen::Storage* storage;
     cSerStruct* handle = nullptr;
   };
+  // The services of the cloud reputation network as a saved info provider accepts them, and
+  // the host's confirmation that is to hear of them.
+  struct YeltConfirmation {
+    qor::objptr_t<IYeltServicesConfirmation> host;
+    qor::types::vector_t<YeltServiceConfirmation> services;
+  };
   // One record's write as SaveChanges prepares it before the first write.
   struct SaveStep {
     qor::string8_t name;
@@ -124,6 +131,8 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
     std::unique_ptr<PolicyRecord> policy;
     // Group update tasks only: written to the task's storage in the record's own write.
     std::unique_ptr<GroupSettingsCopy> groupSettings;
+    // The info provider under settings type 5 only: confirmed in the record's own write.
+    std::optional<YeltConfirmation> yeltConfirmation;
   };
   // Makes the record ready for its write without writing anything; runs with the thread's
   // impersonation dropped.
@@ -131,6 +140,9 @@ class LegacySettingsFacade : public ILegacySettingsFacade, public ITaskProfileCo
   std::unique_ptr<GroupSettingsCopy> PrepareGroupUpdateSettings(cTmProfileInfo& record);
   // Runs with the thread's impersonation dropped.
   void StoreGroupUpdateSettings(const SaveStep& step);
+  YeltConfirmation PrepareYeltConfirmation(const cTmProfileInfo& record);
+  // Runs with the thread's impersonation dropped.
+  void ConfirmYeltServices(const YeltConfirmation& confirmation);
   // Whether the type writes a profile's enabled switch, which may switch its container on.
   bool WritesEnabledSwitch() const noexcept;
   static std::unique_ptr<PolicyRecord> MakePolicyRecord(const cTmProfileInfo& record);

@@ -834,4 +834,20 @@ TEST_F(YeltInfoProviderTest, EachFailureOfTheConfirmationStopsTheSave) {
   EXPECT_TRUE(Calls("SetProfileInfo").empty());
 }
 
+// The host learns of the confirmation with the record's own write: a save that fails while it
+// prepares a record after the provider's confirms nothing and writes nothing.
+TEST_F(YeltInfoProviderTest, ASaveThatFailsBeforeItsWritesConfirmsNothing) {
+  const tollenhost::TaskManager::Contents before = tm_.contents();
+  {
+    LegacySettingsFacade facade = Make(5);
+    cProductSettings& product = Settings(facade.GetProfileForWrite("Product"));
+    ASSERT_EQ(product.m_proxy.m_strProxyPassword.assign("proxy secret", tollen::code_pages::narrow_text), 0);
+    facade.GetProfileForWrite("YeltInfoProvider");
+    crypto_->answer(qor::make_result(0x80004005));
+    EXPECT_EQ(FailureOf([&] { facade.SaveChanges(); }).line, 597);
+  }
+  EXPECT_TRUE(confirmation_->confirmed().empty());
+  EXPECT_EQ(tollenhost::TaskManager::differences(before, tm_.contents()), std::vector<std::string>{});
+}
+
 }  // namespace
