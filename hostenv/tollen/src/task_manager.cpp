@@ -296,7 +296,7 @@ tollen::error_t TaskManager::fill(cSerStruct* record, const cTmProfileInfo& stor
     const uint32_t infoMask = info->m_infoMask;
     const uint32_t requestMask = info->m_settings.m_requestMask;
     const tollen::error_t copied = info->AssignChecked(&stored, false, false);
-    info->m_infoMask = infoMask;
+    info->m_infoMask = infoMask | stored.m_infoMask;
     info->m_settings.m_requestMask = requestMask;
     if ((infoMask & with_statistics) == 0) info->m_statistics.reset();
     return copied;

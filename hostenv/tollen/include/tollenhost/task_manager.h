@@ -42,7 +42,8 @@ class ProfileBuilder {
  public:
   ProfileBuilder(const char* name, const char* type);
 
-  // Any further field of the record: flags, state, times, statistics.
+  // Any further field of the record: flags, state, times, statistics, and the info mask,
+  // whose bits a read answers together with those it asks for.
   cTmProfileInfo& record() { return *record_; }
   const cTmProfileInfo& record() const { return *record_; }
 

@@ -239,36 +239,49 @@ TEST_F(LegacySettingsFacadeTest, ReadsEachNameOnceAndSavesEachWrittenProfileOnce
 }
 
 TEST_F(LegacySettingsFacadeTest, SavesEveryTypeItsOwnWay) {
+  // The info mask a stored profile answers goes into the request of the write and stays.
   const struct {
     uint32_t settingsType;
+    uint32_t storedInfoMask;
     std::vector<std::string> writes;
     uint32_t requestMask;
+    uint32_t infoMask;
   } cases[] = {
-      {0, {"Web_Monitoring"}, 151 | 0x20},
-      {3, {"Web_Monitoring"}, 151},
-      {4, {"Web_Monitoring"}, 151},
-      {5, {"Web_Monitoring"}, 151 | 0x20},
-      {6, {}, 0},
+      {0, 0, {"Web_Monitoring"}, 151 | 0x20, 0},
+      {3, 0, {"Web_Monitoring"}, 151, 0},
+      {4, 0, {"Web_Monitoring"}, 151, 0},
+      {5, 0, {"Web_Monitoring"}, 151 | 0x20, 0},
+      {6, 0, {}, 0, 0},
+      {0, 0x300, {"Web_Monitoring"}, 151 | 0x20 | 0x300, 0x300},
+      {2, 0x300, {"Web_Monitoring"}, 151 | 0x20 | 0x300, 0x300},
+      {5, 0x300, {"Web_Monitoring"}, 151 | 0x20 | 0x300, 0x300},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.settingsType << " stored info mask " << std::hex << c.storedInfoMask);
     tollenhost::TaskManager tm;
-    tm.add(ProfileBuilder("Web_Monitoring", "wm"));
+    ProfileBuilder written("Web_Monitoring", "wm");
+    written.record().m_infoMask = c.storedInfoMask;
+    tm.add(written);
     tm.add(ProfileBuilder("Scan", "ods"));
-    const std::optional<ProfileInfo> task =
-        c.settingsType == 3 ? std::optional<ProfileInfo>(Profile("Scan", "ods")) : std::nullopt;
+    const std::optional<ProfileInfo> task = c.settingsType == 2 || c.settingsType == 3
+                                                ? std::optional<ProfileInfo>(Profile("Scan", "ods"))
+                                                : std::nullopt;
     LegacySettingsFacade facade(locator_.get(), type(c.settingsType), dependents_, &tm, task, std::nullopt, false,
                                 LegacySettingsFacade::no_level);
     facade.GetProfileForWrite("Web_Monitoring");
     facade.SaveChanges();
     std::vector<std::string> writes;
     uint32_t requestMask = 0;
+    uint32_t infoMask = 0;
     for (const auto& call : tm.calls()) {
       if (call.operation != "SetProfileInfo") continue;
       writes.push_back(call.name);
       requestMask = call.requestMask;
+      infoMask = call.infoMask;
     }
-    EXPECT_EQ(writes, c.writes) << c.settingsType;
-    EXPECT_EQ(requestMask, c.requestMask) << c.settingsType;
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(requestMask, c.requestMask);
+    EXPECT_EQ(infoMask, c.infoMask);
   }
   // The aggregated type hands its profiles to the host's store instead, in its byte form.
   ASSERT_EQ(store_->saves().size(), 1u);
