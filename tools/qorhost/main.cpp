@@ -22,6 +22,7 @@
 #include "policy_file.h"
 #include "policy_job.h"
 #include "reporting_tracer.h"
+#include "run_failures.h"
 #include "qor/exception/handle_exception.h"
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
@@ -100,47 +101,43 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
   }
 }
 
-int report_product(const qorhost::Module& module) {
+void report_product(const qorhost::Module& module, RunFailures& failures) {
   const auto version_info = module.function<GetProductVersionInfo2_fn>("GetProductVersionInfo2");
   const auto environment_value = module.function<GetProductEnvironmentValue_fn>("GetProductEnvironmentValue");
-  if (version_info == nullptr || environment_value == nullptr) {
-    std::fprintf(stderr, "hallmark: product information exports missing\n");
-    return 1;
-  }
+  if (version_info == nullptr || environment_value == nullptr)
+    return failures.Add("hallmark: product information exports missing");
   ProductVersionInfo info;
   const qor::result_t result = version_info(&info);
   std::printf("hallmark: GetProductVersionInfo2 answers 0x%08x\n", static_cast<unsigned>(result));
-  if (qor::failed(result)) return 1;
+  if (qor::failed(result)) return failures.Count(1, "hallmark: GetProductVersionInfo2 failed");
   for (uint32_t n = 0; n < ProductVersionInfo::string_count; ++n)
     std::printf("hallmark:   field %2u \"%s\"\n", static_cast<unsigned>(n), utf8(info.strings[n]).c_str());
   std::printf("hallmark:   rpc interface %s, version %u.%u, registry root 0x%08x\n",
               utf8(qor::text::guid_to_text(info.rpcInterfaceId)).c_str(), static_cast<unsigned>(info.majorVersion),
               static_cast<unsigned>(info.minorVersion), static_cast<unsigned>(info.registryRoot));
-  int failures = 0;
   for (const char* name : environment_names) {
     qor::string16_t value;
     const qor::result_t read = environment_value(name, value);
     std::printf("hallmark: environment value %s = \"%s\" (0x%08x)\n", name, utf8(value).c_str(),
                 static_cast<unsigned>(read));
-    failures += qor::failed(read) ? 1 : 0;
+    if (qor::failed(read)) failures.Count(1, std::string("hallmark: environment value ") + name + " not read");
   }
-  return failures;
 }
 
 // The product name and version and the trace settings, as framework components ask the
 // provider for them. The provider's operations may throw.
-int report_provider(const qorhost::Module& module, qor::IServiceLocator* locator) {
+void report_provider(const qorhost::Module& module, qor::IServiceLocator* locator, RunFailures& failures) {
   qor::IObjectFactory* factory = nullptr;
-  if (qor::failed(module.get_object_factory(locator, hallmark::product_information_provider_clsid, &factory))) return 1;
+  if (qor::failed(module.get_object_factory(locator, hallmark::product_information_provider_clsid, &factory)))
+    return failures.Add("hallmark: no factory of the product information provider");
   void* object = nullptr;
   const qor::result_t created = factory->CreateInstance(locator, IProductInfo::iid, &object);
   factory->Release();
   if (qor::failed(created)) {
     std::printf("hallmark: provider not created: 0x%08x\n", static_cast<unsigned>(created));
-    return 1;
+    return failures.Count(1, "hallmark: provider not created");
   }
   auto* info = static_cast<IProductInfo*>(object);
-  int failures = 0;
   try {
     qor::string16_t name, version;
     info->GetProductName(&name);
@@ -162,25 +159,26 @@ int report_provider(const qorhost::Module& module, qor::IServiceLocator* locator
       debug->Release();
     }
   } catch (const std::exception& e) {
-    std::printf("hallmark: provider failed: %s\n", FailureReason(e).c_str());
-    failures = 1;
+    const std::string reason = FailureReason(e);
+    std::printf("hallmark: provider failed: %s\n", reason.c_str());
+    failures.Add("hallmark: provider failed: " + ReasonExcerpt(reason));
   }
   info->Release();
-  return failures;
 }
 
-int report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IServiceLocator* locator) {
+void report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::IServiceLocator* locator,
+            RunFailures& failures) {
   const auto path = dir / (std::string(entry.name) + ".so");
   try {
     qorhost::Module module(path);
     std::printf("%s: loaded %s, exports resolved\n", entry.name, path.c_str());
     for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid);
     std::printf("%s: qorCanUnloadModule answers 0x%08x\n", entry.name, static_cast<unsigned>(module.can_unload()));
-    if (std::string(entry.name) != "hallmark") return 0;
-    return report_product(module) + report_provider(module, locator);
+    if (std::string(entry.name) != "hallmark") return;
+    report_product(module, failures);
+    report_provider(module, locator, failures);
   } catch (const qorhost::ModuleLoadError& e) {
-    std::fprintf(stderr, "%s: %s\n", entry.name, e.what());
-    return 1;
+    failures.Add(std::string(entry.name) + ": " + ReasonExcerpt(e.what()));
   }
 }
 
@@ -242,7 +240,8 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// The failures of the whole run; the program's exit code comes from it.
+// The failures of the whole run; the program's exit code comes from their count, and a
+// failed run ends with one line on stderr that says what happened.
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.help || (argc > 1 && std::strcmp(argv[1], "-h") == 0)) {
@@ -250,8 +249,8 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (!options.refusal.empty()) {
-    std::fprintf(stderr, "qorhost: %s\n", options.refusal.c_str());
-    PrintUsage(stderr);
+    PrintUsage(stdout);
+    std::fprintf(stderr, "qorhost: %s\n", ReasonExcerpt(options.refusal).c_str());
     return 1;
   }
   const std::filesystem::path dir = options.operands.size() > 0 ? options.operands[0] : QOR_MODULE_DIR;
@@ -259,7 +258,8 @@ int Run(int argc, char** argv) {
   // What is no policy is refused before any module is loaded, so nothing is applied.
   const PolicyFile policyFile = ReadPolicyFile(policy);
   if (!policyFile.refusal.empty()) {
-    std::fprintf(stderr, "qorhost: policy file %s %s; nothing applied\n", policy.c_str(), policyFile.refusal.c_str());
+    std::fprintf(stderr, "qorhost: policy file %s %s; nothing applied\n", PathExcerpt(policy.native()).c_str(),
+                 policyFile.refusal.c_str());
     return 1;
   }
 
@@ -273,22 +273,24 @@ int Run(int argc, char** argv) {
   locator->provide(IGRootProvider::iid, roots.get());
   HostServices services(*locator);
 
-  int failures = 0;
+  RunFailures failures;
   // Served before any object of the other modules exists, withdrawn after they are gone.
   std::optional<HostedSchema> schema;
   try {
     schema.emplace(dir, *locator);
-    failures += schema->complete() ? 0 : 1;
+    if (!schema->complete()) failures.Count(1, "setmorph_schema: not every table of the schema was served");
   } catch (const qorhost::ModuleLoadError& e) {
-    std::fprintf(stderr, "setmorph_schema: %s\n", e.what());
-    ++failures;
+    failures.Add("setmorph_schema: " + ReasonExcerpt(e.what()));
   }
-  for (const auto& entry : modules) failures += report(dir, entry, locator.get());
-  if (schema)
-    failures += RunPolicyJob(dir, policy, policyFile.text, *locator, services, options.elementsShown);
-  else
+  for (const auto& entry : modules) report(dir, entry, locator.get(), failures);
+  if (schema) {
+    RunPolicyJob(dir, policy, policyFile.text, *locator, services, *tracer, options.elementsShown, failures);
+  } else {
     std::printf("job: no schema served, nothing applied\n");
-  return failures;
+    failures.Count(1, "no schema served; nothing applied");
+  }
+  failures.PrintClosingLine();
+  return failures.count();
 }
 
 }  // namespace
@@ -298,7 +300,7 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qorhost: %s\n", FailureReason(e).c_str());
+    std::fprintf(stderr, "qorhost: %s\n", ReasonExcerpt(FailureReason(e)).c_str());
   } catch (...) {
     std::fprintf(stderr, "qorhost: unknown failure\n");
   }

@@ -9,10 +9,14 @@
 
 #include "host_services.h"
 #include "qorhost/service_locator.h"
+#include "reporting_tracer.h"
+#include "run_failures.h"
 
-// Prints a summary, where a list shows its first `elementsShown` elements and its count; 0
-// when every step succeeded and the settings read back as applied. `policyText` is the
-// content of `policyFile`, already taken by ReadPolicyFile.
-int RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
-                 const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services,
-                 std::size_t elementsShown);
+// Prints a summary, where a list shows its first `elementsShown` elements and its count, and
+// adds each failed step to `failures`, with what happened: a policy that is no policy, that
+// the settings layer refuses (with the reason of the first failure that `tracer` took then,
+// and whether the task manager was left as it was), or that reads back differently.
+// `policyText` is the content of `policyFile`, already taken by ReadPolicyFile.
+void RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem::path& policyFile,
+                  const std::string& policyText, qorhost::ServiceLocator& locator, HostServices& services,
+                  ReportingTracer& tracer, std::size_t elementsShown, RunFailures& failures);

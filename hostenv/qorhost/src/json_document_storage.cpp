@@ -2,19 +2,24 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "json_document.h"
 #include "json_syntax_check.h"
 #include "json_writer.h"
+#include "qorhost/text_excerpt.h"
 
 namespace qorhost {
 
 namespace {
 
 constexpr qor::result_t syntax_error = qor::make_result(0x80000310);
+// A message of jsoncpp that is not in the form the storage knows shows this much of itself.
+constexpr std::size_t error_line_limit = 160;
 
 // The bytes from the position of `io` to its end.
 qor::result_t ReadRest(qor::IIO* io, std::string& text) {
@@ -39,21 +44,36 @@ qor::result_t ReadRest(qor::IIO* io, std::string& text) {
   return qor::results::ok;
 }
 
-// The first error of jsoncpp's message ("* Line L, Column C", then indented lines of detail)
-// as one line: "Line L, Column C: detail".
+// The first error of jsoncpp's message ("* Line L, Column C", a line of two blanks and the
+// message, perhaps "See Line L, Column C for detail.") as one line: "Line L, Column C:
+// message". A name or token that the message quotes (between its first and last single
+// quote, as in "Duplicate key: 'name'") shows by its excerpt: it may be long and hold any
+// byte, line breaks among them.
 std::string FirstErrorLine(const std::string& problems) {
-  std::string line;
-  std::size_t start = 0;
-  while (start < problems.size()) {
-    std::size_t end = problems.find('\n', start);
-    if (end == std::string::npos) end = problems.size();
-    if (!line.empty() && problems.compare(start, 2, "* ") == 0) break;
-    const std::size_t first = problems.find_first_not_of("* ", start);
-    if (first < end) {
-      if (!line.empty()) line += ": ";
-      line.append(problems, first, end - first);
-    }
-    start = end + 1;
+  constexpr std::string_view marker = "* ";
+  constexpr std::string_view indent = "\n  ";
+  const std::size_t header_end = problems.find(indent);
+  if (problems.compare(0, marker.size(), marker) != 0 || header_end == std::string::npos)
+    return Excerpt(problems, error_line_limit, Quoting::none);
+  const std::size_t start = header_end + indent.size();
+  const std::size_t next_error = problems.find("\n* Line ", start);
+  const std::size_t detail = problems.find("\nSee Line ", start);
+  std::size_t end = std::min(next_error, detail);
+  if (end == std::string::npos) end = problems.find_last_of('\n');
+  if (end == std::string::npos || end < start) end = problems.size();
+  std::string message = problems.substr(start, end - start);
+  if (const std::size_t open = message.find('\''); open != std::string::npos) {
+    // A name that holds a line break like jsoncpp's own may have been cut at it, unclosed.
+    std::size_t close = message.rfind('\'');
+    if (close == open) close = message.size();
+    const std::string quoted = Excerpt(std::string_view(message).substr(open + 1, close - open - 1),
+                                       name_excerpt_limit, Quoting::single);
+    message.replace(open, std::min(close + 1, message.size()) - open, quoted);
+  }
+  std::string line = problems.substr(marker.size(), header_end - marker.size()) + ": " + message;
+  if (detail != std::string::npos && detail == end) {
+    const std::size_t detail_end = problems.find('\n', detail + 1);
+    line += ": " + problems.substr(detail + 1, detail_end == std::string::npos ? std::string::npos : detail_end - detail - 1);
   }
   return line;
 }
@@ -86,8 +106,8 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
   if (out == nullptr) return qor::results::invalid_argument;
   *out = nullptr;
   if (io == nullptr) return qor::results::invalid_argument;
+  std::string text;
   try {
-    std::string text;
     if (const qor::result_t answer = ReadRest(io, text); qor::failed(answer)) return answer;
     Json::CharReaderBuilder builder;
     if (flags & parse_strict) {
@@ -97,10 +117,20 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
       }
       Json::CharReaderBuilder::strictMode(&builder.settings_);
     }
+    builder.settings_["stackLimit"] = static_cast<Json::UInt>(detail::nesting_limit);
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string problems;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &problems)) {
+    bool parsed = false;
+    try {
+      parsed = reader->parse(text.data(), text.data() + text.size(), &root, &problems);
+    } catch (const Json::Exception& e) {
+      // The reader gives up by exception on a document nested deeper than its stack limit.
+      const std::string nesting = detail::NestingProblem(text);
+      SetError(error, nesting.empty() ? Excerpt(e.what(), error_line_limit, Quoting::none) : nesting);
+      return syntax_error;
+    }
+    if (!parsed) {
       const std::string line = FirstErrorLine(problems);
       SetError(error, line.empty() ? "not a JSON document" : line);
       return syntax_error;
@@ -109,10 +139,6 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
     return qor::results::ok;
   } catch (const std::bad_alloc&) {
     return qor::results::out_of_memory;
-  } catch (const Json::Exception& e) {
-    // The parser gives up on documents nested deeper than its stack limit.
-    SetError(error, e.what());
-    return syntax_error;
   } catch (...) {
     return qor::results::unexpected;
   }

@@ -18,6 +18,7 @@
 #include "qor/interfaces/meta_info.h"
 #include "qor/objptr.h"
 #include "qor/text/conversion.h"
+#include "qorhost/text_excerpt.h"
 #include "struct_walk.h"
 
 namespace qorhost {
@@ -250,11 +251,10 @@ class StructReader {
     return false;
   }
 
-  // A member name as a JSON string, so that a zero or a control character in it shows.
+  // A member name as a JSON string, so that a zero or a control character in it shows; a
+  // long one by its first characters and its size.
   static std::string Quoted(const std::string& name) {
-    Json::StreamWriterBuilder builder;
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, Json::Value(name));
+    return Excerpt(name, name_excerpt_limit, Quoting::json);
   }
 
   void Fields(const Json::Value& value, void* object, const StructDescriptor* descriptor) {

@@ -1,0 +1,28 @@
+#pragma once
+
+// The failed steps of a run, and the one line on stderr that ends a failed run: what the
+// first failure said, or a summary given for steps whose account is on stdout.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class RunFailures {
+ public:
+  // A step that failed, and what happened; the first such line ends the run.
+  void Add(std::string line);
+  // `failed` steps whose account is on stdout; `summary` ends the run when no step said more.
+  void Count(int failed, std::string_view summary);
+
+  int count() const { return count_; }
+  // "qorhost: " and the line, on stderr, when a step failed.
+  void PrintClosingLine() const;
+
+ private:
+  int count_ = 0;
+  std::string line_;
+};
+
+// A path or a reason from outside the program as a line quotes it: escaped, and cut short
+// when long.
+std::string PathExcerpt(std::string_view path);
+std::string ReasonExcerpt(std::string_view reason);
