@@ -250,6 +250,7 @@ int Run(int argc, char** argv) {
   }
   if (!options.refusal.empty()) {
     PrintUsage(stdout);
+    std::fflush(stdout);
     std::fprintf(stderr, "qorhost: %s\n", ReasonExcerpt(options.refusal).c_str());
     return 1;
   }

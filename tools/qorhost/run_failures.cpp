@@ -25,7 +25,10 @@ void RunFailures::Count(int failed, std::string_view summary) {
 }
 
 void RunFailures::PrintClosingLine() const {
-  if (count_ > 0) std::fprintf(stderr, "qorhost: %s\n", line_.c_str());
+  if (count_ == 0) return;
+  // After the report, where both streams go to one place.
+  std::fflush(stdout);
+  std::fprintf(stderr, "qorhost: %s\n", line_.c_str());
 }
 
 std::string PathExcerpt(std::string_view path) { return qorhost::Excerpt(path, path_limit, qorhost::Quoting::none); }

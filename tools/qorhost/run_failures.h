@@ -14,7 +14,7 @@ class RunFailures {
   void Count(int failed, std::string_view summary);
 
   int count() const { return count_; }
-  // "qorhost: " and the line, on stderr, when a step failed.
+  // "qorhost: " and the line, on stderr after all that stdout holds, when a step failed.
   void PrintClosingLine() const;
 
  private:
