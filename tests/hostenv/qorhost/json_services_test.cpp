@@ -144,6 +144,64 @@ TEST_F(JsonServices, StrictParsingTellsWhatJsoncppRefusesOnOneLine) {
   EXPECT_EQ(error, "Line 2, Column 2: Duplicate key: 'a'");
 }
 
+// What the refusal quotes of the text shows by its first characters and its size.
+TEST_F(JsonServices, StrictParsingQuotesLongTokensAndKeysByTheirExcerpt) {
+  const std::string digits = "1" + std::string(400, '0');
+  const std::string key(100, 'k');
+  const std::string shown = "\xE2\x80\xA6 (";
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"[" + digits + "]", "line 1, column 402: number overflow parsing '1" + std::string(63, '0') + "'" + shown +
+                               "401 bytes)"},
+      {"{\"" + key + "\": 1, \"" + key + "\": 2}",
+       "Line 1, Column 109: Duplicate key: '" + std::string(64, 'k') + "'" + shown + "100 bytes)"},
+      // jsoncpp writes the key raw, its line break among it.
+      {"{\"a\\nb\": 1, \"a\\nb\": 2}", "Line 1, Column 13: Duplicate key: 'a\\u000ab'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    qor::objptr_t<qor::IDocument> document;
+    std::string error;
+    EXPECT_EQ(Parse(c.text, IDocumentStorage::parse_strict, document, &error), syntax_error);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// jsoncpp gives up on a value inside 1,000 arrays and objects; the refusal says where it lies.
+TEST_F(JsonServices, ParsingRefusesNestingPastTheLimitWithItsLineAndColumn) {
+  const auto nested = [](const std::string& before, int depth, const std::string& inner) {
+    return before + std::string(static_cast<std::size_t>(depth), '[') + inner +
+           std::string(static_cast<std::size_t>(depth), ']') + (before.empty() ? "" : "}");
+  };
+  const struct {
+    std::string text;
+    uint32_t flags;
+    const char* error;
+  } cases[] = {
+      {nested("", 1001, ""), IDocumentStorage::parse_strict, "line 1, column 1001: nesting deeper than 1,000 levels"},
+      {nested("", 1000, "7"), IDocumentStorage::parse_strict, "line 1, column 1001: nesting deeper than 1,000 levels"},
+      {nested("{\"a\":\n  ", 999, "\"]\""), IDocumentStorage::parse_strict,
+       "line 2, column 1002: nesting deeper than 1,000 levels"},
+      // Comments and strings hold no brackets that count.
+      {nested("{\"[[\": /* [[ */", 999, "1"), 0, "line 1, column 1015: nesting deeper than 1,000 levels"},
+      {nested("", 1000, ""), IDocumentStorage::parse_strict, nullptr},
+      {nested("{\"a\": ", 998, "1"), IDocumentStorage::parse_strict, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    qor::objptr_t<qor::IDocument> document;
+    std::string error;
+    if (c.error == nullptr) {
+      EXPECT_EQ(Parse(c.text, c.flags, document, &error), 0) << error;
+    } else {
+      EXPECT_EQ(Parse(c.text, c.flags, document, &error), syntax_error);
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
   EveryType target;
   EXPECT_EQ(Read(R"({"tiny":7,"colour":"red"})", target, 0), 0);
@@ -173,6 +231,22 @@ TEST_F(JsonServices, AStrictReadRefusesAMemberWithAZeroInItsName) {
   EXPECT_EQ(Read(R"({"held":{"serId":"0x082a4191","serId\u0000":"0x0"}})", target, IStructSerializer::strict, &error),
             qor::results::not_found);
   EXPECT_EQ(error, every_type + ".held: member \"serId\\u0000\" names no part of a held structure");
+}
+
+TEST_F(JsonServices, AStrictReadShowsALongMemberNameByItsExcerpt) {
+  const std::string every_type = "dremo_settings_compatibility__orvo__DumpTest__EveryType";
+  EveryType target;
+  std::string error;
+  EXPECT_EQ(Read("{\"" + std::string(1000, 'x') + "\":8}", target, IStructSerializer::strict, &error),
+            qor::results::not_found);
+  EXPECT_EQ(error, every_type + ": member \"" + std::string(64, 'x') + "\"\xE2\x80\xA6 (1000 bytes) names no field of " +
+                       every_type);
+  EXPECT_EQ(Read(R"({"held":{"serId":"0x082a4191","a\u0000bcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz":1}})",
+                 target, IStructSerializer::strict, &error),
+            qor::results::not_found);
+  EXPECT_EQ(error, every_type +
+                       ".held: member \"a\\u0000bcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuv\"\xE2\x80\xA6 "
+                       "(63 bytes) names no part of a held structure");
 }
 
 TEST_F(JsonServices, ASwitchByteOtherThanZeroOrOneWritesTrue) {
