@@ -159,6 +159,9 @@ TEST_F(JsonServices, StrictParsingQuotesLongTokensAndKeysByTheirExcerpt) {
        "Line 1, Column 109: Duplicate key: '" + std::string(64, 'k') + "'" + shown + "100 bytes)"},
       // jsoncpp writes the key raw, its line break among it.
       {"{\"a\\nb\": 1, \"a\\nb\": 2}", "Line 1, Column 13: Duplicate key: 'a\\u000ab'"},
+      // A key that holds what looks like jsoncpp's next error shows up to there, all the same bounded.
+      {"{\"" + key + "\\n* Line 1\": 1, \"" + key + "\\n* Line 1\": 2}",
+       "Line 1, Column 119: Duplicate key: '" + std::string(64, 'k') + "'" + shown + "100 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
