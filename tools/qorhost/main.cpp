@@ -109,7 +109,7 @@ void report_product(const qorhost::Module& module, RunFailures& failures) {
   ProductVersionInfo info;
   const qor::result_t result = version_info(&info);
   std::printf("hallmark: GetProductVersionInfo2 answers 0x%08x\n", static_cast<unsigned>(result));
-  if (qor::failed(result)) return failures.Count(1, "hallmark: GetProductVersionInfo2 failed");
+  if (qor::failed(result)) return failures.Add("hallmark: GetProductVersionInfo2 failed");
   for (uint32_t n = 0; n < ProductVersionInfo::string_count; ++n)
     std::printf("hallmark:   field %2u \"%s\"\n", static_cast<unsigned>(n), utf8(info.strings[n]).c_str());
   std::printf("hallmark:   rpc interface %s, version %u.%u, registry root 0x%08x\n",
@@ -120,7 +120,7 @@ void report_product(const qorhost::Module& module, RunFailures& failures) {
     const qor::result_t read = environment_value(name, value);
     std::printf("hallmark: environment value %s = \"%s\" (0x%08x)\n", name, utf8(value).c_str(),
                 static_cast<unsigned>(read));
-    if (qor::failed(read)) failures.Count(1, std::string("hallmark: environment value ") + name + " not read");
+    if (qor::failed(read)) failures.Add(std::string("hallmark: environment value ") + name + " not read");
   }
 }
 
@@ -135,7 +135,7 @@ void report_provider(const qorhost::Module& module, qor::IServiceLocator* locato
   factory->Release();
   if (qor::failed(created)) {
     std::printf("hallmark: provider not created: 0x%08x\n", static_cast<unsigned>(created));
-    return failures.Count(1, "hallmark: provider not created");
+    return failures.Add("hallmark: provider not created");
   }
   auto* info = static_cast<IProductInfo*>(object);
   try {
@@ -279,7 +279,7 @@ int Run(int argc, char** argv) {
   std::optional<HostedSchema> schema;
   try {
     schema.emplace(dir, *locator);
-    if (!schema->complete()) failures.Count(1, "setmorph_schema: not every table of the schema was served");
+    if (!schema->complete()) failures.Add("setmorph_schema: not every table of the schema was served");
   } catch (const qorhost::ModuleLoadError& e) {
     failures.Add("setmorph_schema: " + ReasonExcerpt(e.what()));
   }
@@ -288,7 +288,7 @@ int Run(int argc, char** argv) {
     RunPolicyJob(dir, policy, policyFile.text, *locator, services, *tracer, options.elementsShown, failures);
   } else {
     std::printf("job: no schema served, nothing applied\n");
-    failures.Count(1, "no schema served; nothing applied");
+    failures.Add("no schema served; nothing applied");
   }
   failures.PrintClosingLine();
   return failures.count();

@@ -170,7 +170,8 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
     return failures.Add(Named(policyFile) + " was refused by the settings layer: " + Described(applied) +
                         (reason.empty() ? "" : ": " + reason) +
                         (changes == 0 ? "; nothing applied"
-                                      : "; yet the task manager changed in " + std::to_string(changes) + " places"));
+                                      : "; yet the task manager changed in " + std::to_string(changes) +
+                                            (changes == 1 ? " place" : " places")));
   }
   qor::any_struct_t read;
   const qor::result_t got = facade->GetSettings(policy_kind, &read, policy_type);

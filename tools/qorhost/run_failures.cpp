@@ -18,12 +18,6 @@ void RunFailures::Add(std::string line) {
   if (line_.empty()) line_ = std::move(line);
 }
 
-void RunFailures::Count(int failed, std::string_view summary) {
-  if (failed <= 0) return;
-  count_ += failed;
-  if (line_.empty()) line_ = summary;
-}
-
 void RunFailures::PrintClosingLine() const {
   if (count_ == 0) return;
   // After the report, where both streams go to one place.

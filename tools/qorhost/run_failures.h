@@ -1,7 +1,7 @@
 #pragma once
 
 // The failed steps of a run, and the one line on stderr that ends a failed run: what the
-// first failure said, or a summary given for steps whose account is on stdout.
+// first failure said.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,8 +10,6 @@ class RunFailures {
  public:
   // A step that failed, and what happened; the first such line ends the run.
   void Add(std::string line);
-  // `failed` steps whose account is on stdout; `summary` ends the run when no step said more.
-  void Count(int failed, std::string_view summary);
 
   int count() const { return count_; }
   // "qorhost: " and the line, on stderr after all that stdout holds, when a step failed.
