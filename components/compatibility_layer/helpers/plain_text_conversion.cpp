@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/root_access.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "qor/exception/exception.h"
@@ -20,15 +21,6 @@ void WipeString16(qor::string16_t& text) noexcept {
   qor::types::secure_zero(text.data(), text.size() * sizeof(char16_t));
 }
 
-namespace {
-
-void ThrowIfFailed(qor::result_t result) {
-  if (result == qor::results::out_of_memory) throw std::bad_alloc();
-  if (qor::failed(result)) throw qor::ResultCodeException(result);
-}
-
-}  // namespace
-
 qor::result_t TextToBlob(const cStringObj& text, qor::blob_t& bytes) noexcept {
   try {
     // Exported here rather than through ToString8, whose empty text cannot tell a text that
@@ -37,10 +29,10 @@ qor::result_t TextToBlob(const cStringObj& text, qor::blob_t& bytes) noexcept {
     uint32_t length = 0;
     qor::result_t exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
     if (exported == qor::results::buffer_too_small) {
-      ThrowIfFailed(narrow.grow(length));
+      tq::ThrowIfFailed(narrow.grow(length));
       exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
     }
-    ThrowIfFailed(exported);
+    tq::ThrowIfFailed(exported);
     // The product's text ends at its first zero unit, so a text that starts with one is empty.
     const char* const begin = narrow.data();
     qor::blob_t converted;
@@ -60,7 +52,7 @@ qor::result_t BlobToPlainText(const qor::blob_t& bytes, cStringObj& text) noexce
     narrow.reserve(bytes.size());
     narrow.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const qor::result_t imported = tq_qor::AssignTollenStringUpToFirstZero(narrow, text);
-    ThrowIfFailed(imported);
+    tq::ThrowIfFailed(imported);
     return imported;
   } catch (const std::exception&) {
     return qor::HandleCurrentException(tq_qor::GetServiceLocatorFromTollenRoot(),

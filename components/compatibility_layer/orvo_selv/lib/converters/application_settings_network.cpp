@@ -5,6 +5,7 @@
 
 #include "components/compatibility_layer/base64_conversion.h"
 #include "components/compatibility_layer/enum_conversion.h"
+#include "components/compatibility_layer/tollen/results.h"
 #include "converters/application_settings_groups.h"
 #include "converters/syslog_port_text.h"
 #include "qor/exception/exception.h"
@@ -50,7 +51,10 @@ void ReadProxy(ProxyServer& out, cProxySettings& proxy) {
   ReadPolicyValue(out.serverAddress, structure.Field(proxy.m_serverAddress));
   ReadPolicyValue(out.serverPort, structure.Field(proxy.m_serverPort));
   ReadPolicyValue(out.userAccount, structure.Field(proxy.m_userAccount));
-  qor::blob_t password = ConvertBase64ToBlob(proxy.m_strProxyPassword);
+  // A password that cannot be decoded for lack of memory fails the read: no bytes in its
+  // place would be applied back as the password.
+  qor::blob_t password;
+  tq::ThrowIfFailed(TryConvertBase64ToBlob(proxy.m_strProxyPassword, password));
   out.userPassword.QXPOLV_Val.swap(password);
   detail::ReadPolicyFlags(out.userPassword, structure.Field(proxy.m_strProxyPassword));
   ReadPolicyEnum(out.authenticationType, structure.Field(proxy.m_authenticationMode), proxy_authentication_table);
@@ -65,7 +69,9 @@ void WriteProxy(cProxySettings& proxy, const ProxyServer& in) {
   WritePolicyValue(structure.Field(proxy.m_serverAddress), in.serverAddress);
   WritePolicyValue(structure.Field(proxy.m_serverPort), in.serverPort);
   WritePolicyValue(structure.Field(proxy.m_userAccount), in.userAccount);
-  cStringObj password = ConvertBlobToBase64(in.userPassword.QXPOLV_Val);
+  // The stored password stays as it was when its text cannot be made.
+  cStringObj password;
+  tq::ThrowIfFailed(TryConvertBlobToBase64(in.userPassword.QXPOLV_Val, password));
   StoreSecretText(proxy.m_strProxyPassword, std::move(password));
   structure.Field(proxy.m_strProxyPassword).SetPolicyFlags(in.userPassword.QXPOLV_Mnd, in.userPassword.QXPOLV_ValLck);
   WritePolicyEnum(structure.Field(proxy.m_authenticationMode), in.authenticationType, proxy_authentication_table);

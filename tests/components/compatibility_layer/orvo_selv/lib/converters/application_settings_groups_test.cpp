@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "components/compatibility_layer/sid_conversion.h"
 #include "converter_test_support.h"
 #include "converters/application_settings_converter.h"
+#include "converters/application_settings_groups.h"
+#include "hostenv/win32_controls.h"
 #include "distinct_field_table.h"
 
 namespace {
@@ -561,6 +564,42 @@ TEST_F(ApplicationSettingsGroups, EachFieldIsReadFromItsOwnMemberWithItsOwnBits)
   table.FillProduct();
   product_.m_passwordProtection.m_passwordKind = 2;
   table.ExpectRead(Get());
+}
+
+// Running out of memory at any allocation of the proxy's write or read fails it; it never
+// stands for a password of no bytes, which would be stored or applied back as the password.
+TEST_F(ApplicationSettingsGroups, TheProxyPasswordIsNeverEmptiedWhenMemoryRunsOut) {
+  namespace groups = dremo_settings_compatibility::orvo::application_settings;
+  cProxySettings& proxy = product_.m_proxy;
+  app::ProxyServer in;
+  const uint8_t password[] = {'p', 'w'};
+  in.userPassword.QXPOLV_Val.append(password, password + 2);
+  bool written = false;
+  for (uint64_t n = 1; !written; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(proxy.m_strProxyPassword.assign("b2xk", tollen::code_pages::string8), 0);
+    hostenv::win32::heap_fail_nth_allocation(n);
+    try {
+      groups::WriteProxy(proxy, in);
+      written = true;
+    } catch (const std::bad_alloc&) {
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+    EXPECT_EQ(proxy.m_strProxyPassword.ToString16(), written ? u"cHc" : u"b2xk");
+  }
+  bool read = false;
+  for (uint64_t n = 1; !read; ++n) {
+    SCOPED_TRACE(n);
+    app::ProxyServer out;
+    hostenv::win32::heap_fail_nth_allocation(n);
+    try {
+      groups::ReadProxy(out, proxy);
+      read = true;
+    } catch (const std::bad_alloc&) {
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+    if (read) EXPECT_EQ(Bytes(out.userPassword.QXPOLV_Val.begin(), out.userPassword.QXPOLV_Val.end()), (Bytes{'p', 'w'}));
+  }
 }
 
 }  // namespace
