@@ -566,6 +566,21 @@ TEST_F(ApplicationSettingsGroups, EachFieldIsReadFromItsOwnMemberWithItsOwnBits)
   table.ExpectRead(Get());
 }
 
+// Whether `step` gets through with the nth allocation of the process heap failing; it may
+// fail only by running out of memory.
+template <typename Step>
+bool GetsThroughWithAllocationFailing(uint64_t n, Step step) {
+  hostenv::win32::heap_fail_nth_allocation(n);
+  bool through = true;
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    through = false;
+  }
+  hostenv::win32::heap_fail_nth_allocation(0);
+  return through;
+}
+
 // Running out of memory at any allocation of the proxy's write or read fails it; it never
 // stands for a password of no bytes, which would be stored or applied back as the password.
 TEST_F(ApplicationSettingsGroups, TheProxyPasswordIsNeverEmptiedWhenMemoryRunsOut) {
@@ -578,27 +593,16 @@ TEST_F(ApplicationSettingsGroups, TheProxyPasswordIsNeverEmptiedWhenMemoryRunsOu
   for (uint64_t n = 1; !written; ++n) {
     SCOPED_TRACE(n);
     ASSERT_EQ(proxy.m_strProxyPassword.assign("b2xk", tollen::code_pages::string8), 0);
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      groups::WriteProxy(proxy, in);
-      written = true;
-    } catch (const std::bad_alloc&) {
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
+    written = GetsThroughWithAllocationFailing(n, [&] { groups::WriteProxy(proxy, in); });
     EXPECT_EQ(proxy.m_strProxyPassword.ToString16(), written ? u"cHc" : u"b2xk");
   }
   bool read = false;
   for (uint64_t n = 1; !read; ++n) {
     SCOPED_TRACE(n);
     app::ProxyServer out;
-    hostenv::win32::heap_fail_nth_allocation(n);
-    try {
-      groups::ReadProxy(out, proxy);
-      read = true;
-    } catch (const std::bad_alloc&) {
-    }
-    hostenv::win32::heap_fail_nth_allocation(0);
-    if (read) EXPECT_EQ(Bytes(out.userPassword.QXPOLV_Val.begin(), out.userPassword.QXPOLV_Val.end()), (Bytes{'p', 'w'}));
+    read = GetsThroughWithAllocationFailing(n, [&] { groups::ReadProxy(out, proxy); });
+    const qor::blob_t& bytes = out.userPassword.QXPOLV_Val;
+    if (read) EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{'p', 'w'}));
   }
 }
 
