@@ -602,7 +602,9 @@ TEST_F(ApplicationSettingsGroups, TheProxyPasswordIsNeverEmptiedWhenMemoryRunsOu
     app::ProxyServer out;
     read = GetsThroughWithAllocationFailing(n, [&] { groups::ReadProxy(out, proxy); });
     const qor::blob_t& bytes = out.userPassword.QXPOLV_Val;
-    if (read) EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{'p', 'w'}));
+    if (read) {
+      EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{'p', 'w'}));
+    }
   }
 }
 
