@@ -18,7 +18,7 @@ using qor::types::secure_zero_container_guard;
 
 qor::result_t TryConvertBase64ToBlob(const cStringObj& text, qor::blob_t& blob) noexcept {
   try {
-    qor::string8_t exported = text.ToString8();
+    qor::string8_t exported = text.ConvertToString8();
     const secure_zero_container_guard exported_guard(exported);
     qor::string8_t decoded = lumdal_common::crypto_provider::base64DecodeNoThrow(exported);
     const secure_zero_container_guard decoded_guard(decoded);

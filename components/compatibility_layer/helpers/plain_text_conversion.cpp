@@ -23,20 +23,13 @@ void WipeString16(qor::string16_t& text) noexcept {
 
 qor::result_t TextToBlob(const cStringObj& text, qor::blob_t& bytes) noexcept {
   try {
-    // Exported here rather than through ToString8, whose empty text cannot tell a text that
-    // does not convert from one that converts to nothing. The buffer wipes what it held.
+    // Exported into the buffer, which wipes what it held, so that no narrow copy is left.
     cStringObj::export_buffer_t narrow;
-    uint32_t length = 0;
-    qor::result_t exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
-    if (exported == qor::results::buffer_too_small) {
-      tq::ThrowIfFailed(narrow.grow(length));
-      exported = text.Export(narrow.data(), narrow.capacity(), tollen::code_pages::string8, &length);
-    }
-    tq::ThrowIfFailed(exported);
+    tq::ThrowIfFailed(text.ExportString8(narrow));
     // The product's text ends at its first zero unit, so a text that starts with one is empty.
     const char* const begin = narrow.data();
     qor::blob_t converted;
-    converted.append(begin, std::find(begin, begin + length, '\0'));
+    converted.append(begin, std::find(begin, begin + narrow.m_length, '\0'));
     bytes = std::move(converted);
     return qor::results::ok;
   } catch (const std::exception&) {

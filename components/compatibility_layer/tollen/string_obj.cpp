@@ -121,15 +121,28 @@ qor::result_t cStringObj::Export(void* buffer, uint32_t size, uint32_t codePage,
 
 qor::string16_t cStringObj::ToString16() const { return qor::string16_t(c_str(), m_length); }
 
-qor::string8_t cStringObj::ToString8() const {
-  export_buffer_t buffer;
+qor::result_t cStringObj::ExportString8(export_buffer_t& buffer) const noexcept {
   uint32_t length = 0;
   qor::result_t exported = Export(buffer.data(), buffer.capacity(), tollen::code_pages::string8, &length);
   if (exported == qor::results::buffer_too_small) {
-    if (qor::failed(buffer.grow(length))) throw std::bad_alloc();
+    if (qor::failed(buffer.grow(length))) return qor::results::out_of_memory;
     exported = Export(buffer.data(), buffer.capacity(), tollen::code_pages::string8, &length);
   }
   if (qor::succeeded(exported)) buffer.m_length = length;
+  return exported;
+}
+
+qor::string8_t cStringObj::ToString8() const {
+  export_buffer_t buffer;
+  const qor::result_t exported = ExportString8(buffer);
+  if (exported == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(exported)) return qor::string8_t();
+  return qor::string8_t(buffer.data());
+}
+
+qor::string8_t cStringObj::ConvertToString8() const {
+  export_buffer_t buffer;
+  tq::ThrowIfFailed(ExportString8(buffer));
   return qor::string8_t(buffer.data());
 }
 

@@ -48,7 +48,7 @@ cStringObj ThrowIfFailed(qor::result_t result, cStringObj&& converted) {
 
 void ToQorString(const cStringObj& source, qor::string16_t& target) { target = source.ToString16(); }
 
-void ToQorString8(const cStringObj& source, qor::string8_t& target) { target = source.ToString8(); }
+void ToQorString8(const cStringObj& source, qor::string8_t& target) { target = source.ConvertToString8(); }
 
 qor::result_t ToTollenString(const qor::string16_t& source, cStringObj& target) noexcept {
   return ImportWhole(source, tollen::code_pages::utf16, target);

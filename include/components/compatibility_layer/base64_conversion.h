@@ -10,7 +10,8 @@ namespace dremo_settings_compatibility::orvo {
 
 // The decoded bytes into `blob`. A text that is not base64 gives its own narrow bytes, and a
 // text that stands for no bytes (such as "=") an empty blob: neither is a failure. Any other
-// failure (running out of memory) is traced and answered, and leaves `blob` as it was.
+// failure (a text that does not convert to narrow text, running out of memory) is traced and
+// answered, and leaves `blob` as it was.
 qor::result_t TryConvertBase64ToBlob(const cStringObj& text, qor::blob_t& blob) noexcept;
 
 // The encoded text into `text`, whose former text is overwritten with zeros first. A failure

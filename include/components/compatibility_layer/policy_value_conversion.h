@@ -160,11 +160,12 @@ void WritePolicyValue(const tq_qor::FieldRef<S, cStringObj>& field, const Policy
   field.SetPolicyFlags(value.QXPOLV_Mnd, value.QXPOLV_ValLck);
 }
 
-// A product string as narrow (UTF-8) text. Throws std::bad_alloc when memory runs out.
+// A product string as narrow (UTF-8) text. Throws std::bad_alloc when memory runs out, and
+// qor::ResultCodeException with 0x80000046 for a text that does not convert.
 template <typename S, typename M>
   requires std::is_same_v<std::remove_const_t<M>, cStringObj>
 void ReadPolicyValue(PolicyValue<qor::string8_t>& out, const tq_qor::FieldRef<S, M>& field) {
-  out.QXPOLV_Val = field.value().ToString8();
+  out.QXPOLV_Val = field.value().ConvertToString8();
   detail::ReadPolicyFlags(out, field);
 }
 template <typename S>

@@ -461,7 +461,7 @@ void LegacySettingsFacade::SaveProductTexts(cProductSettings& product) {
 
   cStringObj& password = product.m_emailNotificationPassword;
   if (!HostProtectsTexts() || password.length() == 0) return;
-  qor::string8_t encoded = password.ToString8();
+  qor::string8_t encoded = password.ConvertToString8();
   const qor::types::secure_zero_container_guard wipe_encoded(encoded);
   qor::blob_t protectedPassword = qor::text::Base64Decode(qor::text::detail::base64_decode_cursor_t(
       encoded.data(), encoded.data() + encoded.size(),

@@ -51,9 +51,13 @@ class cStringObj {
 
   // The text as a framework string; std::bad_alloc when memory runs out.
   qor::string16_t ToString16() const;
-  // The text exported as narrow text (UTF-8); an empty text when it does not convert,
-  // std::bad_alloc when memory runs out.
+  // The text exported as narrow text (UTF-8), up to its first zero unit; an empty text when
+  // it does not convert, std::bad_alloc when memory runs out. For lookups and traces, where
+  // a text that does not convert may pass for one that converts to nothing.
   qor::string8_t ToString8() const;
+  // ToString8 for values that are stored or answered: a text that does not convert throws
+  // qor::ResultCodeException with 0x80000046 instead of passing for an empty one.
+  qor::string8_t ConvertToString8() const;
 
   // A buffer for exporting a string: its own inline bytes first, a larger block from the
   // root's system interface when the text needs more.
@@ -79,6 +83,11 @@ class cStringObj {
     uint32_t m_capacity = inline_capacity;
     char m_inline[inline_capacity] = {};
   };
+
+  // The text exported as narrow text into `buffer`, which grows as needed; m_length then
+  // counts its bytes and the terminator. 0x80000046 for a text that does not convert,
+  // 0x80000041 when the buffer cannot grow.
+  qor::result_t ExportString8(export_buffer_t& buffer) const noexcept;
 
   // The text; an empty text for a string that has no buffer.
   const char16_t* c_str() const noexcept { return m_data ? m_data : u""; }

@@ -8,6 +8,8 @@ namespace tq_qor {
 
 // The target takes the text; std::bad_alloc when memory runs out.
 void ToQorString(const cStringObj& source, qor::string16_t& target);
+// The same for narrow text, up to the first zero unit; a text that does not convert throws
+// qor::ResultCodeException with 0x80000046 rather than giving an empty one.
 void ToQorString8(const cStringObj& source, qor::string8_t& target);
 
 // Values being applied. The target takes the whole text (UTF-16, or UTF-8 for the narrow

@@ -102,9 +102,11 @@ qor::string8_t ToString8(const qor::blob_t& blob) {
   return bytes;
 }
 
-// 0 for cipher bytes in stored form, 1 for a text that is not, negative on failure.
+// 0 for cipher bytes in stored form, 1 for a text that is not, negative on failure. A text
+// that does not convert is a failure, not an empty secret: it throws, so that it is never
+// kept as typed.
 qor::result_t CheckEncrypted(ISensitiveDataCrypto* crypto, const cStringObj& secret) {
-  qor::string8_t text = secret.ToString8();
+  qor::string8_t text = secret.ConvertToString8();
   qor::types::secure_zero_container_guard wipe_text(text);
   if (crypto == nullptr) return qor::results::invalid_argument;
   qor::string8_t decoded;
@@ -114,7 +116,7 @@ qor::result_t CheckEncrypted(ISensitiveDataCrypto* crypto, const cStringObj& sec
 }
 
 qor::result_t Encrypt(ISensitiveDataCrypto* crypto, cStringObj& secret) {
-  qor::string8_t text = secret.ToString8();
+  qor::string8_t text = secret.ConvertToString8();
   qor::types::secure_zero_container_guard wipe_text(text);
   if (crypto == nullptr) return qor::results::invalid_argument;
   if (text.empty()) return 0;
@@ -131,7 +133,7 @@ qor::result_t Encrypt(ISensitiveDataCrypto* crypto, cStringObj& secret) {
 }
 
 qor::result_t Decrypt(ISensitiveDataCrypto* crypto, cStringObj& secret) {
-  qor::string8_t text = secret.ToString8();
+  qor::string8_t text = secret.ConvertToString8();
   if (crypto == nullptr) return qor::results::invalid_argument;
   if (text.empty()) return 0;
   qor::string8_t decoded;
