@@ -86,20 +86,6 @@ bool WriteJsonTraced(qor::IServiceLocator* locator, const qor::struct_view_t& st
   }
 }
 
-// Whether the exception being handled is the lack of memory, thrown as such or answered by
-// a host service as its result.
-bool HandlingLackOfMemory() noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const qor::exception& failure) {
-    return failure.result() == qor::results::out_of_memory;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Stored data: the whole text or none. A structure that cannot be written gives none, traced;
 // lack of memory leaves as std::bad_alloc, so that nothing is stored without its data.
 qor::string8_t ToJsonWhole(qor::IServiceLocator* locator, const qor::struct_view_t& structure,
@@ -109,7 +95,7 @@ qor::string8_t ToJsonWhole(qor::IServiceLocator* locator, const qor::struct_view
     WriteJson(locator, structure, options, out);
     return out;
   } catch (const std::exception&) {
-    if (HandlingLackOfMemory()) throw std::bad_alloc();
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     TraceProblem(locator, problem_serialization, structure.descriptor ? structure.descriptor->serId : 0);
     return {};
   }
@@ -161,7 +147,7 @@ qor::string8_t ToJson(qor::IServiceLocator* locator, const dremo_settings_compat
   try {
     descriptor = qor::anyptr_helpers::FindStructDescriptor(locator, schedule_user_data_id);
   } catch (const std::exception&) {
-    if (HandlingLackOfMemory()) throw std::bad_alloc();
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     TraceProblem(locator, problem_meta, schedule_user_data_id);
     return {};
   }

@@ -150,4 +150,16 @@ result_t HandleCurrentExceptionWithExpected(ITracer* tracer, const char* prefix,
   }
 }
 
+bool HandlingLackOfMemory() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const exception& failure) {
+    return failure.result() == results::out_of_memory;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace qor

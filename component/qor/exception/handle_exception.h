@@ -27,6 +27,11 @@ result_t TraceCurrentException(ITracer* tracer, const char* prefix) noexcept;
 // TraceCurrentException with the locator's tracer; no locator or no tracer traces nothing.
 result_t HandleCurrentException(IServiceLocator* locator, const char* prefix) noexcept;
 
+// True when the exception being handled is a lack of memory: std::bad_alloc, or a framework
+// exception whose step answered 0x80000041. A step that turns its own failures into a
+// default throws std::bad_alloc for these instead, so that no default passes for data.
+bool HandlingLackOfMemory() noexcept;
+
 // Maps the current exception alone: a result-code exception answers its code unchanged and
 // is traced at 500 when the code is one of [first, last), else at 300; allocation and length
 // failures answer 0x80000041, other exceptions 0x80000151, anything else 0x80000072.

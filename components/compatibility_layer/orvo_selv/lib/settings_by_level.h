@@ -17,7 +17,8 @@ uint32_t GetLevelBySettings(qor::IServiceLocator* locator, const qor::any_struct
                             dremo_settings_compatibility::SettingsType type);
 
 // Whether the host reports an active policy; a host that cannot tell (traced) means no.
-bool IsPolicyActive(qor::IServiceLocator* locator) noexcept;
+// std::bad_alloc when memory runs out.
+bool IsPolicyActive(qor::IServiceLocator* locator);
 
 // A new structure of the id holding the preset of the level (5, 6, 7: presets 0, 1, 2 read
 // without switching the profiles on), read under type 5. Nothing is saved.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "qor/exception/exception.h"
@@ -70,6 +71,8 @@ bool SettingsComparer::CompareSettings(qor::IServiceLocator* locator, const qor:
     return comparer.CompareStructs({provider.get(), a.object(), a.descriptor()},
                                    {provider.get(), b.object(), b.descriptor()});
   } catch (...) {
+    // Settings that could not be compared for lack of memory are not known to differ.
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, "");
     return false;
   }

@@ -21,7 +21,8 @@ using FieldPath = std::vector<std::string>;
 class SettingsComparer {
  public:
   // Equal holders of the same id. Any failure while comparing (an unknown value kind, a
-  // schema walk that fails, no tracer) is traced at 300 and makes them unequal.
+  // schema walk that fails, no tracer) is traced at 300 and makes them unequal; running out
+  // of memory throws std::bad_alloc.
   static bool CompareSettings(qor::IServiceLocator* locator, const qor::any_struct_t& a, const qor::any_struct_t& b);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -137,7 +138,7 @@ uint32_t ToSettingsLevel(int32_t productLevel) noexcept {
   }
 }
 
-bool IsPolicyActive(qor::IServiceLocator* locator) noexcept {
+bool IsPolicyActive(qor::IServiceLocator* locator) {
   try {
     const auto state = qor::GetInterface<IPolicyState>(locator);
     if (!state) throw qor::CheckFailedException(levels_file, policy_state_line);
@@ -147,6 +148,7 @@ bool IsPolicyActive(qor::IServiceLocator* locator) noexcept {
       throw qor::CheckResultFailedException(levels_file, policy_state_call_line, succeeded_check, answered);
     return value == 0;
   } catch (...) {
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, "[compatibility_layer::IsPolicyActive] ");
     return false;
   }

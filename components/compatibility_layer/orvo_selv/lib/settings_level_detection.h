@@ -18,7 +18,7 @@ using LevelAdjuster = std::function<qor::any_struct_t(uint32_t level)>;
 // -2 -> 4, anything else -> 3.
 uint32_t ToSettingsLevel(int32_t productLevel) noexcept;
 
-bool IsPolicyActive(qor::IServiceLocator* locator) noexcept;
+bool IsPolicyActive(qor::IServiceLocator* locator);
 
 // The first level whose adjusted copy the settings match, else 3. A comparison that the
 // same thread reaches again while it compares answers 3 at once; other threads compare

@@ -109,6 +109,9 @@ qor::blob_t LoadIocData(qor::IServiceLocator* locator, const qor::string16_t& ta
     if (qor::failed(loaded)) throw qor::CheckResultFailedException(source_file, load_line, loaded);
     return data;
   } catch (...) {
+    // The empty blob stands for what the store could not give; memory that ran out here
+    // would pass for IOC files removed, and a host that applies the read would remove them.
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, load_trace_prefix);
     return {};
   }

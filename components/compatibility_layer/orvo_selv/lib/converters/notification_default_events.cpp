@@ -9,6 +9,7 @@
 #include "components/compatibility_layer/installation_info.h"
 #include "components/compatibility_layer/tollen/root_access.h"
 #include "qor/exception/exception.h"
+#include "qor/exception/handle_exception.h"
 #include "qor/lazy_instance.h"
 #include "qor/objclient.h"
 
@@ -44,7 +45,8 @@ uint32_t ProductMode() {
     if (qor::failed(answered)) throw qor::CheckResultFailedException(product_header_file, mode_query_line, answered);
   } catch (...) {
     // The product builds its defaults whatever stops the query: a missing or failing service
-    // only means that nothing is filtered.
+    // only means that nothing is filtered. Memory that ran out here would make other defaults.
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
   }
   return mode;
 }

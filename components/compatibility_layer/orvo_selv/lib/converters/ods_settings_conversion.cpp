@@ -23,12 +23,9 @@ qor::antimalware::OdsUserData GetOdsUserData(qor::IServiceLocator* locator, cons
   try {
     const qor::string8_t text(reinterpret_cast<const char*>(settings.m_userData.begin()), settings.m_userData.count());
     meta::helpers::FromJson(locator, text, qor::antimalware::ods_user_data_id, &data);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // A step that answers lack of memory as its result ran out of memory all the same.
-    const auto* const failure = dynamic_cast<const qor::exception*>(&e);
-    if (failure != nullptr && failure->result() == qor::results::out_of_memory) throw std::bad_alloc();
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, reader_prefix);
     return {};
   }

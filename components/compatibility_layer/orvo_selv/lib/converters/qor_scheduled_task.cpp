@@ -1,6 +1,7 @@
 // The framework-scheduled task's schedule: read from the scheduler, and written through a
 // configuration modifier that the scheduler calls back once the task manager saves.
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "components/compatibility_layer/error_codes.h"
@@ -145,6 +146,9 @@ Task::Schedule TaskHeadersConverter::GetScheduleFromQorScheduler(qor::IServiceLo
     if (!IsQorScheduledTask(type)) throw qor::CheckFailedException(source_file, schedule_of_other_task_line);
     return details::ConvertFromQorSchedule(locator, ReadConfiguration(locator, name).schedule);
   } catch (const std::exception&) {
+    // The empty schedule stands for one the scheduler could not give; memory that ran out
+    // here would read as a task that never runs.
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, get_schedule_prefix);
     return Task::Schedule{};
   }
@@ -162,6 +166,9 @@ qor::objptr_t<qor::scheduler::IConfigurationModifier> TaskHeadersConverter::Crea
     return qor::objptr_t<qor::scheduler::IConfigurationModifier>::attach(qor::Object<QorScheduleModifier>::Create(
         locator, name, std::move(converted), firstFlag, secondFlag));
   } catch (const std::exception&) {
+    // Without a modifier the apply leaves the former schedule in place, which only a schedule
+    // the scheduler refuses may do.
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, create_modifier_prefix);
     return nullptr;
   }

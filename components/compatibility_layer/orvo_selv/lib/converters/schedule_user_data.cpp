@@ -58,9 +58,8 @@ Task::ScheduleUserData ReadText(qor::IServiceLocator* locator, const uint8_t* by
       TraceData(locator, reader, read_text, text);
     meta::helpers::FromJson(locator, text, schema::ser_id_v<Task::ScheduleUserData>, &data);
     onRead(data);
-  } catch (const std::bad_alloc&) {
-    throw;
   } catch (const std::exception&) {
+    if (qor::HandlingLackOfMemory()) throw std::bad_alloc();
     qor::HandleCurrentException(locator, nullptr);
     return {};
   }

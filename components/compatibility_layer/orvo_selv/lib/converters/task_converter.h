@@ -49,13 +49,14 @@ class TaskHeadersConverter {
 
   // The schedule of the framework scheduler's task of that name; all zero, after a level-300
   // trace, when the type is not framework-scheduled or the schedule cannot be read.
+  // std::bad_alloc when memory runs out, which no empty schedule may stand for.
   static Task::Schedule GetScheduleFromQorScheduler(qor::IServiceLocator* locator, const qor::string8_t& name,
                                                     const qor::string8_t& type);
 
   // A modifier that writes the schedule into the framework scheduler's task of that name
   // when the scheduler calls it back; it counts in the module's live objects. Null, after a
   // level-300 trace, when the type is not framework-scheduled or the schedule cannot be
-  // converted.
+  // converted. std::bad_alloc when memory runs out.
   static qor::objptr_t<qor::scheduler::IConfigurationModifier> CreateQorTaskScheduleModifier(
       qor::IServiceLocator* locator, const qor::string8_t& name, const qor::string8_t& type,
       const Task::Schedule& schedule);
