@@ -2,8 +2,9 @@
 // allocation of the process heap or of the host's allocator failing, from the same stored
 // profiles, policies, tasks and schedules each time. A run answers "Out of memory" with its
 // out argument unwritten, the store exactly as before and nothing leaked, or succeeds with
-// the store exactly as the run without failures left it. The few points where the failure
-// follows a write the operation cannot take back are listed below with what they leave.
+// the store exactly as the run without failures left it and, for a read, the same answer as
+// the run without failures. The few points where the failure follows a write the operation
+// cannot take back are listed below with what they leave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "allocation_sweep.h"
+#include "helpers/qor_struct_to_json.h"
 #include "hostenv/win32_controls.h"
 #include "module_operations.h"
 
@@ -53,8 +55,7 @@ struct Listed {
 // - a save of several profiles writes them one after the other: once the first is written, the
 //   task manager's own copy of the next one, or the trace scope of the container check before
 //   it, may run out of memory; the profiles written stay written.
-// A success with less is the IOC scan's: its schedule modifier that cannot be made is traced and
-// the task applied without it, its schedule left as it was.
+// No success with less is listed: a part of the work that ran out of memory fails the run.
 const std::vector<Listed>& ListedDepartures() {
   static const std::vector<Listed> list = {
       {"setmorph 0xb2559cea ApplySettings(AMSI, 1)", Departure::failedAfterAWrite, {"policy amsi added"}},
@@ -64,10 +65,6 @@ const std::vector<Listed>& ListedDepartures() {
        {"profile YeltInfoProvider rewritten"}},
       {"setmorph 0xb2559cea ApplySettings(application, 5)", Departure::failedAfterAWrite,
        {"profile TrustedZoneTask rewritten"}},
-      {"setmorph 0xb2559cea ApplyTaskSettings(fb5602ca@iocscan@IocScanTask)", Departure::succeededWithLess,
-       {"schedule of IocScanTask rewritten"}},
-      {"setmorph 0xb2559cea ApplyTaskSettings(fb5602ca@iocscan@IocScanTask)", Departure::succeededWithLess,
-       {"schedule of IocScanTask rewritten", "scheduler requests 1 -> 0"}},
   };
   return list;
 }
@@ -90,6 +87,13 @@ std::string Hex(qor::result_t value) {
   char text[11];
   std::snprintf(text, sizeof text, "0x%08x", static_cast<uint32_t>(value));
   return text;
+}
+
+// What a read answered, as the host's serializer writes it.
+std::string Json(OperationHost& host, const qor::any_struct_t& answer) {
+  const qor::string8_t text =
+      meta::helpers::ToJson(host.facade().locator.get(), qor::struct_view_t{answer.object(), answer.descriptor(), nullptr});
+  return std::string(text.data(), text.size());
 }
 
 std::string LastFailure(const qorhost::RecordingTracer& tracer) {
@@ -119,12 +123,16 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
   qor::IObject* object = nullptr;
   Contents before;
   std::optional<Contents> applied;
+  // What a read answered in the first run, which no allocation fails.
+  std::optional<std::string> goodAnswer;
   const auto release = [&] {
     if (object != nullptr) object->Release();
     object = nullptr;
   };
   // Each run starts from the store as the host was made, then the operation's preparation.
   const auto fresh = [&] {
+    if (!goodAnswer && !host.answered.empty()) goodAnswer = Json(host, host.answered);
+    host.answered = qor::any_struct_t();
     release();
     tasks.restore(initial);
     object = operation.prepare(host);
@@ -163,6 +171,8 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
         ASSERT_TRUE(applied);
         judge(Departure::succeededWithLess, tollenhost::TaskManager::differences(*applied, after),
               "a success stored other than the good run: ");
+        if (goodAnswer && !host.answered.empty())
+          EXPECT_EQ(Json(host, host.answered), *goodAnswer) << "a read that succeeded answered other than the good read";
       } else {
         ASSERT_TRUE(applied);
         EXPECT_TRUE(specified.count(outcome.result) != 0) << Hex(outcome.result);
@@ -171,7 +181,9 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
               "a failed run changed the store: ");
       }
     }
-    // What the run stored goes with the store it replaced; all else it made must be gone.
+    // What the run stored goes with the store it replaced, what it answered with its run; all
+    // else it made must be gone.
+    host.answered = qor::any_struct_t();
     tasks.restore(before);
     EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_at_start) << "the heap leaks";
     EXPECT_EQ(allocator.live_blocks(), allocator_at_start) << "the host's allocator leaks";

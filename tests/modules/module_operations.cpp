@@ -171,7 +171,12 @@ std::function<void(OperationHost&)> Staging(uint32_t id) {
   return [id](OperationHost& host) { host.staged = host.facade().DefaultSettings(id); };
 }
 
-Outcome Read(qor::result_t result, const qor::any_struct_t& out) { return {result, out.descriptor() != nullptr}; }
+// The read's outcome; what it answered goes to the host, for a sweep to hold it to the good run's.
+Outcome Read(OperationHost& host, qor::result_t result, qor::any_struct_t& out) {
+  const Outcome outcome{result, out.descriptor() != nullptr};
+  host.answered = std::move(out);
+  return outcome;
+}
 
 // The task envelope that GetTaskSettings answers for the task, renamed when `name` is given,
 // with the schedule `schedule` sets.
@@ -216,9 +221,9 @@ std::vector<Operation> FacadeOperations() {
   }));
   for (const auto& [id, type, label] : {std::tuple{application_settings, local, "GetSettings(application, 0)"},
                                         std::tuple{cloud_reputation, level_settings, "GetSettings(cloud reputation, 5)"}}) {
-    rows.push_back(OnFacade(label, [id = id, type = type](OperationHost&, ISettingsCompatibilityFacade& facade) {
+    rows.push_back(OnFacade(label, [id = id, type = type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
       qor::any_struct_t out;
-      return Read(facade.GetSettings(id, &out, type), out);
+      return Read(host, facade.GetSettings(id, &out, type), out);
     }));
   }
   rows.push_back(OnFacade("GetSettingsInfo(application, 0)", [](OperationHost&, ISettingsCompatibilityFacade& facade) {
@@ -255,9 +260,9 @@ std::vector<Operation> FacadeOperations() {
   for (const auto& [task, optional] : {std::pair{objects_scan_task, std::set<uint32_t>{}},
                                        std::pair{ioc_scan_task, std::set<uint32_t>{IIocDataStorage::iid}}}) {
     rows.push_back(OnFacade(std::string("GetTaskSettings(") + task + ")",
-                            [text = qor::string8_t(task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
+                            [text = qor::string8_t(task)](OperationHost& host, ISettingsCompatibilityFacade& facade) {
                               qor::any_struct_t out;
-                              return Read(facade.GetTaskSettings(text, &out), out);
+                              return Read(host, facade.GetTaskSettings(text, &out), out);
                             },
                             optional));
   }
@@ -326,9 +331,9 @@ std::vector<Operation> FacadeOperations() {
           host.facade().task_manager.add(doomed);
         }
       })));
-  rows.push_back(OnFacade("GetTaskStatistics", [text = qor::string8_t(statistics_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
+  rows.push_back(OnFacade("GetTaskStatistics", [text = qor::string8_t(statistics_task)](OperationHost& host, ISettingsCompatibilityFacade& facade) {
     qor::any_struct_t out;
-    return Read(facade.GetTaskStatistics(text, &out), out);
+    return Read(host, facade.GetTaskStatistics(text, &out), out);
   }));
   rows.push_back(AskingNothing(
       OnFacade("IsSupportedTaskStatistics", [text = qor::string8_t(statistics_task)](OperationHost&, ISettingsCompatibilityFacade& facade) {
@@ -354,9 +359,9 @@ std::vector<Operation> AdapterOperations() {
   // Without a root provider the message subscriber falls back to the module's root.
   rows.push_back(Creation("setmorph", adapter_class, ICompatibleSettings::iid, Setmorph,
                           {ISettingsCustomizer::iid, IGRootProvider::iid}));
-  rows.push_back(OnAdapter("GetSettings(cloud reputation)", [](OperationHost&, ICompatibleSettings& adapter) {
+  rows.push_back(OnAdapter("GetSettings(cloud reputation)", [](OperationHost& host, ICompatibleSettings& adapter) {
     qor::any_struct_t out;
-    return Read(adapter.GetSettings(cloud_reputation, &out), out);
+    return Read(host, adapter.GetSettings(cloud_reputation, &out), out);
   }));
   rows.push_back(OnAdapter(
       "ApplyUnlockedSettings(AMSI)",
@@ -364,9 +369,9 @@ std::vector<Operation> AdapterOperations() {
         return Outcome{adapter.ApplyUnlockedSettings(host.staged), false};
       },
       {}, Staging(amsi)));
-  rows.push_back(OnAdapter("GetSettingsByLevel(context scan, 1)", [](OperationHost&, ICompatibleSettings& adapter) {
+  rows.push_back(OnAdapter("GetSettingsByLevel(context scan, 1)", [](OperationHost& host, ICompatibleSettings& adapter) {
     qor::any_struct_t out;
-    return Read(adapter.GetSettingsByLevel(context_scan, 1, &out), out);
+    return Read(host, adapter.GetSettingsByLevel(context_scan, 1, &out), out);
   }));
   // Without the host's policy state no policy is taken to be active: the level comes from the
   // comparison with the presets.
@@ -378,9 +383,9 @@ std::vector<Operation> AdapterOperations() {
         return Outcome{result, level != untouched_id};
       },
       {IPolicyState::iid}, Staging(context_scan)));
-  rows.push_back(OnAdapter("GetTaskSettings", [text = qor::string8_t(objects_scan_task)](OperationHost&, ICompatibleSettings& adapter) {
+  rows.push_back(OnAdapter("GetTaskSettings", [text = qor::string8_t(objects_scan_task)](OperationHost& host, ICompatibleSettings& adapter) {
     qor::any_struct_t out;
-    return Read(adapter.GetTaskSettings(text, &out), out);
+    return Read(host, adapter.GetTaskSettings(text, &out), out);
   }));
   rows.push_back(OnAdapter(
       "ApplyTaskSettings",
@@ -396,10 +401,10 @@ std::vector<Operation> ServiceObjectOperations() {
   rows.push_back(AskingNothing(Creation("setmorph", manager_factory_class, dsc::ISettingsManagerFactory::iid, Setmorph)));
   rows.push_back(Creation("setmorph", format_converter_class, ICompatibleFormatConverter::iid, Setmorph));
   rows.push_back(OnObject("setmorph 0x61a46b6c ConvertToCompatibleFormat(firewall)", Setmorph, format_converter_class,
-                          ICompatibleFormatConverter::iid, [](OperationHost&, qor::IObject* object) {
+                          ICompatibleFormatConverter::iid, [](OperationHost& host, qor::IObject* object) {
                             cFirewallSettingsManagerPolicySettings product;
                             qor::any_struct_t out;
-                            return Read(As<ICompatibleFormatConverter>(object)->ConvertToCompatibleFormat(
+                            return Read(host, As<ICompatibleFormatConverter>(object)->ConvertToCompatibleFormat(
                                             firewall, &product, &out),
                                         out);
                           }));
@@ -536,9 +541,9 @@ std::vector<Operation> HallmarkOperations() {
 const std::vector<Operation>& RemotedOperations() {
   static const std::vector<Operation> rows = {
       Remoted("GetSettings(application, 0)",
-              [](OperationHost&, ISettingsCompatibilityFacade& facade) {
+              [](OperationHost& host, ISettingsCompatibilityFacade& facade) {
                 qor::any_struct_t out;
-                return Read(facade.GetSettings(application_settings, &out, local), out);
+                return Read(host, facade.GetSettings(application_settings, &out, local), out);
               }),
       Remoted(
           "ApplySettings(AMSI, 1)",
@@ -581,6 +586,17 @@ OperationHost::OperationHost() : hallmark(std::filesystem::path(QOR_MODULE_DIR) 
   scan.statistics(statistics);
   tasks.add(scan);
   adapter.host.Facade();
+  // The IOC-scan task holds IOC files and a schedule of the framework scheduler, so that a read
+  // that answers either of them emptied differs from the good read.
+  qor::blob_t files;
+  for (const uint8_t byte : {0x50, 0x4B, 0x05, 0x06, 0x00, 0x01}) files.push_back(byte);
+  qor::types::vector_t<qor::string16_t> names;
+  EXPECT_EQ(ioc_files->StoreIocData(u"IocScanTask", files, names), 0);
+  qor::any_struct_t scheduled;
+  EXPECT_EQ(adapter.host.Facade()->GetTaskSettings(qor::string8_t(ioc_scan_task), &scheduled), 0);
+  Reschedule(scheduled);
+  EXPECT_EQ(adapter.host.Facade()->ApplyTaskSettings(qor::string8_t(ioc_scan_task), scheduled), 0);
+  adapter.host.tracer->clear();
 }
 
 OperationHost::~OperationHost() {
@@ -636,9 +652,9 @@ std::vector<Operation> SettingsRows(uint32_t id, SettingsType type) {
   std::snprintf(label, sizeof label, "(0x%08x, %u)", id, static_cast<unsigned>(type));
   std::vector<Operation> rows;
   if (type != policy) {
-    rows.push_back(OnFacade(std::string("GetSettings") + label, [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
+    rows.push_back(OnFacade(std::string("GetSettings") + label, [id, type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
       qor::any_struct_t out;
-      return Read(facade.GetSettings(id, &out, type), out);
+      return Read(host, facade.GetSettings(id, &out, type), out);
     }));
   }
   rows.push_back(OnFacade(std::string("GetSettingsInfo") + label, [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
@@ -669,9 +685,9 @@ std::vector<Operation> SettingsRows(uint32_t id, SettingsType type) {
 
 std::vector<Operation> TaskRows(const std::string& taskId) {
   std::vector<Operation> rows;
-  rows.push_back(OnFacade("GetTaskSettings(" + taskId + ")", [text = qor::string8_t(taskId.c_str())](OperationHost&, ISettingsCompatibilityFacade& facade) {
+  rows.push_back(OnFacade("GetTaskSettings(" + taskId + ")", [text = qor::string8_t(taskId.c_str())](OperationHost& host, ISettingsCompatibilityFacade& facade) {
     qor::any_struct_t out;
-    return Read(facade.GetTaskSettings(text, &out), out);
+    return Read(host, facade.GetTaskSettings(text, &out), out);
   }));
   rows.push_back(OnFacade(
       "ApplyTaskSettings(" + taskId + ")",

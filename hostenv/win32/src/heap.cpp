@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 #include "hostenv/win32_controls.h"
 
@@ -104,9 +106,17 @@ bool fail_persistently = false;
 std::atomic<bool> measuring_bytes = false;
 int64_t measured_bytes = 0;
 int64_t peak_bytes = 0;
+// While a test watches them: what each block holds just before it is freed. The watcher has
+// a lock of its own, so that it may be called while the thread counts.
+std::atomic<bool> watching_frees = false;
+std::mutex watcher_lock;
+std::function<void(const void*, uint64_t)> freed_block_watcher;
 
-// Every thread counts without the lock only while nothing is armed or measured.
-bool counting_is_fast() { return calls_until_failure == 0 && !measuring_bytes.load(std::memory_order_relaxed); }
+// Every thread counts without the lock only while nothing is armed, measured or watched.
+bool counting_is_fast() {
+  return calls_until_failure == 0 && !measuring_bytes.load(std::memory_order_relaxed) &&
+         !watching_frees.load(std::memory_order_relaxed);
+}
 
 // Only the counter's own thread, or a holder of the lock for the ended threads' counts, adds.
 void add(counter& to, uint64_t n = 1) { to.store(to.load(std::memory_order_relaxed) + n, std::memory_order_relaxed); }
@@ -222,6 +232,13 @@ inline bool counts_slowly() { return !own_counts.fast.load(std::memory_order_rel
   measured_bytes -= freed;
 }
 
+// Shows the watcher a block about to be freed or moved, while a test watches.
+[[gnu::noinline]] void watch_locked(const void* block, int64_t bytes) {
+  if (!watching_frees.load(std::memory_order_relaxed)) return;
+  const std::lock_guard lock(watcher_lock);
+  if (freed_block_watcher) freed_block_watcher(block, static_cast<uint64_t>(bytes));
+}
+
 struct totals {
   uint64_t calls = 0;
   uint64_t blocks_made = 0;
@@ -326,6 +343,7 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
   (void)flags;
   const bool slowly = counts_slowly();
   const int64_t bytes_before = slowly ? bytes_of(block) : 0;
+  if (slowly) watch_locked(block, bytes_before);
   const size_t wanted = bytes ? bytes : 1;
   void* const moved = wanted > SIZE_MAX - header_size ? nullptr : std::realloc(header_of(block), header_size + wanted);
   if (moved == nullptr) {
@@ -346,8 +364,11 @@ BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     return FALSE;
   }
   if (block == nullptr) return TRUE;
-  if (counts_slowly()) [[unlikely]]
-    measure_locked(0, bytes_of(block));
+  if (counts_slowly()) [[unlikely]] {
+    const int64_t bytes = bytes_of(block);
+    watch_locked(block, bytes);
+    measure_locked(0, bytes);
+  }
   give_back_block(block);
   count(&thread_counts::frees);
   return TRUE;
@@ -381,6 +402,17 @@ int64_t heap_stop_measuring_bytes() {
   measuring_bytes.store(false, std::memory_order_relaxed);
   make_every_thread_fast(counting_is_fast());
   return peak_bytes;
+}
+
+void heap_watch_freed_blocks(std::function<void(const void* block, uint64_t bytes)> watcher) {
+  std::function<void(const void*, uint64_t)> replaced;
+  {
+    const std::lock_guard lock(watcher_lock);
+    replaced = std::exchange(freed_block_watcher, std::move(watcher));
+    watching_frees.store(static_cast<bool>(freed_block_watcher), std::memory_order_relaxed);
+  }
+  const std::lock_guard lock(registry_lock);
+  make_every_thread_fast(counting_is_fast());
 }
 
 }  // namespace hostenv::win32

@@ -2,6 +2,7 @@
 
 // Test controls of the Win32 stand-in. The system's code never includes this header.
 #include <cstdint>
+#include <functional>
 
 #include "win32/types.h"
 
@@ -22,5 +23,9 @@ WINBASEAPI uint64_t heap_allocations();
 WINBASEAPI void heap_start_measuring_bytes();
 // Stops measuring: the most that the bytes of live blocks rose above their count at the start.
 WINBASEAPI int64_t heap_stop_measuring_bytes();
+// Calls `watcher` with what each block holds (its whole usable size) just before HeapFree frees
+// it or HeapReAlloc moves it, on every thread, until an empty function stops watching. The
+// watcher must not use the process heap. While watching, each heap call takes a lock.
+WINBASEAPI void heap_watch_freed_blocks(std::function<void(const void* block, uint64_t bytes)> watcher);
 
 }  // namespace hostenv::win32

@@ -8,8 +8,10 @@
 #include "components/compatibility_layer/error_codes.h"
 #include "components/compatibility_layer/sid_conversion.h"
 #include "hostenv/win32_call_controls.h"
+#include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
 #include "qorhost/tracer.h"
+#include "tollenhost/heap_controls.h"
 
 namespace {
 
@@ -162,6 +164,15 @@ TEST_F(ValueConversions, AnsweringBase64ConversionsTellAFailureFromNoBytes) {
     EXPECT_EQ(orvo::TryConvertBase64ToBlob(cStringObj(text), blob), qor::results::ok);
     EXPECT_TRUE(blob.empty());
   }
+  // A text that does not convert to narrow text stands for no bytes either: it is refused.
+  {
+    qor::blob_t blob = Blob("kept");
+    EXPECT_EQ(orvo::TryConvertBase64ToBlob(cStringObj(u"YW\xD800Jj"), blob), qor::results::invalid_argument);
+    EXPECT_EQ(Narrow(blob), "kept");
+    ASSERT_EQ(tracer_->texts(300).size(), 1u);
+    EXPECT_EQ(tracer_->texts(300)[0].rfind("Conversion from base64 encoded cStringObj to blob_t has been failed ", 0), 0u);
+    tracer_->clear();
+  }
   // Long enough for every temporary to need the heap.
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   const cStringObj encodedLetters("YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo");
@@ -184,6 +195,34 @@ TEST_F(ValueConversions, AnsweringBase64ConversionsTellAFailureFromNoBytes) {
   EXPECT_EQ(orvo::TryConvertBlobToBase64(bytes, text), qor::results::ok);
   EXPECT_EQ(Narrow(text.ToString8()), "YWJjZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXo");
   EXPECT_EQ(tracer_->texts(300).size(), 2u) << "each failure is traced";
+}
+
+// The blob may hold a secret, and the text that the encoding replaces may be one in plain text:
+// neither the decoded bytes nor the replaced text reach a freed block of either heap.
+TEST_F(ValueConversions, Base64ConversionsLeaveNoPlainCopyInAFreedBlock) {
+  const std::string secret = "p@ssw0rd-long-enough-for-every-temporary-copy-to-need-a-block-of-the-process-heap";
+  const std::u16string former = u"f0rmer-plain-password-long-enough-for-a-block-of-its-own";
+  std::string freed;
+  const auto watch = [&](const void* block, uint64_t bytes) { freed.append(static_cast<const char*>(block), bytes); };
+  const auto contains = [&](const void* bytes, size_t size) {
+    return freed.find(std::string(static_cast<const char*>(bytes), size)) != std::string::npos;
+  };
+  {
+    const qor::blob_t bytes = Blob(secret);
+    cStringObj text(former.c_str());
+    cStringObj encoded;
+    qor::blob_t decoded;
+    tollenhost::WatchFreedBlocks(watch);
+    hostenv::win32::heap_watch_freed_blocks(watch);
+    ASSERT_EQ(orvo::TryConvertBlobToBase64(bytes, text), 0);
+    ASSERT_EQ(encoded.assign(text), 0);
+    ASSERT_EQ(orvo::TryConvertBase64ToBlob(encoded, decoded), 0);
+    hostenv::win32::heap_watch_freed_blocks(nullptr);
+    tollenhost::WatchFreedBlocks(nullptr);
+    EXPECT_EQ(Narrow(decoded), secret);
+  }
+  EXPECT_FALSE(contains(secret.data(), secret.size() / 2)) << "the decoded bytes or their copy";
+  EXPECT_FALSE(contains(former.data(), former.size() * sizeof(char16_t))) << "the replaced text";
 }
 
 TEST(ErrorCodes, ResultsAreDescribedWithTheTextsOfTheirFacility) {

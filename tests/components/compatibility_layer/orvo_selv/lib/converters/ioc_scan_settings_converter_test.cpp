@@ -572,6 +572,26 @@ TEST_F(IocScanConverter, ALoadThatFailsIsTracedAndReadsAsNoIocData) {
             std::string::npos);
 }
 
+// Memory that runs out while the IOC files load, or a store that answers so, fails the read:
+// an empty blob read with success would be applied over the stored files.
+TEST_F(IocScanConverter, LackOfMemoryFailsTheReadInsteadOfReadingNoIocData) {
+  const std::vector<uint8_t> files = {0x50, 0x4B, 0x05, 0x06, 0x00, 0x01};
+  ioc::Settings settings;
+  settings.IocData.QXPOLV_Val = Bytes({0x50, 0x4B, 0x05, 0x06, 0x00, 0x01});
+  Apply(settings);
+  std::vector<uint8_t> read;
+  ForEachAllocationFailure(
+      host_.allocator.get(), [&] { read.clear(); },
+      [&] {
+        const ioc::Settings answered = Read();
+        read.assign(answered.IocData.QXPOLV_Val.begin(), answered.IocData.QXPOLV_Val.end());
+      },
+      [] {}, [&] { EXPECT_EQ(read, files); });
+
+  storage_->answer(qor::results::out_of_memory);
+  EXPECT_THROW(Read(), std::bad_alloc);
+}
+
 TEST_F(IocScanConverter, TheHeadersUniqueIdIsUtf8AndWithoutAHeaderTheIdStays) {
   access_.header.emplace();
   access_.header->uniqueId = "id-\xC3\xA9-\xE2\x82\xAC";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "converter_test_support.h"
 #include "converters/task_converter.h"
 #include "qor/interfaces/allocator.h"
 #include "qor/interfaces/scheduler.h"
@@ -228,6 +229,33 @@ TEST_F(SchedulerRoundTrip, AFailedUpdateIsTracedAndNothingIsReported) {
   EXPECT_TRUE(StartsWith(failures[0], std::string(completed_prefix) +
                                           "failed to update schedule for task IocScanTask. Error is 0x80000046"))
       << failures[0];
+}
+
+// Memory that runs out while the schedule is read or converted fails the call: an all-zero
+// schedule would read as a task that never runs, a missing modifier would keep the old one.
+TEST_F(SchedulerRoundTrip, LackOfMemoryFailsTheReadAndTheModifierInsteadOfTheirEmptyResults) {
+  auto modifier = Create("iocscan", Daily());
+  ASSERT_EQ(Request(modifier.get()), 0);
+  modifier = nullptr;
+  Schedule back;
+  ForEachAllocationFailure(
+      allocator_.get(), [&] { back = Schedule(); }, [&] { back = Read(); }, [] {},
+      [&] {
+        EXPECT_EQ(back.mode, 1u);
+        EXPECT_EQ(back.type, 3u);
+        EXPECT_EQ(back.days, 1u);
+        EXPECT_EQ(back.extScheduleFlags, 1u);
+        EXPECT_EQ(back.workingTimeout, 90u);
+      });
+  bool built = false;
+  ForEachAllocationFailure(
+      allocator_.get(), [&] { built = false; }, [&] { built = static_cast<bool>(Create("iocscan", Daily())); }, [] {},
+      [&] { EXPECT_TRUE(built); });
+
+  // A step that answers lack of memory ran out of it all the same.
+  tm_.fail("GetConfiguration", qor::results::out_of_memory);
+  EXPECT_THROW(Read(), std::bad_alloc);
+  tm_.fail("GetConfiguration", 0);
 }
 
 TEST_F(SchedulerRoundTrip, EachFailingStepReadsAsAnAllZeroSchedule) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <string>
@@ -283,6 +284,73 @@ TEST_F(ProductCryptoutilsTest, AnEncryptFailureFailsAndLeavesTheSettingsAsTheyWe
   EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "second");
   EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), 2u);
   EXPECT_TRUE(Messages().empty());
+}
+
+// A stored password runs up to its first zero unit; one that does not convert to narrow text
+// (a lone surrogate) cannot be transformed: never an empty secret kept as typed. Encrypting it
+// fails the save with its trace and count; decrypting it empties it with its trace and count.
+TEST_F(ProductCryptoutilsTest, EachPasswordIsEncryptedLeftEmptyOrFailsWithItsTrace) {
+  using namespace std::string_literals;
+  const qor::result_t unconvertible = qor::results::invalid_argument;
+  const struct {
+    const char* name;
+    std::u16string units;
+    // What decrypting the stored form gives back; null when the password cannot be transformed.
+    const char* plain;
+  } rows[] = {{"ordinary", u"s3cret"s, "s3cret"},
+              {"empty", u""s, ""},
+              {"a zero inside", u"pw\0rd"s, "pw"},
+              {"a lone surrogate", u"pw\xD800d"s, nullptr}};
+  uint32_t encryptFailures = 0;
+  uint32_t decryptFailures = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    tracer_->clear();
+    cProxySettings proxy;
+    // The product's string keeps every unit it is given, zeros and lone surrogates included.
+    ASSERT_EQ(proxy.m_strProxyPassword.assign(std::u16string(row.units.size(), u'x').c_str(), tollen::code_pages::utf16), 0);
+    std::copy(row.units.begin(), row.units.end(), proxy.m_strProxyPassword.m_data);
+    cProxySettings typed;
+    ASSERT_EQ(typed.AssignChecked(&proxy, false, false), 0);
+
+    const qor::result_t encrypted =
+        Transform(locator_.get(), &proxy, TransformType::Encrypt, MakeEncryptTransformation(crypto_.get()));
+    const std::u16string stored(proxy.m_strProxyPassword.c_str(), proxy.m_strProxyPassword.length());
+    if (row.plain == nullptr) {
+      EXPECT_EQ(encrypted, unconvertible) << "the save fails rather than keep the password as typed";
+      ASSERT_NE(store_->number(u"EncryptSensitiveDataFailCount"), nullptr);
+      EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), ++encryptFailures);
+      const qor::result_t decrypted =
+          Transform(locator_.get(), &typed, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get()));
+      EXPECT_EQ(decrypted, 0);
+      EXPECT_TRUE(typed.m_strProxyPassword.empty()) << "a read that cannot decrypt it keeps nothing of it";
+      ASSERT_NE(store_->number(u"DecryptSensitiveDataFailCount"), nullptr);
+      EXPECT_EQ(*store_->number(u"DecryptSensitiveDataFailCount"), ++decryptFailures);
+      const std::vector<std::string> traced = tracer_->texts(300);
+      EXPECT_EQ(std::count_if(traced.begin(), traced.end(),
+                              [](const std::string& text) {
+                                return text.find("m_strProxyPassword transform is failed, result: 0x80000046") !=
+                                       std::string::npos;
+                              }),
+                2);
+      continue;
+    }
+    ASSERT_EQ(encrypted, 0);
+    if (row.units.empty()) {
+      EXPECT_TRUE(stored.empty());
+    } else {
+      // The stored form is the cipher of the text up to its first zero, as base64.
+      const std::string plain(row.plain);
+      const auto* first = reinterpret_cast<const uint8_t*>(plain.data());
+      const qor::blob_t cipher = qorhost::Encipher(first, first + plain.size());
+      const qor::string8_t expected = lumdal_common::crypto_provider::base64EncodeNoThrow(
+          qor::string8_t(reinterpret_cast<const char*>(cipher.data()), cipher.size()));
+      EXPECT_EQ(Text(proxy.m_strProxyPassword), std::string(expected.data(), expected.size()));
+    }
+    ASSERT_EQ(Transform(locator_.get(), &proxy, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
+    EXPECT_EQ(Text(proxy.m_strProxyPassword), row.plain);
+    EXPECT_TRUE(tracer_->texts(300).empty());
+  }
 }
 
 // Notes every secret it is given and marks it as transformed; fails on one chosen text.
