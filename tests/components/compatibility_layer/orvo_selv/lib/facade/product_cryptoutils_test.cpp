@@ -300,7 +300,7 @@ TEST_F(ProductCryptoutilsTest, EachPasswordIsEncryptedLeftEmptyOrFailsWithItsTra
   } rows[] = {{"ordinary", u"s3cret"s, "s3cret"},
               {"empty", u""s, ""},
               {"a zero inside", u"pw\0rd"s, "pw"},
-              {"a lone surrogate", u"pw\xD800d"s, nullptr}};
+              {"a lone surrogate", u"pw\xD800" u"d"s, nullptr}};
   uint32_t encryptFailures = 0;
   uint32_t decryptFailures = 0;
   for (const auto& row : rows) {
