@@ -171,8 +171,9 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
         ASSERT_TRUE(applied);
         judge(Departure::succeededWithLess, tollenhost::TaskManager::differences(*applied, after),
               "a success stored other than the good run: ");
-        if (goodAnswer && !host.answered.empty())
+        if (goodAnswer && !host.answered.empty()) {
           EXPECT_EQ(Json(host, host.answered), *goodAnswer) << "a read that succeeded answered other than the good read";
+        }
       } else {
         ASSERT_TRUE(applied);
         EXPECT_TRUE(specified.count(outcome.result) != 0) << Hex(outcome.result);

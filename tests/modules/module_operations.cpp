@@ -171,10 +171,11 @@ std::function<void(OperationHost&)> Staging(uint32_t id) {
   return [id](OperationHost& host) { host.staged = host.facade().DefaultSettings(id); };
 }
 
-// The read's outcome; what it answered goes to the host, for a sweep to hold it to the good run's.
+// The read's outcome; what a read that succeeds answered goes to the host, for a sweep to hold
+// it to the good run's. A failed read leaves the host's blocks as they were.
 Outcome Read(OperationHost& host, qor::result_t result, qor::any_struct_t& out) {
   const Outcome outcome{result, out.descriptor() != nullptr};
-  host.answered = std::move(out);
+  if (qor::succeeded(result)) host.answered = std::move(out);
   return outcome;
 }
 
@@ -595,7 +596,13 @@ OperationHost::OperationHost() : hallmark(std::filesystem::path(QOR_MODULE_DIR) 
   qor::any_struct_t scheduled;
   EXPECT_EQ(adapter.host.Facade()->GetTaskSettings(qor::string8_t(ioc_scan_task), &scheduled), 0);
   Reschedule(scheduled);
+  const std::vector<tollenhost::TaskManager::Contents::Update> noUpdates = tasks.contents().updates;
   EXPECT_EQ(adapter.host.Facade()->ApplyTaskSettings(qor::string8_t(ioc_scan_task), scheduled), 0);
+  // The schedule stays written; the scheduler lets the request that wrote it go, as a run's
+  // requests are the run's own.
+  tollenhost::TaskManager::Contents written = tasks.contents();
+  written.updates = noUpdates;
+  tasks.restore(written);
   adapter.host.tracer->clear();
 }
 

@@ -61,7 +61,7 @@ class OperationHost {
   std::map<std::string, qor::any_struct_t> envelopes;
   // The rules a run's out argument holds before it, so that a run that leaves them alone is seen.
   compatibility_layer::orvo::EacRules staged_rules;
-  // What the last read answered, whatever its result.
+  // What the last read that succeeded answered.
   qor::any_struct_t answered;
 };
 
