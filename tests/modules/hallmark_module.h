@@ -31,7 +31,7 @@ class HallmarkModule : public ::testing::Test {
   void SetUp() override {
     hostenv::win32::registry_clear();
     hostenv::win32::reset_calls();
-    std::filesystem::copy_file(std::filesystem::path(QOR_MODULE_DIR) / "hallmark.so", folder / "hallmark.so");
+    std::filesystem::copy_file(std::filesystem::path(QOR_MODULE_DIR) / "hallmark.so", folder / module_file);
   }
   void TearDown() override {
     hostenv::win32::registry_clear();
@@ -42,7 +42,7 @@ class HallmarkModule : public ::testing::Test {
   void write_ini(std::string_view text) { folder.write("hallmark.ini", text); }
 
   const qorhost::Module& module() {
-    if (!module_) module_.emplace(folder / "hallmark.so");
+    if (!module_) module_.emplace(folder / module_file);
     return *module_;
   }
   template <typename Fn>
@@ -67,6 +67,9 @@ class HallmarkModule : public ::testing::Test {
   }
 
   test_support::TempFolder folder;
+  // The name of the copy in the folder. Under another name than "hallmark.so" the module reads
+  // its product record from whatever library takes that name beside it.
+  std::string module_file = "hallmark.so";
 
  private:
   std::optional<qorhost::Module> module_;

@@ -1,5 +1,6 @@
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "hallmark_module.h"
@@ -51,6 +52,31 @@ TEST_F(SetupInfo, AnswersTheFieldsOfTheLibraryRecord) {
       {setup_value::service_executable, u"tvx.exe"},
       {setup_value::instance_id, u"SELV.4.0"},
       {setup_value::identity_text, u"8F14C2A6-3B9D-4E71-B05A-62D8E9F3107C"},
+  };
+  for (const auto& [id, text] : expected) EXPECT_EQ(value(id), text) << "id " << id;
+}
+
+// The built-in record gives several fields one text; a record library whose every field holds
+// its own index shows which field each id answers.
+class SetupInfoOfARecordLibrary : public SetupInfo {
+ protected:
+  void SetUp() override {
+    module_file = "hallmark_setup.so";
+    std::filesystem::copy_file(HALLMARK_RECORD_LIBRARY, folder / "hallmark.so");
+    SetupInfo::SetUp();
+  }
+};
+
+TEST_F(SetupInfoOfARecordLibrary, EachIdAnswersItsOwnField) {
+  const std::pair<uint32_t, std::u16string> expected[] = {
+      {setup_value::product_registry_path, u"field 2\\field 8"},
+      {setup_value::prefixed_instance_id, u"field 10"},
+      {setup_value::rpc_interface_text, u"field 32"},
+      {setup_value::executable, u"field 30"},
+      {setup_value::ui_executable, u"field 26"},
+      {setup_value::service_executable, u"field 23"},
+      {setup_value::instance_id, u"field 8"},
+      {setup_value::identity_text, u"field 19"},
   };
   for (const auto& [id, text] : expected) EXPECT_EQ(value(id), text) << "id " << id;
 }

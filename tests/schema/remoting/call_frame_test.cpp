@@ -261,6 +261,66 @@ INSTANTIATE_TEST_SUITE_P(Forms, CallFrames,
                                   (info.param.null_flags ? "WithNullFlags" : "WithoutNullFlags");
                          });
 
+// The flat form takes the rest of stream 1 in one piece. A rest spread over several nodes is
+// read from a copy; the reader must then stand right after the bytes the arguments took, not
+// after the copied ones nor after arguments counted from the stream's start.
+TEST(FlatCallFrame, ArgumentsSpreadOverNodesAreReadFromACopy) {
+  remoting_test::Host host;
+  host.serializer->withhold_rope_form(true);
+  const SerializerConnection connection{host.serializer.get(), host.allocator.get()};
+  const uint32_t in_u32 = 0x0BADF00D;
+  uint32_t out_u32 = 0;
+  const bool in_bool = true;
+  bool out_bool = false;
+  const qor::string8_t narrow("a narrow text long enough to be cut");
+  const qor::string16_t wide(u"a wide text");
+  qor::string16_t both(u"both ways");
+  ValueFrame proxy(Side::proxy, in_u32, &out_u32, in_bool, &out_bool, narrow, wide, &both);
+  MarshalContext sending = ContextOf(host, false);
+  ASSERT_EQ(proxy.Marshal(sending), 0);
+  Rope sent;
+  ASSERT_EQ(proxy.Serialize(connection, Direction::in, sent), 0);
+  StreamReader sent_reader;
+  ASSERT_EQ(sent_reader.Assign(sent.view(), stream_ids::RequestData), 0);
+  const auto size = static_cast<uint32_t>(sent_reader.remaining());
+  ASSERT_GT(size, 2u);
+  qor::blob_t arguments;
+  arguments.resize(size);
+  uint32_t read = 0;
+  ASSERT_EQ(sent_reader.Read(arguments.data(), size, &read), 0);
+  ASSERT_EQ(read, size);
+
+  // A header already read, the arguments cut in two nodes, and bytes of something after them.
+  const uint32_t header = 3;
+  const uint32_t cut = size / 2;
+  Rope rope;
+  ASSERT_EQ(rope.AddNodeWithData(qor::blob_t{0xA1, 0xA2, 0xA3}, stream_ids::RequestData), 0);
+  qor::blob_t first;
+  first.append(arguments.data(), arguments.data() + cut);
+  ASSERT_EQ(rope.AddNodeWithData(std::move(first), stream_ids::RequestData), 0);
+  qor::blob_t second;
+  second.append(arguments.data() + cut, arguments.data() + size);
+  second.push_back(0xE1);
+  second.push_back(0xE2);
+  ASSERT_EQ(rope.AddNodeWithData(std::move(second), stream_ids::RequestData), 0);
+  StreamReader reader;
+  ASSERT_EQ(reader.Assign(rope.view(), stream_ids::RequestData), 0);
+  ASSERT_EQ(reader.Seek(qor::IIO::seek_begin, header, nullptr), 0);
+
+  ValueFrame stub(Side::stub);
+  ASSERT_EQ(stub.Deserialize(connection, Direction::in, reader), 0);
+  EXPECT_EQ(reader.position(), header + size);
+  EXPECT_EQ(reader.remaining(), 2u);
+  MarshalContext receiving = ContextOf(host, false);
+  ASSERT_EQ(stub.Demarshal(receiving), 0);
+  EXPECT_EQ(stub.arg<0>().value(), in_u32);
+  EXPECT_EQ(stub.arg<2>().value(), true);
+  EXPECT_EQ(stub.arg<4>().value(), narrow);
+  EXPECT_EQ(stub.arg<5>().value(), wide);
+  EXPECT_EQ(stub.arg<6>().value(), u"both ways");
+  EXPECT_EQ(host.allocator->live_blocks(), 0);
+}
+
 class Demarshalling : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_EQ(host.allocator->live_blocks(), 0); }

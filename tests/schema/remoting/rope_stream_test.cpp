@@ -214,11 +214,28 @@ TEST(RopeWriter, WritesOverwriteAcrossNodesAndPendingBytes) {
   uint64_t size = 0;
   ASSERT_EQ(writer.GetSize(&size), 0);
   EXPECT_EQ(size, 12u);
+
+  // Writes that end before the end, in a handed node and in the pending bytes, keep the size
+  // and leave the bytes after them where they were.
+  const uint8_t inside_nodes[] = {200, 201};
+  ASSERT_EQ(writer.Seek(IIO::seek_begin, 1, nullptr), 0);
+  ASSERT_EQ(writer.Write(inside_nodes, 2, nullptr), 0);
+  const uint8_t inside_pending = 202;
+  ASSERT_EQ(writer.Seek(IIO::seek_begin, 9, nullptr), 0);
+  ASSERT_EQ(writer.Write(&inside_pending, 1, nullptr), 0);
+  ASSERT_EQ(writer.GetSize(&size), 0);
+  EXPECT_EQ(size, 12u);
+  uint64_t end = 0;
+  ASSERT_EQ(writer.Seek(IIO::seek_end, 0, &end), 0);
+  EXPECT_EQ(end, 12u);
   ASSERT_EQ(writer.Flush(), 0);
 
   std::vector<uint8_t> expected = Range(0, 3);
   const std::vector<uint8_t> tail = Range(100, 9);
   expected.insert(expected.end(), tail.begin(), tail.end());
+  expected[1] = 200;
+  expected[2] = 201;
+  expected[9] = 202;
   EXPECT_EQ(Stream(rope, stream_ids::RequestData), expected);
 }
 

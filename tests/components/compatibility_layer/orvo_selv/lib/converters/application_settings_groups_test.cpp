@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "converter_test_support.h"
 #include "converters/application_settings_converter.h"
 #include "converters/application_settings_groups.h"
-#include "hostenv/win32_controls.h"
 #include "distinct_field_table.h"
 
 namespace {
@@ -566,46 +564,34 @@ TEST_F(ApplicationSettingsGroups, EachFieldIsReadFromItsOwnMemberWithItsOwnBits)
   table.ExpectRead(Get());
 }
 
-// Whether `step` gets through with the nth allocation of the process heap failing; it may
-// fail only by running out of memory.
-template <typename Step>
-bool GetsThroughWithAllocationFailing(uint64_t n, Step step) {
-  hostenv::win32::heap_fail_nth_allocation(n);
-  bool through = true;
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
-    through = false;
-  }
-  hostenv::win32::heap_fail_nth_allocation(0);
-  return through;
-}
-
 // Running out of memory at any allocation of the proxy's write or read fails it; it never
 // stands for a password of no bytes, which would be stored or applied back as the password.
 TEST_F(ApplicationSettingsGroups, TheProxyPasswordIsNeverEmptiedWhenMemoryRunsOut) {
   namespace groups = dremo_settings_compatibility::orvo::application_settings;
   cProxySettings& proxy = product_.m_proxy;
+  const auto store = [&proxy](const char* text) {
+    ASSERT_EQ(proxy.m_strProxyPassword.assign(text, tollen::code_pages::string8), 0);
+  };
+  const auto stored = [&proxy] { return proxy.m_strProxyPassword.ToString16(); };
   app::ProxyServer in;
   const uint8_t password[] = {'p', 'w'};
   in.userPassword.QXPOLV_Val.append(password, password + 2);
-  bool written = false;
-  for (uint64_t n = 1; !written; ++n) {
-    SCOPED_TRACE(n);
-    ASSERT_EQ(proxy.m_strProxyPassword.assign("b2xk", tollen::code_pages::string8), 0);
-    written = GetsThroughWithAllocationFailing(n, [&] { groups::WriteProxy(proxy, in); });
-    EXPECT_EQ(proxy.m_strProxyPassword.ToString16(), written ? u"cHc" : u"b2xk");
-  }
-  bool read = false;
-  for (uint64_t n = 1; !read; ++n) {
-    SCOPED_TRACE(n);
-    app::ProxyServer out;
-    read = GetsThroughWithAllocationFailing(n, [&] { groups::ReadProxy(out, proxy); });
-    const qor::blob_t& bytes = out.userPassword.QXPOLV_Val;
-    if (read) {
-      EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{'p', 'w'}));
-    }
-  }
+  ForEachAllocationFailure(
+      host_.allocator.get(), [&] { store("b2xk"); }, [&] { groups::WriteProxy(proxy, in); },
+      [&] { EXPECT_EQ(stored(), u"b2xk"); }, [&] { EXPECT_EQ(stored(), u"cHc"); });
+
+  app::ProxyServer out;
+  ForEachAllocationFailure(
+      host_.allocator.get(),
+      [&] {
+        out = app::ProxyServer();
+        store("cHc");
+      },
+      [&] { groups::ReadProxy(out, proxy); }, [&] { EXPECT_EQ(stored(), u"cHc"); },
+      [&] {
+        const qor::blob_t& bytes = out.userPassword.QXPOLV_Val;
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), (Bytes{'p', 'w'}));
+      });
 }
 
 }  // namespace

@@ -97,7 +97,15 @@ TEST(AgentUrl, ComposeAndParseTable) {
     EXPECT_EQ(Std16(parsed.host), c.host);
     EXPECT_EQ(parsed.port, c.port);
   }
-  EXPECT_EQ(Std16(ComposeAgentUrl(Text16(u""), 8443)), u"");
+  // Written only: an empty host or one already in brackets reads back otherwise.
+  const Case composes[] = {
+      {u"", 8443, u""},
+      {u"[fe80::1]", 443, u"https://[fe80::1]:443/apt/agent/"},
+  };
+  for (const Case& c : composes) {
+    SCOPED_TRACE(std::string(c.host.begin(), c.host.end()));
+    EXPECT_EQ(Std16(ComposeAgentUrl(Text16(c.host), c.port)), c.url);
+  }
 
   const Case reads[] = {
       {u"", 443, u""},
