@@ -62,7 +62,8 @@ bool ShowsAsEscape(char32_t code_point) {
 void AppendEscaped(std::string& out, std::string_view bytes, const Character& character, Quoting quoting) {
   if (!character.utf8) {
     char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(character.code_point));
+    const auto byte = static_cast<unsigned char>(character.code_point);
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned>(byte));
     out += escaped;
     return;
   }
@@ -84,7 +85,8 @@ void AppendEscaped(std::string& out, std::string_view bytes, const Character& ch
     }
   }
   if (ShowsAsEscape(character.code_point)) {
-    char escaped[7];
+    // Four digits for each character escaped; room for as many as any code point takes.
+    char escaped[9];
     std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(character.code_point));
     out += escaped;
     return;
