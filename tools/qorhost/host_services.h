@@ -24,6 +24,7 @@ class HostServices {
   explicit HostServices(qorhost::ServiceLocator& locator);
 
   const tollenhost::TaskManager& task_manager() const { return task_manager_; }
+  tollenhost::TaskManager& task_manager() { return task_manager_; }
 
  private:
   template <typename Service>

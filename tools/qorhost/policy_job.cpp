@@ -167,8 +167,8 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
     const std::string reason = tracer.TakeFirstFailure();
     const std::size_t changes =
         tollenhost::TaskManager::differences(before, services.task_manager().contents()).size();
-    return failures.Add(Named(policyFile) + " was refused by the settings layer: " + Described(applied) +
-                        (reason.empty() ? "" : ": " + reason) +
+    return failures.Add(Named(policyFile) + " was refused by the settings layer: " +
+                        ReasonExcerpt(Described(applied) + (reason.empty() ? "" : ": " + reason)) +
                         (changes == 0 ? "; nothing applied"
                                       : "; yet the task manager changed in " + std::to_string(changes) +
                                             (changes == 1 ? " place" : " places")));

@@ -7,8 +7,13 @@
 
 namespace {
 
-// What a path and a reason show of themselves: the closing line stays at a few hundred bytes.
-constexpr std::size_t path_limit = 128;
+// What a path and a reason show of themselves, so that a closing line takes at most 512 bytes
+// with its newline. Each excerpt adds "… (N bytes)" when cut, N of at most 6 digits for a path
+// (no argument of the command line is longer) and 20 for a reason: a path takes at most 114
+// bytes and a reason 272. The longest words of a line's own, with "qorhost: " and the newline,
+// take 119 (a refusal by the settings layer, with a task manager changed in up to 10^20
+// places): 505 bytes in all.
+constexpr std::size_t path_limit = 96;
 constexpr std::size_t reason_limit = 240;
 
 }  // namespace

@@ -48,34 +48,41 @@ qor::result_t ReadRest(qor::IIO* io, std::string& text) {
 // message, perhaps "See Line L, Column C for detail.") as one line: "Line L, Column C:
 // message". A name or token that the message quotes (between its first and last single
 // quote, as in "Duplicate key: 'name'") shows by its excerpt: it may be long and hold any
-// byte, line breaks among them.
+// byte, line breaks among them. jsoncpp adds its detail line only to messages of its own
+// words, which quote nothing: after a quote, what looks like a detail is the name's.
 std::string FirstErrorLine(const std::string& problems) {
   constexpr std::string_view marker = "* ";
   constexpr std::string_view indent = "\n  ";
+  constexpr std::string_view detail_start = "See Line ";
   const std::size_t header_end = problems.find(indent);
   if (problems.compare(0, marker.size(), marker) != 0 || header_end == std::string::npos)
     return Excerpt(problems, error_line_limit, Quoting::none);
   const std::size_t start = header_end + indent.size();
-  const std::size_t next_error = problems.find("\n* Line ", start);
-  const std::size_t detail = problems.find("\nSee Line ", start);
-  std::size_t end = std::min(next_error, detail);
+  std::string line = problems.substr(marker.size(), header_end - marker.size()) + ": ";
+  const std::size_t message_end = problems.find('\n', start);
+  const std::string_view own_words =
+      std::string_view(problems).substr(start, message_end == std::string::npos ? std::string::npos : message_end - start);
+  if (own_words.find('\'') == std::string_view::npos) {
+    line += own_words;
+    if (message_end != std::string::npos && problems.compare(message_end + 1, detail_start.size(), detail_start) == 0) {
+      const std::size_t detail_end = problems.find('\n', message_end + 1);
+      line += ": " + problems.substr(message_end + 1, detail_end == std::string::npos ? std::string::npos
+                                                                                      : detail_end - message_end - 1);
+    }
+    return line;
+  }
+  std::size_t end = problems.find("\n* Line ", start);
   if (end == std::string::npos) end = problems.find_last_of('\n');
   if (end == std::string::npos || end < start) end = problems.size();
   std::string message = problems.substr(start, end - start);
-  if (const std::size_t open = message.find('\''); open != std::string::npos) {
-    // A name that holds a line break like jsoncpp's own may have been cut at it, unclosed.
-    std::size_t close = message.rfind('\'');
-    if (close == open) close = message.size();
-    const std::string quoted = Excerpt(std::string_view(message).substr(open + 1, close - open - 1),
-                                       name_excerpt_limit, Quoting::single);
-    message.replace(open, std::min(close + 1, message.size()) - open, quoted);
-  }
-  std::string line = problems.substr(marker.size(), header_end - marker.size()) + ": " + message;
-  if (detail != std::string::npos && detail == end) {
-    const std::size_t detail_end = problems.find('\n', detail + 1);
-    line += ": " + problems.substr(detail + 1, detail_end == std::string::npos ? std::string::npos : detail_end - detail - 1);
-  }
-  return line;
+  const std::size_t open = message.find('\'');
+  // A name that holds a line break like jsoncpp's own may have been cut at it, unclosed.
+  std::size_t close = message.rfind('\'');
+  if (close == open) close = message.size();
+  const std::string quoted =
+      Excerpt(std::string_view(message).substr(open + 1, close - open - 1), name_excerpt_limit, Quoting::single);
+  message.replace(open, std::min(close + 1, message.size()) - open, quoted);
+  return line + message;
 }
 
 void SetError(qor::string8_t* error, const std::string& text) noexcept {

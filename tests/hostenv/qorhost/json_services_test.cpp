@@ -137,11 +137,14 @@ TEST_F(JsonServices, StrictParsingRefusesWhatIsNoJsonWithItsLineAndColumn) {
       << "a byte order mark, numbers, a surrogate pair and an escaped zero are JSON";
 }
 
-TEST_F(JsonServices, StrictParsingTellsWhatJsoncppRefusesOnOneLine) {
+TEST_F(JsonServices, ParsingTellsWhatJsoncppRefusesOnOneLine) {
   qor::objptr_t<qor::IDocument> document;
   std::string error;
   EXPECT_EQ(Parse("{\"a\": 1,\n \"a\": 2}", IDocumentStorage::parse_strict, document, &error), syntax_error);
   EXPECT_EQ(error, "Line 2, Column 2: Duplicate key: 'a'");
+  // jsoncpp's own words, with the line where it puts its detail.
+  EXPECT_EQ(Parse("[\"\\q\"]", 0, document, &error), syntax_error);
+  EXPECT_EQ(error, "Line 1, Column 2: Bad escape sequence in string: See Line 1, Column 5 for detail.");
 }
 
 // What the refusal quotes of the text shows by its first characters and its size.
@@ -159,6 +162,13 @@ TEST_F(JsonServices, StrictParsingQuotesLongTokensAndKeysByTheirExcerpt) {
        "Line 1, Column 109: Duplicate key: '" + std::string(64, 'k') + "'" + shown + "100 bytes)"},
       // jsoncpp writes the key raw, its line break among it.
       {"{\"a\\nb\": 1, \"a\\nb\": 2}", "Line 1, Column 13: Duplicate key: 'a\\u000ab'"},
+      // Nor is what looks like jsoncpp's detail line in a key the library's detail.
+      {"{\"k\\nSee Line 9, Column 9 for detail.\": 1, \"k\\nSee Line 9, Column 9 for detail.\": 2}",
+       "Line 1, Column 44: Duplicate key: 'k\\u000aSee Line 9, Column 9 for detail.'"},
+      {"{\"k\\nSee Line 9, Column 9 for detail." + key + "\": 1, \"k\\nSee Line 9, Column 9 for detail." + key +
+           "\": 2}",
+       "Line 1, Column 144: Duplicate key: 'k\\u000aSee Line 9, Column 9 for detail." + std::string(25, 'k') + "'" +
+           shown + "134 bytes)"},
       // A key that holds what looks like jsoncpp's next error shows up to there, all the same bounded.
       {"{\"" + key + "\\n* Line 1\": 1, \"" + key + "\\n* Line 1\": 2}",
        "Line 1, Column 119: Duplicate key: '" + std::string(64, 'k') + "'" + shown + "100 bytes)"},
@@ -189,6 +199,7 @@ TEST_F(JsonServices, ParsingRefusesNestingPastTheLimitWithItsLineAndColumn) {
        "line 2, column 1002: nesting deeper than 1,000 levels"},
       // Comments and strings hold no brackets that count.
       {nested("{\"[[\": /* [[ */", 999, "1"), 0, "line 1, column 1015: nesting deeper than 1,000 levels"},
+      {nested("{\"\\\"[[\": ", 999, "1"), 0, "line 1, column 1009: nesting deeper than 1,000 levels"},
       {nested("", 1000, ""), IDocumentStorage::parse_strict, nullptr},
       {nested("{\"a\": ", 998, "1"), IDocumentStorage::parse_strict, nullptr},
   };
