@@ -2,12 +2,17 @@
 // each answers for the class ids it serves, and for hallmark its product version record, a
 // few environment values and what its product information provider answers. Then it applies
 // a policy read from a JSON file through setmorph's facade and reads it back.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -245,8 +250,10 @@ Options ParseOptions(int argc, char** argv) {
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.help || (argc > 1 && std::strcmp(argv[1], "-h") == 0)) {
+    RunFailures failures;
     PrintUsage(stdout);
-    return 0;
+    failures.PrintClosingLine();
+    return failures.count();
   }
   if (!options.refusal.empty()) {
     PrintUsage(stdout);
@@ -294,16 +301,40 @@ int Run(int argc, char** argv) {
   return failures.count();
 }
 
+// A standard stream that the program was started without gets /dev/null opened the way it
+// cannot be used, as command-line tools do: a file that the run opens later does not take its
+// descriptor, and the report's writes fail as they would on the closed stream.
+void KeepStandardStreamsFromReuse() {
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: the stream's own, as those below it are open.
+    const int placeholder = open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (placeholder != stream && placeholder != -1) close(placeholder);
+  }
+}
+
+// The line of a failure that ended the run by exception, after the report, where both streams
+// go to one place. Memory that runs out for the line is what it says.
+void PrintEndingLine(const std::exception* failure) noexcept {
+  std::fflush(stdout);
+  try {
+    std::fprintf(stderr, "qorhost: %s\n", failure ? ReasonExcerpt(FailureReason(*failure)).c_str() : "unknown failure");
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qorhost: out of memory\n");
+  }
+}
+
 }  // namespace
 
 // Every way the program ends passes here: exit code 0 for a run without failures, else 1.
 int main(int argc, char** argv) {
+  KeepStandardStreamsFromReuse();
   try {
     return Run(argc, argv) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qorhost: %s\n", ReasonExcerpt(FailureReason(e)).c_str());
+    PrintEndingLine(&e);
   } catch (...) {
-    std::fprintf(stderr, "qorhost: unknown failure\n");
+    PrintEndingLine(nullptr);
   }
   return 1;
 }
