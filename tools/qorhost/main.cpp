@@ -67,14 +67,22 @@ std::string utf8(const qor::string16_t& text) {
   return out;
 }
 
+// "0x" and eight hex digits, as the report writes ids and codes.
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+  return text;
+}
+
 // What a metainfo provider lists, and the first structures it describes.
-void report_metainfo(qor::IObject* object) {
+void report_metainfo(qor::IObject* object, const char* name, RunFailures& failures) {
   qor::IMetaInfoEnumerator* enumerator = nullptr;
   if (qor::failed(object->QueryInterface(qor::IMetaInfoEnumerator::iid, reinterpret_cast<void**>(&enumerator))))
     return;
   qor::types::vector_t<uint32_t> ids;
   const qor::result_t listed = enumerator->EnumSerIds(&ids);
   std::printf("    EnumSerIds 0x%08x: %u rows\n", static_cast<unsigned>(listed), static_cast<unsigned>(ids.size()));
+  if (qor::failed(listed)) failures.Add(std::string(name) + ": EnumSerIds answers " + Hex(listed));
   unsigned shown = 0;
   for (uint32_t id : ids) {
     const qor::StructDescriptor* descriptor = nullptr;
@@ -88,7 +96,8 @@ void report_metainfo(qor::IObject* object) {
   enumerator->Release();
 }
 
-void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid) {
+void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid,
+                  RunFailures& failures) {
   qor::IObjectFactory* factory = nullptr;
   const qor::result_t got = module.get_object_factory(locator, clsid, &factory);
   std::printf("%s: class 0x%08x: factory 0x%08x", name, clsid, static_cast<unsigned>(got));
@@ -97,12 +106,16 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
     const qor::result_t created = factory->CreateInstance(locator, 0, &object);
     std::printf(", object 0x%08x\n", static_cast<unsigned>(created));
     if (qor::succeeded(created) && object) {
-      report_metainfo(static_cast<qor::IObject*>(object));
+      report_metainfo(static_cast<qor::IObject*>(object), name, failures);
       static_cast<qor::IObject*>(object)->Release();
+    } else if (qor::failed(created)) {
+      failures.Add(std::string(name) + ": class " + Hex(clsid) + ": CreateInstance answers " + Hex(created));
     }
     factory->Release();
   } else {
     std::printf("\n");
+    if (qor::failed(got))
+      failures.Add(std::string(name) + ": class " + Hex(clsid) + ": qorGetObjectFactory answers " + Hex(got));
   }
 }
 
@@ -177,7 +190,7 @@ void report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::I
   try {
     qorhost::Module module(path);
     std::printf("%s: loaded %s, exports resolved\n", entry.name, path.c_str());
-    for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid);
+    for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid, failures);
     std::printf("%s: qorCanUnloadModule answers 0x%08x\n", entry.name, static_cast<unsigned>(module.can_unload()));
     if (std::string(entry.name) != "hallmark") return;
     report_product(module, failures);

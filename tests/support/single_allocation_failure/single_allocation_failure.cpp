@@ -31,33 +31,26 @@ void __libc_free(void*);
 namespace {
 
 constexpr char control[] = "QORHOST_TEST_FAILED_ALLOCATION";
-constexpr uint64_t unread = UINT64_MAX;
 // The point of an allocation that fails none.
 constexpr uint64_t no_failure = 0;
 
-std::atomic<uint64_t> failing_point{unread};
+std::atomic<uint64_t> failing_point{no_failure};
 std::atomic<uint64_t> allocations{0};
 std::atomic<bool> failed{false};
 
-// Read at the first allocation, which may come before any constructor of the program runs,
-// from the sanitizer's start-up: reading the environment allocates nothing.
-uint64_t FailingPoint() {
-  uint64_t point = failing_point.load(std::memory_order_relaxed);
-  if (point != unread) return point;
-  point = no_failure;
-  // By hand: the sanitizer's runtime may ask for memory before it has set up the
-  // interceptors of the C library's number parsers.
+// Read as the program starts, before its other constructors run: allocations of the
+// sanitizer's and the C library's start-up, before the environment can be read, are counted
+// but never fail.
+__attribute__((constructor(101))) void ReadControl() {
   const char* digit = std::getenv(control);
   uint64_t asked = 0;
   for (; digit != nullptr && *digit >= '0' && *digit <= '9'; ++digit) asked = asked * 10 + uint64_t(*digit - '0');
-  if (digit != nullptr && *digit == '\0') point = asked;
-  failing_point.store(point, std::memory_order_relaxed);
-  return point;
+  if (digit != nullptr && *digit == '\0') failing_point.store(asked);
 }
 
 // Counts the allocation; true for the one that fails.
 bool Fails() {
-  const uint64_t point = FailingPoint();
+  const uint64_t point = failing_point.load(std::memory_order_relaxed);
   const uint64_t number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
   if (number != point) return false;
   failed.store(true, std::memory_order_relaxed);

@@ -12,6 +12,12 @@ control=QORHOST_TEST_FAILED_ALLOCATION
 # The longest closing line: a long path and a long name or reason together.
 limit=480
 
+# Whether two listings are the same but for the log file that hallmark names after the time
+# and the process.
+same_listing() {
+  [ "$(sed 's/log file "[^"]*"/log file/' "$1")" = "$(sed 's/log file "[^"]*"/log file/' "$2")" ]
+}
+
 # One point: prints what was wrong with its run, nothing when it kept the contract.
 if [ "$1" = --point ]; then
   program=$2 modules=$3 policy=$4 listing=$5 point=$6
@@ -28,7 +34,7 @@ if [ "$1" = --point ]; then
   if [ "$status" = 0 ]; then
     if [ -s "$err" ]; then
       report "a run that succeeded wrote to stderr"
-    elif ! cmp -s "$out" "$listing"; then
+    elif ! same_listing "$out" "$listing"; then
       report "a run that succeeded listed something else"
       diff "$listing" "$out" | head -n 10
     fi
@@ -40,13 +46,9 @@ if [ "$1" = --point ]; then
     report "not the program's closing line, or longer than $limit bytes"
   else
     case "$line" in
-    *"is no policy of the kind"* | *"values read back differently"* | *"value reads back differently"*)
+    *"is no policy of the kind"* | *"refused by the settings layer"* | *"read back differently"* | \
+      *"reads back differently"*)
       report "the policy is blamed for the memory that ran out" ;;
-    *"refused by the settings layer"*)
-      case "$line" in
-      *"0x80000041"* | *"emory"*) ;;
-      *) report "the policy is blamed for the memory that ran out" ;;
-      esac ;;
     esac
   fi
   rm -f "$out" "$err"
@@ -54,6 +56,10 @@ if [ "$1" = --point ]; then
 fi
 
 program=$1 modules=$2 policy=$3 first=$4 stride=$5 jobs=$6
+# How a run ends is the question here; what a failure path leaks is for the leak checks of the
+# tests that hold that path, and a leak report would take the place of the answer.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
 listing=$(mktemp) && counted=$(mktemp) && failures=$(mktemp) || exit 1
 trap 'rm -f "$listing" "$counted" "$failures"' EXIT
 env "$control=count" "$program" "$modules" "$policy" >"$listing" 2>"$counted" </dev/null
