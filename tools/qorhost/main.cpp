@@ -157,25 +157,34 @@ void report_provider(const qorhost::Module& module, qor::IServiceLocator* locato
   }
   auto* info = static_cast<IProductInfo*>(object);
   try {
+    // The first operation that failed fails the run: its answer shows in the report only as
+    // what it left empty.
+    qor::result_t failure = qor::results::ok;
+    const auto check = [&failure](qor::result_t answer) {
+      if (qor::failed(answer) && qor::succeeded(failure)) failure = answer;
+      return qor::succeeded(answer);
+    };
     qor::string16_t name, version;
-    info->GetProductName(&name);
-    info->GetProductVersion(&version);
+    check(info->GetProductName(&name));
+    check(info->GetProductVersion(&version));
     std::printf("hallmark: provider: product \"%s\", version \"%s\"\n", utf8(name).c_str(), utf8(version).c_str());
     IDebugInfo* debug = nullptr;
-    if (qor::succeeded(info->GetDebugInfoProvider(&debug))) {
+    if (check(info->GetDebugInfoProvider(&debug))) {
       bool file = false, to_debugger = false;
       uint32_t file_level = 0, debugger_level = 0;
-      debug->IsTraceFileEnabled(&file);
-      debug->GetTraceFileMaxLevel(&file_level);
-      debug->IsTraceDebugEnabled(&to_debugger);
-      debug->GetTraceDebugMaxLevel(&debugger_level);
+      check(debug->IsTraceFileEnabled(&file));
+      check(debug->GetTraceFileMaxLevel(&file_level));
+      check(debug->IsTraceDebugEnabled(&to_debugger));
+      check(debug->GetTraceDebugMaxLevel(&debugger_level));
       qor::string16_t log;
       const qor::result_t named = debug->GetLogFilePath(qor::string16_t(u"qorhost"), &log);
+      check(named);
       std::printf("hallmark: provider: trace file %s up to %u, debugger %s up to %u, log file \"%s\" (0x%08x)\n",
                   file ? "on" : "off", static_cast<unsigned>(file_level), to_debugger ? "on" : "off",
                   static_cast<unsigned>(debugger_level), utf8(log).c_str(), static_cast<unsigned>(named));
       debug->Release();
     }
+    if (qor::failed(failure)) failures.Add("hallmark: provider answers " + Hex(failure));
   } catch (const std::exception& e) {
     const std::string reason = FailureReason(e);
     std::printf("hallmark: provider failed: %s\n", reason.c_str());
