@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "components/compatibility_layer/service_settings_events.h"
@@ -91,6 +93,50 @@ TEST(SettingsEventsSubscriptionWithoutMemory, LetsTheSinkGoAndKeepsNoneItCouldNo
     EXPECT_EQ(sink->references(), 1u);
   }
   EXPECT_TRUE(completed);
+}
+
+}  // namespace
+
+namespace {
+
+// A Win32 function whose memory runs out answers its failure with ERROR_NOT_ENOUGH_MEMORY, as
+// Windows does, at each allocation in turn, and lets no exception out to its C caller.
+TEST(ModuleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
+  struct Case {
+    const char* name;
+    std::function<bool()> call;  // whether the call answered its failure
+    DWORD error;                 // the failure it answers when memory does not run out
+  };
+  char file[512];
+  const Case cases[] = {
+      {"GetModuleHandleW", [] { return GetModuleHandleW(u"no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
+      {"GetModuleHandleA", [] { return GetModuleHandleA("no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
+      {"GetModuleFileNameA", [&] { return GetModuleFileNameA(nullptr, file, sizeof file) == 0; }, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    bool completed = false;
+    unsigned memoryFailures = 0;
+    for (uint64_t point = 1; !completed && point < 1000; ++point) {
+      SetLastError(ERROR_SUCCESS);
+      test_support::FailAllocation(point);
+      const bool failed = c.call();
+      const DWORD error = GetLastError();
+      completed = !test_support::AllocationFailed();
+      test_support::FailAllocation(0);
+      SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(point) + " failed");
+      if (completed) {
+        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
+        EXPECT_EQ(error, c.error);
+      } else if (failed && error == ERROR_NOT_ENOUGH_MEMORY) {
+        ++memoryFailures;
+      } else {
+        // An allocation whose failure the function got over: it answers as it would have.
+        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
+      }
+    }
+    EXPECT_TRUE(completed) << c.name;
+    EXPECT_GT(memoryFailures, 0u) << c.name;
+  }
 }
 
 }  // namespace
