@@ -1,18 +1,33 @@
 #include "host_services.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "components/compatibility_layer/error_codes.h"
+
 namespace {
 
 using tollenhost::ProfileBuilder;
+
+// The profile's settings structure, of the kind given; a structure that cannot be created is
+// the host's own failure, before anything of the policy is looked at.
+void CreateSettings(ProfileBuilder& profile, uint32_t serId) {
+  const qor::result_t created = profile.record().m_settings.m_settingsObject.create(serId);
+  if (qor::succeeded(created)) return;
+  const qor::string8_t described = error_codes::DescribeResult(created).ToString();
+  throw std::runtime_error("the host's product settings were not set up: " +
+                           std::string(described.data(), described.size()));
+}
 
 // The profiles of a small product: the protection container with the file anti-virus and its
 // trusted zone, the control container with a component, an on-demand scan and an update task.
 void FillProduct(tollenhost::TaskManager& tm) {
   tm.add(ProfileBuilder("Protection", "protection").enabled(true));
   ProfileBuilder monitoring("File_Monitoring", "oas");
-  monitoring.parent("Protection").enabled(true).record().m_settings.m_settingsObject.create(cOASSettings::ser_id);
+  CreateSettings(monitoring.parent("Protection").enabled(true), cOASSettings::ser_id);
   tm.add(monitoring);
   ProfileBuilder zone("TrustedZoneTask", "trusted_zone_task");
-  zone.parent("Protection").enabled(true).record().m_settings.m_settingsObject.create(cTrustedZoneTaskSettings::ser_id);
+  CreateSettings(zone.parent("Protection").enabled(true), cTrustedZoneTaskSettings::ser_id);
   tm.add(zone);
   tm.add(ProfileBuilder("Controls", "controls").enabled(true));
   tm.add(ProfileBuilder("Device_Control", "dc").parent("Controls"));

@@ -20,7 +20,8 @@
 // Lives within the lifetime of the older framework's root object.
 class HostServices {
  public:
-  // Fills the product and offers every service through the locator.
+  // Fills the product and offers every service through the locator; a product that cannot
+  // be filled fails by exception, with a text that says the host's set-up failed.
   explicit HostServices(qorhost::ServiceLocator& locator);
 
   const tollenhost::TaskManager& task_manager() const { return task_manager_; }

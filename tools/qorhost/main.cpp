@@ -2,6 +2,10 @@
 // each answers for the class ids it serves, and for hallmark its product version record, a
 // few environment values and what its product information provider answers. Then it applies
 // a policy read from a JSON file through setmorph's facade and reads it back.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,14 +68,22 @@ std::string utf8(const qor::string16_t& text) {
   return out;
 }
 
+// "0x" and eight hex digits, as the report writes ids and codes.
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+  return text;
+}
+
 // What a metainfo provider lists, and the first structures it describes.
-void report_metainfo(qor::IObject* object) {
+void report_metainfo(qor::IObject* object, const char* name, RunFailures& failures) {
   qor::IMetaInfoEnumerator* enumerator = nullptr;
   if (qor::failed(object->QueryInterface(qor::IMetaInfoEnumerator::iid, reinterpret_cast<void**>(&enumerator))))
     return;
   qor::types::vector_t<uint32_t> ids;
   const qor::result_t listed = enumerator->EnumSerIds(&ids);
   std::printf("    EnumSerIds 0x%08x: %u rows\n", static_cast<unsigned>(listed), static_cast<unsigned>(ids.size()));
+  if (qor::failed(listed)) failures.Add(std::string(name) + ": EnumSerIds answers " + Hex(listed));
   unsigned shown = 0;
   for (uint32_t id : ids) {
     const qor::StructDescriptor* descriptor = nullptr;
@@ -84,7 +97,8 @@ void report_metainfo(qor::IObject* object) {
   enumerator->Release();
 }
 
-void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid) {
+void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid,
+                  RunFailures& failures) {
   qor::IObjectFactory* factory = nullptr;
   const qor::result_t got = module.get_object_factory(locator, clsid, &factory);
   std::printf("%s: class 0x%08x: factory 0x%08x", name, clsid, static_cast<unsigned>(got));
@@ -93,12 +107,16 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
     const qor::result_t created = factory->CreateInstance(locator, 0, &object);
     std::printf(", object 0x%08x\n", static_cast<unsigned>(created));
     if (qor::succeeded(created) && object) {
-      report_metainfo(static_cast<qor::IObject*>(object));
+      report_metainfo(static_cast<qor::IObject*>(object), name, failures);
       static_cast<qor::IObject*>(object)->Release();
+    } else if (qor::failed(created)) {
+      failures.Add(std::string(name) + ": class " + Hex(clsid) + ": CreateInstance answers " + Hex(created));
     }
     factory->Release();
   } else {
     std::printf("\n");
+    if (qor::failed(got))
+      failures.Add(std::string(name) + ": class " + Hex(clsid) + ": qorGetObjectFactory answers " + Hex(got));
   }
 }
 
@@ -140,25 +158,34 @@ void report_provider(const qorhost::Module& module, qor::IServiceLocator* locato
   }
   auto* info = static_cast<IProductInfo*>(object);
   try {
+    // The first operation that failed fails the run: its answer shows in the report only as
+    // what it left empty.
+    qor::result_t failure = qor::results::ok;
+    const auto check = [&failure](qor::result_t answer) {
+      if (qor::failed(answer) && qor::succeeded(failure)) failure = answer;
+      return qor::succeeded(answer);
+    };
     qor::string16_t name, version;
-    info->GetProductName(&name);
-    info->GetProductVersion(&version);
+    check(info->GetProductName(&name));
+    check(info->GetProductVersion(&version));
     std::printf("hallmark: provider: product \"%s\", version \"%s\"\n", utf8(name).c_str(), utf8(version).c_str());
     IDebugInfo* debug = nullptr;
-    if (qor::succeeded(info->GetDebugInfoProvider(&debug))) {
+    if (check(info->GetDebugInfoProvider(&debug))) {
       bool file = false, to_debugger = false;
       uint32_t file_level = 0, debugger_level = 0;
-      debug->IsTraceFileEnabled(&file);
-      debug->GetTraceFileMaxLevel(&file_level);
-      debug->IsTraceDebugEnabled(&to_debugger);
-      debug->GetTraceDebugMaxLevel(&debugger_level);
+      check(debug->IsTraceFileEnabled(&file));
+      check(debug->GetTraceFileMaxLevel(&file_level));
+      check(debug->IsTraceDebugEnabled(&to_debugger));
+      check(debug->GetTraceDebugMaxLevel(&debugger_level));
       qor::string16_t log;
       const qor::result_t named = debug->GetLogFilePath(qor::string16_t(u"qorhost"), &log);
+      check(named);
       std::printf("hallmark: provider: trace file %s up to %u, debugger %s up to %u, log file \"%s\" (0x%08x)\n",
                   file ? "on" : "off", static_cast<unsigned>(file_level), to_debugger ? "on" : "off",
                   static_cast<unsigned>(debugger_level), utf8(log).c_str(), static_cast<unsigned>(named));
       debug->Release();
     }
+    if (qor::failed(failure)) failures.Add("hallmark: provider answers " + Hex(failure));
   } catch (const std::exception& e) {
     const std::string reason = FailureReason(e);
     std::printf("hallmark: provider failed: %s\n", reason.c_str());
@@ -173,7 +200,7 @@ void report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::I
   try {
     qorhost::Module module(path);
     std::printf("%s: loaded %s, exports resolved\n", entry.name, path.c_str());
-    for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid);
+    for (uint32_t clsid : entry.classes) report_class(entry.name, module, locator, clsid, failures);
     std::printf("%s: qorCanUnloadModule answers 0x%08x\n", entry.name, static_cast<unsigned>(module.can_unload()));
     if (std::string(entry.name) != "hallmark") return;
     report_product(module, failures);
@@ -254,8 +281,10 @@ Options ParseOptions(int argc, char** argv) {
 int Run(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.help || (argc > 1 && std::strcmp(argv[1], "-h") == 0)) {
+    RunFailures failures;
     PrintUsage(stdout);
-    return 0;
+    failures.PrintClosingLine();
+    return failures.count();
   }
   if (!options.refusal.empty()) {
     PrintUsage(stdout);
@@ -308,16 +337,40 @@ int Run(int argc, char** argv) {
   return failures.count();
 }
 
+// A standard stream that the program was started without gets /dev/null opened the way it
+// cannot be used, as command-line tools do: a file that the run opens later does not take its
+// descriptor, and the report's writes fail as they would on the closed stream.
+void KeepStandardStreamsFromReuse() {
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: the stream's own, as those below it are open.
+    const int placeholder = open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (placeholder != stream && placeholder != -1) close(placeholder);
+  }
+}
+
+// The line of a failure that ended the run by exception, after the report, where both streams
+// go to one place. Memory that runs out for the line is what it says.
+void PrintEndingLine(const std::exception* failure) noexcept {
+  std::fflush(stdout);
+  try {
+    std::fprintf(stderr, "qorhost: %s\n", failure ? ReasonExcerpt(FailureReason(*failure)).c_str() : "unknown failure");
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qorhost: out of memory\n");
+  }
+}
+
 }  // namespace
 
 // Every way the program ends passes here: exit code 0 for a run without failures, else 1.
 int main(int argc, char** argv) {
+  KeepStandardStreamsFromReuse();
   try {
     return Run(argc, argv) == 0 ? 0 : 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qorhost: %s\n", ReasonExcerpt(FailureReason(e)).c_str());
+    PrintEndingLine(&e);
   } catch (...) {
-    std::fprintf(stderr, "qorhost: unknown failure\n");
+    PrintEndingLine(nullptr);
   }
   return 1;
 }

@@ -121,6 +121,10 @@ bool IsOutOfMemory(const std::exception& failure) {
   return framework != nullptr && framework->result() == qor::results::out_of_memory;
 }
 
+// A failure record that is all a failed allocation's text: the settings layer may answer a
+// conversion that failed, whatever failed in it.
+bool IsFailedAllocation(const std::string& reason) { return reason == "std::bad_alloc" || reason == "bad alloc"; }
+
 // The policy file as the closing line names it.
 std::string Named(const std::filesystem::path& policyFile) { return "policy file " + PathExcerpt(policyFile.native()); }
 
@@ -167,8 +171,10 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
     const std::string reason = tracer.TakeFirstFailure();
     const std::size_t changes =
         tollenhost::TaskManager::differences(before, services.task_manager().contents()).size();
-    return failures.Add(Named(policyFile) + " was refused by the settings layer: " +
-                        ReasonExcerpt(Described(applied) + (reason.empty() ? "" : ": " + reason)) +
+    const bool outOfMemory = applied == qor::results::out_of_memory || IsFailedAllocation(reason);
+    return failures.Add((outOfMemory ? "memory ran out while applying " + Named(policyFile)
+                                     : Named(policyFile) + " was refused by the settings layer") +
+                        ": " + ReasonExcerpt(Described(applied) + (reason.empty() ? "" : ": " + reason)) +
                         (changes == 0 ? "; nothing applied"
                                       : "; yet the task manager changed in " + std::to_string(changes) +
                                             (changes == 1 ? " place" : " places")));

@@ -1,6 +1,8 @@
 #include "run_failures.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "qorhost/text_excerpt.h"
@@ -23,10 +25,18 @@ void RunFailures::Add(std::string line) {
   if (line_.empty()) line_ = std::move(line);
 }
 
-void RunFailures::PrintClosingLine() const {
-  if (count_ == 0) return;
+void RunFailures::PrintClosingLine() {
   // After the report, where both streams go to one place.
-  std::fflush(stdout);
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  // A write that failed before the last one may have left nothing to flush, and no reason.
+  if (!flushed || std::ferror(stdout)) {
+    std::string line = "the report could not be written to stdout";
+    if (!flushed) line += std::string(": ") + std::strerror(error);
+    Add(std::move(line));
+  }
+  if (count_ == 0) return;
   std::fprintf(stderr, "qorhost: %s\n", line_.c_str());
 }
 

@@ -12,8 +12,9 @@ class RunFailures {
   void Add(std::string line);
 
   int count() const { return count_; }
-  // "qorhost: " and the line, on stderr after all that stdout holds, when a step failed.
-  void PrintClosingLine() const;
+  // Flushes the report on stdout, a report that could not be written all being a failure of
+  // its own, then "qorhost: " and the first line on stderr when a step failed.
+  void PrintClosingLine();
 
  private:
   int count_ = 0;

@@ -94,6 +94,12 @@ void SetError(qor::string8_t* error, const std::string& text) noexcept {
   }
 }
 
+// jsoncpp copies a string value or a member name into a buffer of its own from malloc, and
+// reports a buffer it does not get by an exception of its own kind, not std::bad_alloc.
+bool IsAllocationFailure(const Json::Exception& failure) {
+  return std::string_view(failure.what()).find("Failed to allocate") != std::string_view::npos;
+}
+
 }  // namespace
 
 qor::result_t JsonDocumentStorage::CreateJsonWriter(qor::IIO* io, const qor::json_writer_options_t* options,
@@ -132,6 +138,7 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
     try {
       parsed = reader->parse(text.data(), text.data() + text.size(), &root, &problems);
     } catch (const Json::Exception& e) {
+      if (IsAllocationFailure(e)) return qor::results::out_of_memory;
       // The reader gives up by exception on a document nested deeper than its stack limit.
       const std::string nesting = detail::NestingProblem(text);
       SetError(error, nesting.empty() ? Excerpt(e.what(), error_line_limit, Quoting::none) : nesting);
@@ -146,6 +153,8 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
     return qor::results::ok;
   } catch (const std::bad_alloc&) {
     return qor::results::out_of_memory;
+  } catch (const Json::Exception& e) {
+    return IsAllocationFailure(e) ? qor::results::out_of_memory : qor::results::unexpected;
   } catch (...) {
     return qor::results::unexpected;
   }

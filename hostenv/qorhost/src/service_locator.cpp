@@ -1,5 +1,7 @@
 #include "qorhost/service_locator.h"
 
+#include <new>
+
 namespace qorhost {
 
 ServiceLocator::~ServiceLocator() {
@@ -10,7 +12,13 @@ ServiceLocator::~ServiceLocator() {
 qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/, void** out) {
   if (out == nullptr) return qor::results::invalid_argument;
   std::lock_guard lock(mutex_);
-  if (requests_[iid]++ == 0) order_.push_back(iid);
+  // A request that cannot be counted answers as a locator whose memory runs out: no exception
+  // reaches the module that asked.
+  try {
+    if (requests_[iid]++ == 0) order_.push_back(iid);
+  } catch (const std::bad_alloc&) {
+    return qor::results::out_of_memory;
+  }
   auto it = entries_.find(iid);
   if (it == entries_.end()) return qor::results::not_found;
   if (qor::failed(it->second.code)) return it->second.code;

@@ -1,6 +1,7 @@
 #include "qorhost/settings_store_doubles.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qorhost {
 
@@ -87,19 +88,27 @@ qor::result_t ServiceSettingsEventsSubscription::Subscribe(app_core::facade::ISe
   const qor::result_t answered = enter("Subscribe");
   if (qor::failed(answered)) return answered;
   if (sink == nullptr) return qor::results::invalid_argument;
+  try {
+    sinks_.push_back(sink);
+  } catch (const std::bad_alloc&) {
+    return qor::results::out_of_memory;
+  }
   sink->AddRef();
-  sinks_.push_back(sink);
   return answered;
 }
 
 qor::result_t ServiceSettingsEventsSubscription::Unsubscribe(app_core::facade::IServiceSettingsEvents* sink) {
+  // The sink goes whatever the answer: its module may be unloaded once the call returns, and
+  // a reference kept past that would be released into unmapped code.
+  const auto found = std::find(sinks_.begin(), sinks_.end(), sink);
+  const bool subscribed = found != sinks_.end();
+  if (subscribed) {
+    sinks_.erase(found);
+    sink->Release();
+  }
   const qor::result_t answered = enter("Unsubscribe");
   if (qor::failed(answered)) return answered;
-  const auto found = std::find(sinks_.begin(), sinks_.end(), sink);
-  if (found == sinks_.end()) return qor::results::not_found;
-  sinks_.erase(found);
-  sink->Release();
-  return answered;
+  return subscribed ? answered : qor::results::not_found;
 }
 
 qor::result_t ServiceSettingsEventsSubscription::raise(uint32_t serviceKey, uint32_t argument1, uint32_t argument2) {

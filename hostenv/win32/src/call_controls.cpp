@@ -2,9 +2,11 @@
 
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "internal/call_controls.h"
+#include "win32/error.h"
 
 namespace hostenv::win32 {
 
@@ -41,9 +43,18 @@ void reset_calls() {
   calls.clear();
 }
 
-std::optional<DWORD> detail::enter_call(const char* function) {
+std::optional<DWORD> detail::enter_call(const char* function) noexcept {
   std::lock_guard lock(calls_mutex);
-  auto& state = calls[function];
+  auto found = calls.find(std::string_view(function));
+  if (found == calls.end()) {
+    // A call that cannot be counted fails as the function does whose memory runs out.
+    try {
+      found = calls.emplace(function, CallState{}).first;
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+  }
+  CallState& state = found->second;
   ++state.count;
   if (state.failures == 0) return std::nullopt;
   if (state.skip > 0) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "internal/text16.h"
 
 extern char** environ;
@@ -54,17 +55,19 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD
     SetLastError(*injected);
     return 0;
   }
-  if (source == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  const auto expanded = expand(source);
-  const auto needed = static_cast<DWORD>(expanded.size() + 1);
-  if (destination && size >= needed) {
-    std::copy(expanded.begin(), expanded.end(), destination);
-    destination[expanded.size()] = u'\0';
-  }
-  return needed;
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    if (source == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const auto expanded = expand(source);
+    const auto needed = static_cast<DWORD>(expanded.size() + 1);
+    if (destination && size >= needed) {
+      std::copy(expanded.begin(), expanded.end(), destination);
+      destination[expanded.size()] = u'\0';
+    }
+    return needed;
+  });
 }
 
 }  // extern "C"

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "hostenv/win32_version_controls.h"
+#include "internal/memory_failure.h"
 #include "version_block.h"
 
 namespace {
 
+using hostenv::win32::detail::answer_memory_failure;
 using hostenv::win32::detail::build_version_block;
 using hostenv::win32::detail::find_version_value;
 using hostenv::win32::detail::VersionValue;
@@ -71,33 +73,39 @@ class VersionResources {
 extern "C" {
 
 DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR file_name, LPDWORD handle) {
-  if (handle != nullptr) *handle = 0;
-  std::vector<uint8_t> block;
-  if (!VersionResources::instance().find(file_name, block)) return 0;
-  return static_cast<DWORD>(block.size());
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    if (handle != nullptr) *handle = 0;
+    std::vector<uint8_t> block;
+    if (!VersionResources::instance().find(file_name, block)) return 0;
+    return static_cast<DWORD>(block.size());
+  });
 }
 
 BOOL WINAPI GetFileVersionInfoW(LPCWSTR file_name, DWORD, DWORD length, LPVOID data) {
-  std::vector<uint8_t> block;
-  if (!VersionResources::instance().find(file_name, block)) return FALSE;
-  if (data == nullptr || length < block.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memcpy(data, block.data(), block.size());
-  return TRUE;
+  return answer_memory_failure<BOOL>(FALSE, [&]() -> BOOL {
+    std::vector<uint8_t> block;
+    if (!VersionResources::instance().find(file_name, block)) return FALSE;
+    if (data == nullptr || length < block.size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(data, block.data(), block.size());
+    return TRUE;
+  });
 }
 
 BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, PUINT length) {
-  VersionValue value{};
-  if (block == nullptr || sub_block == nullptr || buffer == nullptr || length == nullptr ||
-      !find_version_value(block, sub_block, value)) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return FALSE;
-  }
-  *buffer = const_cast<void*>(value.data);
-  *length = value.length;
-  return TRUE;
+  return answer_memory_failure<BOOL>(FALSE, [&]() -> BOOL {
+    VersionValue value{};
+    if (block == nullptr || sub_block == nullptr || buffer == nullptr || length == nullptr ||
+        !find_version_value(block, sub_block, value)) {
+      SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+      return FALSE;
+    }
+    *buffer = const_cast<void*>(value.data);
+    *length = value.length;
+    return TRUE;
+  });
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "internal/host_paths.h"
 #include "internal/text16.h"
 
@@ -59,13 +60,15 @@ DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) {
     SetLastError(*injected);
     return 0;
   }
-  std::error_code error;
-  const auto current = std::filesystem::current_path(error);
-  if (error) {
-    SetLastError(ERROR_GEN_FAILURE);
-    return 0;
-  }
-  return answer_buffer_query(from_utf8(current.string()), size, buffer);
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    std::error_code error;
+    const auto current = std::filesystem::current_path(error);
+    if (error) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return 0;
+    }
+    return answer_buffer_query(from_utf8(current.string()), size, buffer);
+  });
 }
 
 DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
@@ -73,10 +76,12 @@ DWORD WINAPI GetTempPathW(DWORD size, LPWSTR buffer) {
     SetLastError(*injected);
     return 0;
   }
-  const char* variable = std::getenv("TMPDIR");
-  std::u16string path = from_utf8(variable && *variable ? variable : "/tmp");
-  if (!is_separator(path.back())) path += u'/';
-  return answer_buffer_query(path, size, buffer);
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    const char* variable = std::getenv("TMPDIR");
+    std::u16string path = from_utf8(variable && *variable ? variable : "/tmp");
+    if (!is_separator(path.back())) path += u'/';
+    return answer_buffer_query(path, size, buffer);
+  });
 }
 
 DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
@@ -84,8 +89,10 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
     SetLastError(*injected);
     return 0;
   }
-  if (!attributes(shortPath)) return 0;
-  return answer_buffer_query(shortPath, size, longPath);
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    if (!attributes(shortPath)) return 0;
+    return answer_buffer_query(shortPath, size, longPath);
+  });
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
@@ -93,7 +100,9 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
     SetLastError(*injected);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributes(path).value_or(INVALID_FILE_ATTRIBUTES);
+  return answer_memory_failure<DWORD>(INVALID_FILE_ATTRIBUTES, [&]() -> DWORD {
+    return attributes(path).value_or(INVALID_FILE_ATTRIBUTES);
+  });
 }
 
 }  // extern "C"

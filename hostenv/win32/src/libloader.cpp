@@ -11,6 +11,7 @@
 #include "internal/call_controls.h"
 #include "internal/host_paths.h"
 #include "internal/loaded_modules.h"
+#include "internal/memory_failure.h"
 #include "internal/text16.h"
 #include "module_registry.h"
 
@@ -146,7 +147,7 @@ extern "C" {
 HMODULE WINAPI LoadLibraryW(LPCWSTR fileName) {
   if (const auto injected = enter_call("LoadLibraryW")) return fail(*injected);
   if (fileName == nullptr || *fileName == u'\0') return fail(ERROR_INVALID_PARAMETER);
-  return load(fileName);
+  return answer_memory_failure<HMODULE>(nullptr, [&] { return load(fileName); });
 }
 
 BOOL WINAPI FreeLibrary(HMODULE module) {
@@ -154,17 +155,19 @@ BOOL WINAPI FreeLibrary(HMODULE module) {
     SetLastError(*injected);
     return FALSE;
   }
-  if (find_module(module)) return TRUE;
-  const auto loaded = module_of(module);
-  void* handle = loaded ? reference(*loaded) : nullptr;
-  if (handle == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
-  // Once for the reference just taken, once for the caller's.
-  dlclose(handle);
-  dlclose(handle);
-  return TRUE;
+  return answer_memory_failure<BOOL>(FALSE, [&] {
+    if (find_module(module)) return TRUE;
+    const auto loaded = module_of(module);
+    void* handle = loaded ? reference(*loaded) : nullptr;
+    if (handle == nullptr) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+    // Once for the reference just taken, once for the caller's.
+    dlclose(handle);
+    dlclose(handle);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
@@ -173,17 +176,19 @@ BOOL WINAPI GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module)
     if (module) *module = nullptr;
     return FALSE;
   }
-  const bool by_address = flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
-  const std::string name = by_address || moduleName == nullptr ? std::string() : narrow_name(moduleName);
-  const LPCSTR argument = by_address ? reinterpret_cast<LPCSTR>(moduleName) : moduleName ? name.c_str() : nullptr;
-  if (!GetModuleHandleExA(flags, argument, module)) return FALSE;
-  const auto loaded = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) ? std::nullopt : module_of(*module);
-  if (loaded && reference(*loaded) == nullptr) {
-    *module = nullptr;
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
-  return TRUE;
+  return answer_memory_failure<BOOL>(FALSE, [&] {
+    const bool by_address = flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    const std::string name = by_address || moduleName == nullptr ? std::string() : narrow_name(moduleName);
+    const LPCSTR argument = by_address ? reinterpret_cast<LPCSTR>(moduleName) : moduleName ? name.c_str() : nullptr;
+    if (!GetModuleHandleExA(flags, argument, module)) return FALSE;
+    const auto loaded = (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT) ? std::nullopt : module_of(*module);
+    if (loaded && reference(*loaded) == nullptr) {
+      *module = nullptr;
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
@@ -191,26 +196,28 @@ DWORD WINAPI GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     SetLastError(*injected);
     return 0;
   }
-  std::string narrow(256, '\0');
-  DWORD length = 0;
-  while ((length = GetModuleFileNameA(module, narrow.data(), static_cast<DWORD>(narrow.size()))) == narrow.size())
-    narrow.resize(narrow.size() * 2);
-  if (length == 0) return 0;
-  narrow.resize(length);
-  const auto name = from_utf8(narrow);
-  if (size == 0 || fileName == nullptr) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  if (name.size() >= size) {
-    std::copy_n(name.begin(), size - 1, fileName);
-    fileName[size - 1] = u'\0';
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
-  }
-  std::copy(name.begin(), name.end(), fileName);
-  fileName[name.size()] = u'\0';
-  return static_cast<DWORD>(name.size());
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    std::string narrow(256, '\0');
+    DWORD length = 0;
+    while ((length = GetModuleFileNameA(module, narrow.data(), static_cast<DWORD>(narrow.size()))) == narrow.size())
+      narrow.resize(narrow.size() * 2);
+    if (length == 0) return 0;
+    narrow.resize(length);
+    const auto name = from_utf8(narrow);
+    if (size == 0 || fileName == nullptr) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    if (name.size() >= size) {
+      std::copy_n(name.begin(), size - 1, fileName);
+      fileName[size - 1] = u'\0';
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return size;
+    }
+    std::copy(name.begin(), name.end(), fileName);
+    fileName[name.size()] = u'\0';
+    return static_cast<DWORD>(name.size());
+  });
 }
 
 DWORD WINAPI GetDllDirectoryW(DWORD size, LPWSTR buffer) {
@@ -218,12 +225,14 @@ DWORD WINAPI GetDllDirectoryW(DWORD size, LPWSTR buffer) {
     SetLastError(*injected);
     return 0;
   }
-  const auto directory = dll_directory();
-  if (directory.empty()) {
-    if (buffer && size > 0) buffer[0] = u'\0';
-    return 0;
-  }
-  return answer_buffer_query(directory, size, buffer);
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    const auto directory = dll_directory();
+    if (directory.empty()) {
+      if (buffer && size > 0) buffer[0] = u'\0';
+      return 0;
+    }
+    return answer_buffer_query(directory, size, buffer);
+  });
 }
 
 }  // extern "C"

@@ -11,10 +11,12 @@
 
 #include "internal/call_controls.h"
 #include "internal/loaded_modules.h"
+#include "internal/memory_failure.h"
 #include "module_registry.h"
 
 namespace {
 
+using hostenv::win32::detail::answer_memory_failure;
 using hostenv::win32::detail::find_module;
 
 // A loaded image: its handle, which is its base address as on Windows, and the loader's
@@ -70,38 +72,8 @@ HMODULE handle_by_name(const std::string& name) {
   return nullptr;
 }
 
-}  // namespace
-
-extern "C" {
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
-  if (name == nullptr) return program_image();
-  return handle_by_name(name);
-}
-
-HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
-  if (name == nullptr) return program_image();
-  // Module names are ASCII; anything else cannot match.
-  std::string narrow;
-  for (; *name != 0; ++name) narrow += *name < 0x80 ? char(*name) : '?';
-  return handle_by_name(narrow);
-}
-
-BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
-  if (module == nullptr || ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  // Images are never unloaded behind the caller here, so no reference is taken either way.
-  *module = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) ? image_containing(name) : GetModuleHandleA(name);
-  if (*module == nullptr) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+// GetModuleFileNameA when memory does not run out.
+DWORD module_file_name(HMODULE module, LPSTR buffer, DWORD size) {
   const std::string path = file_name_of(module);
   if (path.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -123,17 +95,55 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   return DWORD(path.size());
 }
 
+}  // namespace
+
+extern "C" {
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+  if (name == nullptr) return program_image();
+  return answer_memory_failure<HMODULE>(nullptr, [&] { return handle_by_name(name); });
+}
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (name == nullptr) return program_image();
+  return answer_memory_failure<HMODULE>(nullptr, [&] {
+    // Module names are ASCII; anything else cannot match.
+    std::string narrow;
+    for (; *name != 0; ++name) narrow += *name < 0x80 ? char(*name) : '?';
+    return handle_by_name(narrow);
+  });
+}
+
+BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* module) {
+  if (module == nullptr || ((flags & GET_MODULE_HANDLE_EX_FLAG_PIN) && (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Images are never unloaded behind the caller here, so no reference is taken either way.
+  const bool by_address = flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+  *module = by_address ? image_containing(name) : GetModuleHandleA(name);
+  // GetModuleHandleA has said why it found none: no such module, or no memory to look.
+  if (*module == nullptr && by_address) SetLastError(ERROR_MOD_NOT_FOUND);
+  return *module != nullptr ? TRUE : FALSE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  return answer_memory_failure<DWORD>(0, [&] { return module_file_name(module, buffer, size); });
+}
+
 FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
   if (const auto injected = hostenv::win32::detail::enter_call("GetProcAddress")) {
     SetLastError(*injected);
     return nullptr;
   }
-  auto named = find_module(module);
-  if (!named) return hostenv::win32::detail::loaded_module_export(module, name);
-  // Values below 0x10000 are ordinals, which no module here exports.
-  FARPROC entry = reinterpret_cast<uintptr_t>(name) > 0xFFFF && named->resolve ? named->resolve(name) : nullptr;
-  if (entry == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
-  return entry;
+  return answer_memory_failure<FARPROC>(nullptr, [&] {
+    auto named = find_module(module);
+    if (!named) return hostenv::win32::detail::loaded_module_export(module, name);
+    // Values below 0x10000 are ordinals, which no module here exports.
+    FARPROC entry = reinterpret_cast<uintptr_t>(name) > 0xFFFF && named->resolve ? named->resolve(name) : nullptr;
+    if (entry == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+    return entry;
+  });
 }
 
 }  // extern "C"

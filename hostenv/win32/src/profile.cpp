@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "internal/host_paths.h"
 #include "internal/text16.h"
 
@@ -85,36 +86,38 @@ DWORD WINAPI GetPrivateProfileStringW(LPCWSTR appName, LPCWSTR keyName, LPCWSTR 
     SetLastError(*injected);
     return 0;
   }
-  if (appName == nullptr || keyName == nullptr || fileName == nullptr || returned == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::u16string value;
-  const auto path = resolve_ini_path(fileName);
-  const auto contents = path.empty() ? std::nullopt : read_file(path);
-  const auto found = contents ? find_value(decode(*contents), appName, keyName) : std::nullopt;
-  if (found) {
-    value = *found;
-    SetLastError(ERROR_SUCCESS);
-  } else {
-    // The default loses its trailing blanks; a missing file, section or key reads as
-    // "file not found".
-    if (defaultText) {
-      value = defaultText;
-      while (!value.empty() && is_blank(value.back())) value.pop_back();
+  return answer_memory_failure<DWORD>(0, [&]() -> DWORD {
+    if (appName == nullptr || keyName == nullptr || fileName == nullptr || returned == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
     }
-    SetLastError(ERROR_FILE_NOT_FOUND);
-  }
-  if (size == 0) return 0;
-  if (value.size() >= size) {
-    std::copy_n(value.begin(), size - 1, returned);
-    returned[size - 1] = u'\0';
-    SetLastError(ERROR_MORE_DATA);
-    return size - 1;
-  }
-  std::copy(value.begin(), value.end(), returned);
-  returned[value.size()] = u'\0';
-  return static_cast<DWORD>(value.size());
+    std::u16string value;
+    const auto path = resolve_ini_path(fileName);
+    const auto contents = path.empty() ? std::nullopt : read_file(path);
+    const auto found = contents ? find_value(decode(*contents), appName, keyName) : std::nullopt;
+    if (found) {
+      value = *found;
+      SetLastError(ERROR_SUCCESS);
+    } else {
+      // The default loses its trailing blanks; a missing file, section or key reads as
+      // "file not found".
+      if (defaultText) {
+        value = defaultText;
+        while (!value.empty() && is_blank(value.back())) value.pop_back();
+      }
+      SetLastError(ERROR_FILE_NOT_FOUND);
+    }
+    if (size == 0) return 0;
+    if (value.size() >= size) {
+      std::copy_n(value.begin(), size - 1, returned);
+      returned[size - 1] = u'\0';
+      SetLastError(ERROR_MORE_DATA);
+      return size - 1;
+    }
+    std::copy(value.begin(), value.end(), returned);
+    returned[value.size()] = u'\0';
+    return static_cast<DWORD>(value.size());
+  });
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "hostenv/win32_registry_controls.h"
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "internal/text16.h"
 #include "registry_watches.h"
 
@@ -357,42 +358,51 @@ bool registry_wait_for_pending_notifications(uint32_t count, DWORD milliseconds)
 
 }  // namespace hostenv::win32
 
+using hostenv::win32::detail::answer_memory_failure;
 using hostenv::win32::detail::enter_call;
 
 extern "C" {
 
 LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
   if (const auto injected = enter_call("RegOpenKeyExW")) return static_cast<LSTATUS>(*injected);
-  if (result == nullptr) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  return hostenv::win32::registry().open(key, hostenv::win32::text_or_empty(subKey), desired, result);
+  return answer_memory_failure<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LSTATUS {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    return hostenv::win32::registry().open(key, hostenv::win32::text_or_empty(subKey), desired, result);
+  });
 }
 
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
                                 LPDWORD dataBytes) {
   if (const auto injected = enter_call("RegQueryValueExW")) return static_cast<LSTATUS>(*injected);
-  if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) return ERROR_INVALID_PARAMETER;
-  return hostenv::win32::registry().query(key, hostenv::win32::text_or_empty(valueName), type, data, dataBytes);
+  return answer_memory_failure<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LSTATUS {
+    if (reserved != nullptr || (data != nullptr && dataBytes == nullptr)) return ERROR_INVALID_PARAMETER;
+    return hostenv::win32::registry().query(key, hostenv::win32::text_or_empty(valueName), type, data, dataBytes);
+  });
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
   if (const auto injected = enter_call("RegCloseKey")) return static_cast<LSTATUS>(*injected);
-  return hostenv::win32::notifying(
-      [&](hostenv::win32::RegistrySignals& signals) { return hostenv::win32::registry().close(key, signals); });
+  return answer_memory_failure<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LSTATUS {
+    return hostenv::win32::notifying(
+        [&](hostenv::win32::RegistrySignals& signals) { return hostenv::win32::registry().close(key, signals); });
+  });
 }
 
 LSTATUS WINAPI RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event,
                                        BOOL asynchronous) {
   if (const auto injected = enter_call("RegNotifyChangeKeyValue")) return static_cast<LSTATUS>(*injected);
-  constexpr DWORD known_filters = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET |
-                                  REG_NOTIFY_CHANGE_SECURITY;
-  const DWORD filter = notifyFilter & ~REG_NOTIFY_THREAD_AGNOSTIC;
-  if (filter == 0 || (filter & ~known_filters) != 0) return ERROR_INVALID_PARAMETER;
-  if (!asynchronous) return ERROR_NOT_SUPPORTED;
-  if (event == nullptr) return ERROR_INVALID_PARAMETER;
-  const LSTATUS status = hostenv::win32::registry().notify(key, watchSubtree != FALSE, filter, event);
-  hostenv::win32::registry().announce_watches();
-  return status;
+  return answer_memory_failure<LSTATUS>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> LSTATUS {
+    constexpr DWORD known_filters = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRIBUTES | REG_NOTIFY_CHANGE_LAST_SET |
+                                    REG_NOTIFY_CHANGE_SECURITY;
+    const DWORD filter = notifyFilter & ~REG_NOTIFY_THREAD_AGNOSTIC;
+    if (filter == 0 || (filter & ~known_filters) != 0) return ERROR_INVALID_PARAMETER;
+    if (!asynchronous) return ERROR_NOT_SUPPORTED;
+    if (event == nullptr) return ERROR_INVALID_PARAMETER;
+    const LSTATUS status = hostenv::win32::registry().notify(key, watchSubtree != FALSE, filter, event);
+    hostenv::win32::registry().announce_watches();
+    return status;
+  });
 }
 
 }  // extern "C"

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 
 namespace {
 
+using hostenv::win32::detail::answer_memory_failure;
 using hostenv::win32::detail::enter_call;
 
 constexpr DWORD sid_header_bytes = 8;
@@ -75,36 +77,38 @@ BOOL WINAPI CopySid(DWORD destinationLength, PSID destination, PSID source) {
 
 BOOL WINAPI ConvertSidToStringSidW(PSID sid, LPWSTR* text) {
   if (const auto injected = enter_call("ConvertSidToStringSidW")) return fail(*injected);
-  if (sid == nullptr || text == nullptr) return fail(ERROR_INVALID_PARAMETER);
-  const auto* source = static_cast<const SID*>(sid);
-  if (!valid(source)) return fail(ERROR_INVALID_SID);
+  return answer_memory_failure<BOOL>(FALSE, [&]() -> BOOL {
+    if (sid == nullptr || text == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    const auto* source = static_cast<const SID*>(sid);
+    if (!valid(source)) return fail(ERROR_INVALID_SID);
 
-  std::u16string form = u"S-1-";
-  const BYTE* authority = source->IdentifierAuthority.Value;
-  if (authority[0] == 0 && authority[1] == 0) {
-    append_decimal(form, uint64_t{authority[2]} << 24 | uint64_t{authority[3]} << 16 | uint64_t{authority[4]} << 8 |
-                             authority[5]);
-  } else {
-    static constexpr char16_t hex[] = u"0123456789ABCDEF";
-    form += u"0x";
-    for (int i = 0; i < 6; ++i) {
-      form += hex[authority[i] >> 4];
-      form += hex[authority[i] & 0xF];
+    std::u16string form = u"S-1-";
+    const BYTE* authority = source->IdentifierAuthority.Value;
+    if (authority[0] == 0 && authority[1] == 0) {
+      append_decimal(form, uint64_t{authority[2]} << 24 | uint64_t{authority[3]} << 16 | uint64_t{authority[4]} << 8 |
+                               authority[5]);
+    } else {
+      static constexpr char16_t hex[] = u"0123456789ABCDEF";
+      form += u"0x";
+      for (int i = 0; i < 6; ++i) {
+        form += hex[authority[i] >> 4];
+        form += hex[authority[i] & 0xF];
+      }
     }
-  }
-  const BYTE* subAuthorities = reinterpret_cast<const BYTE*>(source) + sid_header_bytes;
-  for (BYTE i = 0; i < source->SubAuthorityCount; ++i) {
-    DWORD value;
-    std::memcpy(&value, subAuthorities + 4u * i, sizeof value);
-    form += u'-';
-    append_decimal(form, value);
-  }
+    const BYTE* subAuthorities = reinterpret_cast<const BYTE*>(source) + sid_header_bytes;
+    for (BYTE i = 0; i < source->SubAuthorityCount; ++i) {
+      DWORD value;
+      std::memcpy(&value, subAuthorities + 4u * i, sizeof value);
+      form += u'-';
+      append_decimal(form, value);
+    }
 
-  auto* block = static_cast<char16_t*>(LocalAlloc(LMEM_FIXED, (form.size() + 1) * sizeof(char16_t)));
-  if (block == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
-  std::memcpy(block, form.c_str(), (form.size() + 1) * sizeof(char16_t));
-  *text = block;
-  return TRUE;
+    auto* block = static_cast<char16_t*>(LocalAlloc(LMEM_FIXED, (form.size() + 1) * sizeof(char16_t)));
+    if (block == nullptr) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    std::memcpy(block, form.c_str(), (form.size() + 1) * sizeof(char16_t));
+    *text = block;
+    return TRUE;
+  });
 }
 
 BOOL WINAPI ConvertStringSidToSidW(LPCWSTR text, PSID* sid) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hostenv/win32_sync_controls.h"
+#include "internal/memory_failure.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -100,15 +101,15 @@ bool wait_for_blocked_threads(size_t count, DWORD milliseconds) {
 extern "C" {
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
-  return hostenv::win32::detail::wait_for(1, &object, false, milliseconds);
+  return hostenv::win32::detail::answer_memory_failure<DWORD>(WAIT_FAILED, [&] { return hostenv::win32::detail::wait_for(1, &object, false, milliseconds); });
 }
 
 DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL) {
-  return hostenv::win32::detail::wait_for(1, &object, false, milliseconds);
+  return hostenv::win32::detail::answer_memory_failure<DWORD>(WAIT_FAILED, [&] { return hostenv::win32::detail::wait_for(1, &object, false, milliseconds); });
 }
 
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all, DWORD milliseconds) {
-  return hostenv::win32::detail::wait_for(count, objects, wait_all != FALSE, milliseconds);
+  return hostenv::win32::detail::answer_memory_failure<DWORD>(WAIT_FAILED, [&] { return hostenv::win32::detail::wait_for(count, objects, wait_all != FALSE, milliseconds); });
 }
 
 }  // extern "C"

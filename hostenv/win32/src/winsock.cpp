@@ -2,6 +2,7 @@
 #include <string>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "internal/inet_text.h"
 #include "windows.h"
 #include "win32/winsock.h"
@@ -94,52 +95,56 @@ INT WINAPI WSAGetLastError() { return static_cast<INT>(GetLastError()); }
 
 INT WINAPI WSAStringToAddressW(LPWSTR text, INT family, LPWSAPROTOCOL_INFOW, LPSOCKADDR address, LPINT length) {
   if (const auto injected = enter_call("WSAStringToAddressW")) return fail(*injected);
-  if (text == nullptr || address == nullptr || length == nullptr) return fail(WSAEFAULT);
-  std::string narrowText;
-  const bool ascii = narrow(text, narrowText);
-  if (family == AF_INET) {
-    SOCKADDR_IN parsed;
-    if (!ascii || !parse_ipv4(narrowText, parsed)) return fail(WSAEINVAL);
-    return store(parsed, address, length);
-  }
-  if (family == AF_INET6) {
-    SOCKADDR_IN6 parsed;
-    if (!ascii || !parse_ipv6(narrowText, parsed)) return fail(WSAEINVAL);
-    return store(parsed, address, length);
-  }
-  return fail(WSAEINVAL);
+  return answer_memory_failure<INT>(SOCKET_ERROR, [&]() -> INT {
+    if (text == nullptr || address == nullptr || length == nullptr) return fail(WSAEFAULT);
+    std::string narrowText;
+    const bool ascii = narrow(text, narrowText);
+    if (family == AF_INET) {
+      SOCKADDR_IN parsed;
+      if (!ascii || !parse_ipv4(narrowText, parsed)) return fail(WSAEINVAL);
+      return store(parsed, address, length);
+    }
+    if (family == AF_INET6) {
+      SOCKADDR_IN6 parsed;
+      if (!ascii || !parse_ipv6(narrowText, parsed)) return fail(WSAEINVAL);
+      return store(parsed, address, length);
+    }
+    return fail(WSAEINVAL);
+  });
 }
 
 INT WINAPI WSAAddressToStringW(LPSOCKADDR address, DWORD addressLength, LPWSAPROTOCOL_INFOW, LPWSTR text,
                                LPDWORD textLength) {
   if (const auto injected = enter_call("WSAAddressToStringW")) return fail(*injected);
-  if (address == nullptr || textLength == nullptr) return fail(WSAEFAULT);
-  std::string form;
-  if (address->sa_family == AF_INET) {
-    if (addressLength < sizeof(SOCKADDR_IN)) return fail(WSAEINVAL);
-    SOCKADDR_IN in;
-    std::memcpy(&in, address, sizeof(in));
-    form = format_ipv4_text(in.sin_addr.s_b);
-    if (in.sin_port != 0) form += ":" + std::to_string(host_port(in.sin_port));
-  } else if (address->sa_family == AF_INET6) {
-    if (addressLength < sizeof(SOCKADDR_IN6)) return fail(WSAEINVAL);
-    SOCKADDR_IN6 in6;
-    std::memcpy(&in6, address, sizeof(in6));
-    form = format_ipv6_text(in6.sin6_addr.u_Byte);
-    if (in6.sin6_scope_id != 0) form += "%" + std::to_string(in6.sin6_scope_id);
-    if (in6.sin6_port != 0) form = "[" + form + "]:" + std::to_string(host_port(in6.sin6_port));
-  } else {
-    return fail(WSAEINVAL);
-  }
-  const DWORD needed = static_cast<DWORD>(form.size() + 1);
-  if (text == nullptr || *textLength < needed) {
+  return answer_memory_failure<INT>(SOCKET_ERROR, [&]() -> INT {
+    if (address == nullptr || textLength == nullptr) return fail(WSAEFAULT);
+    std::string form;
+    if (address->sa_family == AF_INET) {
+      if (addressLength < sizeof(SOCKADDR_IN)) return fail(WSAEINVAL);
+      SOCKADDR_IN in;
+      std::memcpy(&in, address, sizeof(in));
+      form = format_ipv4_text(in.sin_addr.s_b);
+      if (in.sin_port != 0) form += ":" + std::to_string(host_port(in.sin_port));
+    } else if (address->sa_family == AF_INET6) {
+      if (addressLength < sizeof(SOCKADDR_IN6)) return fail(WSAEINVAL);
+      SOCKADDR_IN6 in6;
+      std::memcpy(&in6, address, sizeof(in6));
+      form = format_ipv6_text(in6.sin6_addr.u_Byte);
+      if (in6.sin6_scope_id != 0) form += "%" + std::to_string(in6.sin6_scope_id);
+      if (in6.sin6_port != 0) form = "[" + form + "]:" + std::to_string(host_port(in6.sin6_port));
+    } else {
+      return fail(WSAEINVAL);
+    }
+    const DWORD needed = static_cast<DWORD>(form.size() + 1);
+    if (text == nullptr || *textLength < needed) {
+      *textLength = needed;
+      return fail(WSAEFAULT);
+    }
+    for (size_t i = 0; i < form.size(); ++i) text[i] = static_cast<char16_t>(form[i]);
+    text[form.size()] = u'\0';
     *textLength = needed;
-    return fail(WSAEFAULT);
-  }
-  for (size_t i = 0; i < form.size(); ++i) text[i] = static_cast<char16_t>(form[i]);
-  text[form.size()] = u'\0';
-  *textLength = needed;
-  return 0;
+    return 0;
+  });
 }
 
 }  // extern "C"

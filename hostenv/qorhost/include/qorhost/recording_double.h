@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,16 @@ class RecordingDouble {
   }
 
  protected:
-  // Records the call and answers the chosen code.
-  qor::result_t enter(const char* operation) {
+  // Records the call and answers the chosen code; a call that cannot be recorded for lack of
+  // memory answers that, as a service does whose memory runs out, and lets no exception reach
+  // the module that called.
+  qor::result_t enter(const char* operation) noexcept {
     std::lock_guard guard(lock_);
-    calls_.emplace_back(operation);
+    try {
+      calls_.emplace_back(operation);
+    } catch (const std::bad_alloc&) {
+      return qor::results::out_of_memory;
+    }
     return answer_;
   }
 

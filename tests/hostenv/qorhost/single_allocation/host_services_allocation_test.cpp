@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "components/compatibility_layer/service_settings_events.h"
+#include "helpers/string_io.h"
+#include "qor/objptr.h"
+#include "qorhost/json_document_storage.h"
+#include "qorhost/ref_counted.h"
+#include "qorhost/settings_store_doubles.h"
+#include "single_allocation_failure.h"
+
+namespace {
+
+using app_core::facade::IServiceSettingsEvents;
+
+constexpr qor::result_t out_of_memory = qor::make_result(0x80000041);
+
+// Each allocation of a parse fails in turn, from the first until the parse needs no more:
+// members and string values (which jsoncpp copies with malloc and reports by an exception of
+// its own when it gets no buffer), the reader and its settings, the document.
+TEST(JsonParsingWithOneFailedAllocation, AnswersOutOfMemoryOrTheDocumentAtEveryPoint) {
+  const std::string json = R"({"name": "a text longer than a short string keeps", "list": [1, "two", {"three": 3}]})";
+  const auto storage = qorhost::Ref<qorhost::JsonDocumentStorage>::make();
+  for (const uint32_t flags : {0u, uint32_t{qor::IDocumentStorage::parse_strict}}) {
+    unsigned memoryFailures = 0;
+    bool completed = false;
+    for (uint64_t point = 1; !completed && point < 10000; ++point) {
+      qor::string8_t text(json.data(), json.size());
+      qor::objptr_t<qor::IIO> io;
+      ASSERT_EQ(qor::detail::string_io_t::Create(text, io.put()), 0);
+      qor::objptr_t<qor::IDocument> document;
+      qor::string8_t error;
+      test_support::FailAllocation(point);
+      const qor::result_t answer = storage->ParseJson(io.get(), flags, document.put(), &error);
+      completed = !test_support::AllocationFailed();
+      test_support::FailAllocation(0);
+      SCOPED_TRACE("flags " + std::to_string(flags) + ", allocation " + std::to_string(point) + " failed");
+      if (answer == out_of_memory) {
+        ++memoryFailures;
+        EXPECT_EQ(document.get(), nullptr);
+      } else {
+        ASSERT_EQ(answer, 0) << std::string(error.data(), error.size());
+        EXPECT_NE(document.get(), nullptr);
+      }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(memoryFailures, 10u);
+  }
+}
+
+class Sink final : public qorhost::RefCounted<Sink, IServiceSettingsEvents> {
+ public:
+  qor::result_t QOR_CALL OnServiceSettingsChanged(uint32_t, uint32_t, uint32_t) override { return 0; }
+  qor::result_t QOR_CALL OnServiceSettingsEvent(uint32_t) override { return 0; }
+};
+
+// A module unsubscribes its sink before it is unloaded: a sink kept past that would be released
+// into unmapped code when the subscription goes.
+TEST(SettingsEventsSubscriptionWithoutMemory, LetsTheSinkGoAndKeepsNoneItCouldNotTake) {
+  const auto subscription = qorhost::Ref<qorhost::ServiceSettingsEventsSubscription>::make();
+  const auto sink = qorhost::Ref<Sink>::make();
+  ASSERT_EQ(subscription->Subscribe(sink.get()), 0);
+  ASSERT_EQ(sink->references(), 2u);
+
+  test_support::FailAllocation(1);
+  const qor::result_t unsubscribed = subscription->Unsubscribe(sink.get());
+  EXPECT_TRUE(test_support::AllocationFailed()) << "the call was recorded without an allocation";
+  test_support::FailAllocation(0);
+  EXPECT_EQ(unsubscribed, out_of_memory);
+  EXPECT_EQ(subscription->subscribers(), 0u);
+  EXPECT_EQ(sink->references(), 1u);
+
+  // Each allocation of a subscription fails in turn, until one needs no more.
+  bool completed = false;
+  for (uint64_t point = 1; !completed && point < 100; ++point) {
+    SCOPED_TRACE("allocation " + std::to_string(point) + " of Subscribe failed");
+    const auto fresh = qorhost::Ref<qorhost::ServiceSettingsEventsSubscription>::make();
+    test_support::FailAllocation(point);
+    const qor::result_t subscribed = fresh->Subscribe(sink.get());
+    completed = !test_support::AllocationFailed();
+    test_support::FailAllocation(0);
+    if (completed) {
+      EXPECT_EQ(subscribed, 0);
+      EXPECT_EQ(fresh->Unsubscribe(sink.get()), 0);
+    } else {
+      EXPECT_EQ(subscribed, out_of_memory);
+      EXPECT_EQ(fresh->subscribers(), 0u);
+    }
+    EXPECT_EQ(sink->references(), 1u);
+  }
+  EXPECT_TRUE(completed);
+}
+
+}  // namespace
+
+namespace {
+
+// A Win32 function whose memory runs out answers its failure with ERROR_NOT_ENOUGH_MEMORY, as
+// Windows does, at each allocation in turn, and lets no exception out to its C caller.
+TEST(ModuleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
+  struct Case {
+    const char* name;
+    std::function<bool()> call;  // whether the call answered its failure
+    DWORD error;                 // the failure it answers when memory does not run out
+  };
+  char file[512];
+  const Case cases[] = {
+      {"GetModuleHandleW", [] { return GetModuleHandleW(u"no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
+      {"GetModuleHandleA", [] { return GetModuleHandleA("no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
+      {"GetModuleFileNameA", [&] { return GetModuleFileNameA(nullptr, file, sizeof file) == 0; }, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    bool completed = false;
+    unsigned memoryFailures = 0;
+    for (uint64_t point = 1; !completed && point < 1000; ++point) {
+      SetLastError(ERROR_SUCCESS);
+      test_support::FailAllocation(point);
+      const bool failed = c.call();
+      const DWORD error = GetLastError();
+      completed = !test_support::AllocationFailed();
+      test_support::FailAllocation(0);
+      SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(point) + " failed");
+      if (completed) {
+        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
+        EXPECT_EQ(error, c.error);
+      } else if (failed && error == ERROR_NOT_ENOUGH_MEMORY) {
+        ++memoryFailures;
+      } else {
+        // An allocation whose failure the function got over: it answers as it would have.
+        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
+      }
+    }
+    EXPECT_TRUE(completed) << c.name;
+    EXPECT_GT(memoryFailures, 0u) << c.name;
+  }
+}
+
+}  // namespace

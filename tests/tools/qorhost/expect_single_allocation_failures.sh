@@ -1,0 +1,82 @@
+#!/bin/sh
+# Runs the test build of the host program over a good policy once for every STRIDEth
+# allocation of a whole run (from allocation FIRST on), failing that one allocation and no
+# other. Each run must end as a run of the program ends: exit 0 with the listing of a run in
+# which nothing failed and nothing on stderr, or exit 1 with one line on stderr of at most
+# LIMIT bytes that says what happened; a line that calls the policy wrong when memory ran out,
+# a crash, a sanitizer's report or a leak fails the sweep. Checks JOBS points at a time.
+#
+# Usage: expect_single_allocation_failures.sh PROGRAM MODULE_DIR POLICY FIRST STRIDE JOBS
+set -u
+control=QORHOST_TEST_FAILED_ALLOCATION
+# The program's bound on its closing line: 512 bytes with its newline, as the failed-runs table checks it.
+limit=511
+
+# Whether two listings are the same but for the log file that hallmark names after the time
+# and the process.
+same_listing() {
+  [ "$(sed 's/log file "[^"]*"/log file/' "$1")" = "$(sed 's/log file "[^"]*"/log file/' "$2")" ]
+}
+
+# One point: prints what was wrong with its run, nothing when it kept the contract.
+if [ "$1" = --point ]; then
+  program=$2 modules=$3 policy=$4 listing=$5 point=$6
+  out=$(mktemp) err=$(mktemp) || exit 1
+  env "$control=$point" "$program" "$modules" "$policy" >"$out" 2>"$err" </dev/null
+  status=$?
+  report() {
+    echo "allocation $point failed: $1, exit $status; stderr:"
+    head -c 2000 "$err"
+    echo
+  }
+  lines=$(wc -l <"$err")
+  line=$(head -n 1 "$err")
+  if [ "$status" = 0 ]; then
+    if [ -s "$err" ]; then
+      report "a run that succeeded wrote to stderr"
+    elif ! same_listing "$out" "$listing"; then
+      report "a run that succeeded listed something else"
+      diff "$listing" "$out" | head -n 10
+    fi
+  elif [ "$status" != 1 ]; then
+    report "the run did not end as the program ends"
+  elif [ "$lines" != 1 ] || [ "$(wc -c <"$err")" != "$(printf '%s\n' "$line" | wc -c)" ]; then
+    report "not one line on stderr"
+  elif [ "${line#qorhost: }" = "$line" ] || [ "${#line}" -gt "$limit" ]; then
+    report "not the program's closing line, or longer than $limit bytes"
+  else
+    case "$line" in
+    *"is no policy of the kind"* | *"refused by the settings layer"* | *"read back differently"* | \
+      *"reads back differently"*)
+      report "the policy is blamed for the memory that ran out" ;;
+    esac
+  fi
+  rm -f "$out" "$err"
+  exit 0
+fi
+
+program=$1 modules=$2 policy=$3 first=$4 stride=$5 jobs=$6
+# How a run ends is the question here; what a failure path leaks is for the leak checks of the
+# tests that hold that path, and a leak report would take the place of the answer.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+export ASAN_OPTIONS
+listing=$(mktemp) && counted=$(mktemp) && failures=$(mktemp) || exit 1
+trap 'rm -f "$listing" "$counted" "$failures"' EXIT
+env "$control=count" "$program" "$modules" "$policy" >"$listing" 2>"$counted" </dev/null
+status=$?
+count=$(sed -n 's/^allocations: \([0-9]*\)$/\1/p' "$counted")
+if [ "$status" != 0 ] || [ -z "$count" ] || [ "$(wc -l <"$counted")" != 1 ]; then
+  echo "the run that counts its allocations failed with exit $status:"
+  cat "$counted"
+  exit 1
+fi
+# A run's count varies a little with its threads: the sweep goes some way past it.
+last=$((count + count / 50))
+seq "$first" "$stride" "$last" |
+  xargs -P "$jobs" -I POINT sh "$0" --point "$program" "$modules" "$policy" "$listing" POINT >"$failures"
+if [ -s "$failures" ]; then
+  cat "$failures"
+  echo "runs that broke the contract: $(grep -c '^allocation ' "$failures") of the points $first, $((first + stride)), ... $last"
+  exit 1
+fi
+echo "allocations $first to $last by $stride of $count each ended a run as the program ends"
