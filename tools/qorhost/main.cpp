@@ -210,12 +210,11 @@ void report(const std::filesystem::path& dir, const ModuleClasses& entry, qor::I
   }
 }
 
-// Test controls of the program: with QORHOST_TEST_FAILING_TASK_MANAGER_CALL=OPERATION, every call
-// of the task manager's OPERATION (named as in its interface) fails, as when the product's task
-// manager cannot serve it; with QORHOST_TEST_FAILING_TASK_MANAGER_CALL_BEFORE_THE_JOB=OPERATION,
-// every call until the policy job begins.
+// Test control of the program: with QORHOST_TEST_FAILING_TASK_MANAGER_CALL=OPERATION, every call
+// of the task manager's OPERATION (named as in its interface) fails from the policy job on, as
+// when the product's task manager cannot serve it. The module reports before the job keep their
+// answers, so that the job's own failure is the one the run ends with.
 constexpr char failing_task_manager_call[] = "QORHOST_TEST_FAILING_TASK_MANAGER_CALL";
-constexpr char failing_task_manager_call_before_the_job[] = "QORHOST_TEST_FAILING_TASK_MANAGER_CALL_BEFORE_THE_JOB";
 constexpr auto task_manager_failure = static_cast<tollen::error_t>(qor::results::unexpected);
 
 // A list in the summary shows this many elements and its count, unless all are asked for.
@@ -311,10 +310,6 @@ int Run(int argc, char** argv) {
   locator->provide(qor::ITracer::iid, tracer.get());
   locator->provide(IGRootProvider::iid, roots.get());
   HostServices services(*locator);
-  if (const char* operation = std::getenv(failing_task_manager_call))
-    services.task_manager().fail(operation, task_manager_failure);
-  const char* const failingBeforeTheJob = std::getenv(failing_task_manager_call_before_the_job);
-  if (failingBeforeTheJob != nullptr) services.task_manager().fail(failingBeforeTheJob, task_manager_failure);
 
   RunFailures failures;
   // Served before any object of the other modules exists, withdrawn after they are gone.
@@ -326,7 +321,8 @@ int Run(int argc, char** argv) {
     failures.Add("setmorph_schema: " + ReasonExcerpt(e.what()));
   }
   for (const auto& entry : modules) report(dir, entry, locator.get(), failures);
-  if (failingBeforeTheJob != nullptr) services.task_manager().fail(failingBeforeTheJob, 0);
+  if (const char* operation = std::getenv(failing_task_manager_call))
+    services.task_manager().fail(operation, task_manager_failure);
   if (schema) {
     RunPolicyJob(dir, policy, policyFile.text, *locator, services, *tracer, options.elementsShown, failures);
   } else {
