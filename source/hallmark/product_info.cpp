@@ -76,8 +76,13 @@ ProductInfo::~ProductInfo() {
 
 void ProductInfo::LoadFromLibrary(const string16_t& path) {
   const HMODULE module = LoadLibraryW(path.c_str());
-  // A library that does not load leaves the defaults.
-  if (module == nullptr) return;
+  if (module == nullptr) {
+    // A library that does not load leaves the defaults; memory running out says nothing about
+    // the library, and the defaults would stay cached for the whole process as its record.
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+    return;
+  }
   module_ = module;
   const auto fill = export_of<GetProductVersionInfo2_fn>(module, "GetProductVersionInfo2");
   if (fill == nullptr) throw qor::CheckResultFailedException(client_source, missing_export_line, qor::LastErrorToResult());

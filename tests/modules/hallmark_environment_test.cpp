@@ -141,6 +141,20 @@ TEST_F(EnvironmentValues, RetryTheLibraryInstanceAfterAFailedBuild) {
   EXPECT_EQ(str(value), u"value");
 }
 
+TEST_F(EnvironmentValues, ReportMemoryRunningOutWhileLoadingTheLibraryAndRetryIt) {
+  set_environment(u"V", u"value");
+  const auto get = exported<GetProductEnvironmentValue_fn>("GetProductEnvironmentValue");
+  for (const DWORD error : {ERROR_NOT_ENOUGH_MEMORY, ERROR_OUTOFMEMORY}) {
+    hostenv::win32::fail_calls("LoadLibraryW", error);
+    qor::string16_t value(u"previous");
+    EXPECT_EQ(get("V", value), qor::results::out_of_memory) << error;
+    EXPECT_EQ(str(value), u"previous") << error;
+  }
+  qor::string16_t value;
+  EXPECT_EQ(get("V", value), qor::results::ok);
+  EXPECT_EQ(str(value), u"value");
+}
+
 TEST_F(EnvironmentValues, BuildTheLibraryInstanceOnceForThreadsArrivingTogether) {
   set_environment(u"V", u"value");
   const auto get = exported<GetProductEnvironmentValue_fn>("GetProductEnvironmentValue");
