@@ -1,6 +1,7 @@
 #include "text_functions.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "components/compatibility_layer/tollen/string_obj.h"
@@ -141,11 +142,28 @@ tollen::error_t FindText(const cStringObj* string, uint32_t start, uint32_t coun
   return errors::ok;
 }
 
+// The framework hands each function out as a C function pointer: memory that runs out for its
+// decoded text is answered as the error, never let out as an exception.
+template <typename Pointer>
+struct Answering;
+
+template <typename... Arguments>
+struct Answering<tollen::error_t (*)(Arguments...)> {
+  template <tollen::error_t (*Function)(Arguments...)>
+  static tollen::error_t Call(Arguments... arguments) noexcept {
+    try {
+      return Function(arguments...);
+    } catch (const std::bad_alloc&) {
+      return errors::out_of_memory;
+    }
+  }
+};
+
 // Each function converted to the pointer type the framework hands out.
-constexpr functions::Compare compare_text = &CompareText;
-constexpr functions::Import import_text = &ImportText;
-constexpr functions::Export export_text = &ExportText;
-constexpr functions::Find find_text = &FindText;
+constexpr functions::Compare compare_text = &Answering<functions::Compare>::Call<&CompareText>;
+constexpr functions::Import import_text = &Answering<functions::Import>::Call<&ImportText>;
+constexpr functions::Export export_text = &Answering<functions::Export>::Call<&ExportText>;
+constexpr functions::Find find_text = &Answering<functions::Find>::Call<&FindText>;
 
 }  // namespace
 
