@@ -4,6 +4,7 @@
 #include <cctype>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
@@ -186,7 +187,7 @@ void TaskManager::answer_scheduler_tasks_with_null(bool on) { scheduler_->answer
 
 qor::result_t TaskManager::scheduler_failure(const char* operation, const char* name, uint32_t request) {
   std::lock_guard guard(lock_);
-  return static_cast<qor::result_t>(enter(operation, name, nullptr, request));
+  return static_cast<qor::result_t>(AnswerMemoryFailure([&] { return enter(operation, name, nullptr, request); }));
 }
 
 void TaskManager::fail(const std::string& operation, tollen::error_t code) {
@@ -292,13 +293,29 @@ TaskManager::Profile* TaskManager::find_task(uint32_t id) {
 std::string TaskManager::name_of(const Profile& profile) const { return Narrow(profile.record->m_profileName); }
 
 void TaskManager::remove(const std::string& name) {
-  std::vector<std::string> children;
-  for (const Profile& profile : profiles_)
-    if (SameName(profile.parent, name.c_str())) children.push_back(name_of(profile));
-  for (const std::string& child : children) remove(child);
-  profiles_.erase(std::remove_if(profiles_.begin(), profiles_.end(),
-                                 [&](const Profile& profile) { return SameName(name_of(profile), name.c_str()); }),
-                  profiles_.end());
+  // What goes is settled first, and the profiles that stay are moved over only once there is
+  // room for them all: memory that runs out on the way leaves every profile where it was.
+  std::vector<std::string> names;
+  names.reserve(profiles_.size());
+  for (const Profile& profile : profiles_) names.push_back(name_of(profile));
+  std::vector<bool> removed(profiles_.size());
+  for (size_t i = 0; i < profiles_.size(); ++i) removed[i] = SameName(names[i], name.c_str());
+  // The descendants, a generation more on each pass.
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < profiles_.size(); ++i) {
+      if (removed[i]) continue;
+      for (size_t parent = 0; parent < profiles_.size() && !removed[i]; ++parent)
+        removed[i] = removed[parent] && SameName(names[parent], profiles_[i].parent.c_str());
+      more = more || removed[i];
+    }
+  }
+  static_assert(std::is_nothrow_move_constructible_v<Profile>);
+  std::vector<Profile> kept;
+  kept.reserve(profiles_.size());
+  for (size_t i = 0; i < profiles_.size(); ++i)
+    if (!removed[i]) kept.push_back(std::move(profiles_[i]));
+  profiles_.swap(kept);
 }
 
 tollen::error_t TaskManager::fill(cSerStruct* record, const cTmProfileInfo& stored) const {
@@ -463,7 +480,9 @@ tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* r
             copied < 0)
           return copied;
       if (const tollen::error_t copied = copy_record(*stored, changed); copied < 0) return copied;
-      profiles_.push_back({std::move(stored), "", next_task_id_++, 0, {}, Deletion::allowed, nullptr});
+      // The id is taken only once the profile is kept.
+      profiles_.push_back({std::move(stored), "", next_task_id_, 0, {}, Deletion::allowed, nullptr});
+      ++next_task_id_;
     }
     return announce(std::move(changed));
   });
