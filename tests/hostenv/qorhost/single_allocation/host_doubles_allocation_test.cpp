@@ -130,7 +130,9 @@ const Case cases[] = {
        ASSERT_EQ(data->SetValue(call.in.name, text), 0);
        qor::types::variant_t read;
        const qor::result_t answer = call([&] { return data->GetValue(call.in.name, read); });
-       if (answer == 0) EXPECT_EQ(read.kind(), qor::types::variant_t::string16);
+       if (answer == 0) {
+         EXPECT_EQ(read.kind(), qor::types::variant_t::string16);
+       }
      }},
     {"AggregatedSettingsStore::Save",
      [](FailingCall& call) {
@@ -169,8 +171,9 @@ const Case cases[] = {
        qor::blob_t cipher;
        if (call([&] { return crypto->EncryptBytes(call.in.bytes, cipher); }) != 0) return;
        qor::blob_t plain;
-       if (call([&] { return crypto->DecryptBytes({cipher.data(), cipher.data() + cipher.size()}, plain); }) == 0)
+       if (call([&] { return crypto->DecryptBytes({cipher.data(), cipher.data() + cipher.size()}, plain); }) == 0) {
          EXPECT_EQ(plain, Bytes(long_text));
+       }
      }},
     {"DataProtection::ProtectData and UnprotectData",
      [](FailingCall& call) {
@@ -181,7 +184,9 @@ const Case cases[] = {
          return;
        qor::string16_t plain;
        const qor::byte_range_t range{protectedData.data(), protectedData.data() + protectedData.size()};
-       if (call([&] { return protection->UnprotectData(range, &plain); }) == 0) EXPECT_EQ(plain, Text16(long_name));
+       if (call([&] { return protection->UnprotectData(range, &plain); }) == 0) {
+         EXPECT_EQ(plain, Text16(long_name));
+       }
      }},
     {"SecureDesktopConfirmation::Confirm",
      [](FailingCall& call) {
@@ -197,8 +202,9 @@ const Case cases[] = {
        const auto provider = Ref<qorhost::YeltAgreementProvider>::make();
        for (qor::string16_t& text : provider->agreement().texts) text = Text16(long_name);
        YeltAgreement agreement;
-       if (call([&] { return provider->GetCurrentAgreement(&agreement); }) == 0)
+       if (call([&] { return provider->GetCurrentAgreement(&agreement); }) == 0) {
          EXPECT_EQ(agreement.texts[4], Text16(long_name));
+       }
      }},
     {"YeltServicesConfirmation::ConfirmServices",
      [](FailingCall& call) {
@@ -207,7 +213,9 @@ const Case cases[] = {
        confirmations.push_back({1, Text16(long_name), true});
        // The confirmations are kept whatever the answer, unless there is no memory to keep them.
        const qor::result_t answer = call([&] { return confirmation->ConfirmServices(confirmations); });
-       if (answer == 0) EXPECT_EQ(confirmation->confirmed().size(), 1u);
+       if (answer == 0) {
+         EXPECT_EQ(confirmation->confirmed().size(), 1u);
+       }
        EXPECT_LE(confirmation->confirmed().size(), 1u);
      }},
     {"FeatureInstallationInfo::IsFeatureInstalled",
@@ -215,14 +223,17 @@ const Case cases[] = {
        const auto info = Ref<qorhost::FeatureInstallationInfo>::make();
        info->install(long_name);
        bool installed = false;
-       if (call([&] { return info->IsFeatureInstalled(long_name.c_str(), &installed); }) == 0) EXPECT_TRUE(installed);
+       if (call([&] { return info->IsFeatureInstalled(long_name.c_str(), &installed); }) == 0) {
+         EXPECT_TRUE(installed);
+       }
      }},
     {"IocDataStorage::StoreIocData and LoadIocData",
      [](FailingCall& call) {
        const auto storage = Ref<qorhost::IocDataStorage>::make();
        storage->answer_names({long_name});
        qor::types::vector_t<qor::string16_t> names;
-       const qor::result_t stored = call([&] { return storage->StoreIocData(long_name.c_str(), call.in.bytes, names); });
+       const qor::result_t stored =
+           call([&] { return storage->StoreIocData(long_name.c_str(), call.in.bytes, names); });
        if (stored != 0) {
          EXPECT_EQ(storage->stored(long_name), nullptr) << "a store that failed kept the blob";
          EXPECT_TRUE(names.empty());
@@ -230,18 +241,21 @@ const Case cases[] = {
        }
        EXPECT_EQ(names.size(), 1u);
        qor::blob_t loaded;
-       if (call([&] { return storage->LoadIocData(long_name.c_str(), loaded); }) == 0)
+       if (call([&] { return storage->LoadIocData(long_name.c_str(), loaded); }) == 0) {
          EXPECT_EQ(loaded, Bytes(long_text));
+       }
      }},
     {"ListImportService::ImportList and ListExportService::ExportList",
      [](FailingCall& call) {
        const auto import = Ref<qorhost::ListImportService>::make();
        const auto exported = Ref<qorhost::ListExportService>::make();
        int list = 0;
-       if (call([&] { return import->ImportList(call.in.name, {&list, 7}); }) == 0)
+       if (call([&] { return import->ImportList(call.in.name, {&list, 7}); }) == 0) {
          EXPECT_EQ(import->imports().size(), 1u);
-       if (call([&] { return exported->ExportList(call.in.name, {&list, 7}); }) == 0)
+       }
+       if (call([&] { return exported->ExportList(call.in.name, {&list, 7}); }) == 0) {
          EXPECT_EQ(exported->exports().size(), 1u);
+       }
      }},
     {"LocalizedTextProvider::GetText and FormatText",
      [](FailingCall& call) {
@@ -250,27 +264,32 @@ const Case cases[] = {
        texts->watch_parameter(long_name);
        const auto parameters = Ref<Parameters>::make();
        qor::string16_t text;
-       if (call([&] { return texts->GetText(call.in.name, call.in.name, &text); }) == 0)
+       if (call([&] { return texts->GetText(call.in.name, call.in.name, &text); }) == 0) {
          EXPECT_EQ(text, Text16(long_name));
+       }
        qor::string16_t formatted;
        const qor::result_t answer =
            call([&] { return texts->FormatText(call.in.name, call.in.name, parameters.get(), &formatted); });
-       if (answer == 0) EXPECT_EQ(formatted, Text16(long_name));
+       if (answer == 0) {
+         EXPECT_EQ(formatted, Text16(long_name));
+       }
        EXPECT_EQ(parameters->references(), 1u);
      }},
     {"ScheduleUpdateCompletion::ScheduleUpdated",
      [](FailingCall& call) {
        const auto completion = Ref<qorhost::ScheduleUpdateCompletion>::make();
-       if (call([&] { return completion->ScheduleUpdated(call.in.text, 1, 0); }) == 0)
+       if (call([&] { return completion->ScheduleUpdated(call.in.text, 1, 0); }) == 0) {
          EXPECT_EQ(completion->updates().size(), 1u);
+       }
      }},
     {"SettingsCustomizer::CheckApplyTaskSettings and CheckApplySettings",
      [](FailingCall& call) {
        const auto customizer = Ref<qorhost::SettingsCustomizer>::make();
        const qor::any_struct_t settings;
        call([&] { return customizer->CheckApplyTaskSettings(call.in.text, settings); });
-       if (call([&] { return customizer->CheckApplySettings(settings, {}); }) == 0)
+       if (call([&] { return customizer->CheckApplySettings(settings, {}); }) == 0) {
          EXPECT_EQ(customizer->checked_ids().size(), 1u);
+       }
      }},
     {"OvalService::OpenBlobStorage, Store and Load",
      [](FailingCall& call) {
@@ -290,7 +309,9 @@ const Case cases[] = {
          return;
        }
        qor::blob_t loaded;
-       if (call([&] { return storage->Load(id, loaded); }) == 0) EXPECT_EQ(loaded, Bytes(long_text));
+       if (call([&] { return storage->Load(id, loaded); }) == 0) {
+         EXPECT_EQ(loaded, Bytes(long_text));
+       }
      }},
     {"DirectObjectMarshaller::MarshalObject",
      [](FailingCall& call) {

@@ -123,7 +123,9 @@ TEST(ThreadHandleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
       ASSERT_FALSE(threw);
       if (completed) {
         EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
-        if (failed) EXPECT_EQ(error, c.error);
+        if (failed) {
+          EXPECT_EQ(error, c.error);
+        }
       } else {
         EXPECT_TRUE(failed);
         EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));

@@ -126,7 +126,8 @@ std::vector<std::string> Changes(State& state, const Call& call, tollen::error_t
 // framework's callers cannot take an exception, so each answers either what it answers with
 // memory to spare, having changed the same, or the out-of-memory code having changed nothing
 // or all that the whole call changes (a write whose notification cannot be sent has been
-// made). A configuration update request that was taken ends with out of memory when its
+// made), and then, with memory to spare, the call again answers and changes what it does at
+// first. A configuration update request that was taken ends with out of memory when its
 // update runs out, having stored no schedule. A modifier is kept only by a recorded update.
 TEST(TaskManagerWithOneFailedAllocation, AnswersOutOfMemoryFromEveryInterfaceMethod) {
   for (const Call& call : calls) {
@@ -163,6 +164,8 @@ TEST(TaskManagerWithOneFailedAllocation, AnswersOutOfMemoryFromEveryInterfaceMet
         ++memoryFailures;
         EXPECT_EQ(answer, out_of_memory);
         EXPECT_TRUE(changes.empty() || changes == changed) << changes.front();
+        EXPECT_EQ(call.call(state), expected) << "called again";
+        EXPECT_EQ(TaskManager::differences(before, state.tm.contents()), changed) << "called again";
       }
       EXPECT_EQ(state.modifier.references, 1 + state.tm.configuration_updates().size());
     }
