@@ -122,6 +122,14 @@ std::vector<std::string> Changes(State& state, const Call& call, tollen::error_t
   return TaskManager::differences(before, state.tm.contents());
 }
 
+// The task ids of the stored profiles, in order, as plain numbers: they are compared after the
+// root object that the records need is gone, and a created profile's id is in no difference.
+std::vector<uint32_t> TaskIds(const TaskManager& tm) {
+  std::vector<uint32_t> ids;
+  for (const TaskManager::Contents::Entry& entry : tm.contents().profiles) ids.push_back(entry.taskId);
+  return ids;
+}
+
 // Every interface method, with each allocation of its call failed in turn: the older
 // framework's callers cannot take an exception, so each answers either what it answers with
 // memory to spare, having changed the same, or the out-of-memory code having changed nothing
@@ -133,9 +141,11 @@ TEST(TaskManagerWithOneFailedAllocation, AnswersOutOfMemoryFromEveryInterfaceMet
   for (const Call& call : calls) {
     tollen::error_t expected = 0;
     std::vector<std::string> changed;
+    std::vector<uint32_t> taskIds;
     {
       State reference;
       changed = Changes(reference, call, expected);
+      taskIds = TaskIds(reference.tm);
     }
     unsigned memoryFailures = 0;
     bool completed = false;
@@ -166,6 +176,7 @@ TEST(TaskManagerWithOneFailedAllocation, AnswersOutOfMemoryFromEveryInterfaceMet
         EXPECT_TRUE(changes.empty() || changes == changed) << changes.front();
         EXPECT_EQ(call.call(state), expected) << "called again";
         EXPECT_EQ(TaskManager::differences(before, state.tm.contents()), changed) << "called again";
+        EXPECT_EQ(TaskIds(state.tm), taskIds) << "called again";
       }
       EXPECT_EQ(state.modifier.references, 1 + state.tm.configuration_updates().size());
     }
