@@ -1,6 +1,7 @@
 #include "text_functions.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "components/compatibility_layer/tollen/string_obj.h"
@@ -141,11 +142,27 @@ tollen::error_t FindText(const cStringObj* string, uint32_t start, uint32_t coun
   return errors::ok;
 }
 
+// The framework's callers take an answer, never an exception, and some of them may not throw
+// at all: memory running out in a function is its out-of-memory code.
+template <auto Function>
+struct AnsweringMemoryFailure;
+
+template <typename... Arguments, tollen::error_t (*Function)(Arguments...)>
+struct AnsweringMemoryFailure<Function> {
+  static tollen::error_t Call(Arguments... arguments) noexcept {
+    try {
+      return Function(arguments...);
+    } catch (const std::bad_alloc&) {
+      return errors::out_of_memory;
+    }
+  }
+};
+
 // Each function converted to the pointer type the framework hands out.
-constexpr functions::Compare compare_text = &CompareText;
-constexpr functions::Import import_text = &ImportText;
-constexpr functions::Export export_text = &ExportText;
-constexpr functions::Find find_text = &FindText;
+constexpr functions::Compare compare_text = &AnsweringMemoryFailure<&CompareText>::Call;
+constexpr functions::Import import_text = &AnsweringMemoryFailure<&ImportText>::Call;
+constexpr functions::Export export_text = &AnsweringMemoryFailure<&ExportText>::Call;
+constexpr functions::Find find_text = &AnsweringMemoryFailure<&FindText>::Call;
 
 }  // namespace
 

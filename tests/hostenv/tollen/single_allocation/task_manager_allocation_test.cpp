@@ -16,8 +16,10 @@ using tollenhost::ProfileBuilder;
 using tollenhost::TaskManager;
 
 constexpr tollen::error_t out_of_memory = static_cast<tollen::error_t>(0x80000041u);
-// Long enough that a copy of it needs a block of its own.
+// Long enough that a copy of each needs a block of its own.
 constexpr char scheduler_task[] = "a scheduler task with a long name";
+constexpr char profile[] = "a scan profile with a long name";
+constexpr char child[] = "the child of the scan profile";
 
 cStruct161800 Settings(uint32_t word) {
   cStruct161800 settings;
@@ -54,8 +56,8 @@ class Modifier final : public qor::scheduler::IConfigurationModifier {
 // fill or write.
 struct State {
   State() {
-    tm.add(ProfileBuilder("Scan", "ods").settings(Settings(1)).task(7, 0x7001).preset(2, Settings(2)));
-    tm.add(ProfileBuilder("Scan child", "ods").parent("Scan").settings(Settings(4)));
+    tm.add(ProfileBuilder(profile, "ods").settings(Settings(1)).task(7, 0x7001).preset(2, Settings(2)));
+    tm.add(ProfileBuilder(child, "ods").parent(profile).settings(Settings(4)));
     tm.add_task_type("ods");
     tm.add_scheduler_task(scheduler_task);
     EXPECT_EQ(created.m_profileName.assign("NewTask", tollen::code_pages::narrow_text), 0);
@@ -91,16 +93,16 @@ struct Call {
 
 // Every interface method of the task manager and of the scheduler it hands out.
 const Call calls[] = {
-    {"GetProfileInfo", [](State& s) { return s.tm.GetProfileInfo("Scan", &s.info); }},
-    {"SetProfileInfo", [](State& s) { return s.tm.SetProfileInfo("Scan", &s.settings, 0, 0); }},
-    {"EnableProfile", [](State& s) { return s.tm.EnableProfile("Scan", true, 0, 0); }},
+    {"GetProfileInfo", [](State& s) { return s.tm.GetProfileInfo(profile, &s.info); }},
+    {"SetProfileInfo", [](State& s) { return s.tm.SetProfileInfo(profile, &s.settings, 0, 0); }},
+    {"EnableProfile", [](State& s) { return s.tm.EnableProfile(profile, true, 0, 0); }},
     {"CreateProfile", [](State& s) { return s.tm.CreateProfile(nullptr, &s.created, 0, 0); }},
-    {"GetSettingsByLevel", [](State& s) { return s.tm.GetSettingsByLevel("Scan", 2, 0, &s.settings); }},
-    {"GetProfileStorage", [](State& s) { return s.tm.GetProfileStorage("Scan", 0, &s.storage, 0); }},
+    {"GetSettingsByLevel", [](State& s) { return s.tm.GetSettingsByLevel(profile, 2, 0, &s.settings); }},
+    {"GetProfileStorage", [](State& s) { return s.tm.GetProfileStorage(profile, 0, &s.storage, 0); }},
     {"GetTaskInfo", [](State& s) { return s.tm.GetTaskInfo(7, &s.info); }},
     {"CommitChanges", [](State& s) { return s.tm.CommitChanges(); }},
-    {"DeleteProfile2", [](State& s) { return s.tm.DeleteProfile2("Scan", 0); }},
-    {"DeleteProfile", [](State& s) { return s.tm.DeleteProfile("Scan", 0); }},
+    {"DeleteProfile2", [](State& s) { return s.tm.DeleteProfile2(profile, 0); }},
+    {"DeleteProfile", [](State& s) { return s.tm.DeleteProfile(profile, 0); }},
     {"QueryTaskType", [](State& s) { return s.tm.QueryTaskType("ods", &s.type); }},
     {"GetSchedulerAccess", [](State& s) { return s.tm.GetSchedulerAccess(&s.access); }},
     {"SendMessage", [](State& s) { return s.tm.SendMessage(0, 1, nullptr, nullptr, 0); }},
