@@ -121,9 +121,11 @@ bool IsOutOfMemory(const std::exception& failure) {
   return framework != nullptr && framework->result() == qor::results::out_of_memory;
 }
 
-// A failure record that is all a failed allocation's text: the settings layer may answer a
-// conversion that failed, whatever failed in it.
-bool IsFailedAllocation(const std::string& reason) { return reason == "std::bad_alloc" || reason == "bad alloc"; }
+// A failure record that is all a failed allocation's text, or the out-of-memory answer of a host
+// service: the settings layer may answer a conversion that failed, whatever failed in it.
+bool IsFailedAllocation(const std::string& reason) {
+  return reason == "std::bad_alloc" || reason == "bad alloc" || reason == Described(qor::results::out_of_memory);
+}
 
 // The policy file as the closing line names it.
 std::string Named(const std::filesystem::path& policyFile) { return "policy file " + PathExcerpt(policyFile.native()); }

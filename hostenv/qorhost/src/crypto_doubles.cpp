@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "qorhost/memory_failure.h"
+
 namespace qorhost {
 namespace {
 
@@ -29,19 +31,26 @@ bool Decipher(const uint8_t* first, const uint8_t* last, qor::blob_t& plain) {
   return true;
 }
 
+// The bytes change only once the whole result is made: a call whose memory runs out leaves
+// them as they were.
 qor::result_t SensitiveDataCrypto::Encrypt(qor::blob_t& bytes, const uint32_t&) {
   const qor::result_t answered = enter("Encrypt");
-  if (qor::succeeded(answered)) bytes = Encipher(bytes.begin(), bytes.end());
-  return answered;
+  if (qor::failed(answered)) return answered;
+  return AnswerMemoryFailure([&] {
+    bytes = Encipher(bytes.begin(), bytes.end());
+    return answered;
+  });
 }
 
 qor::result_t SensitiveDataCrypto::Decrypt(qor::blob_t& bytes, const uint32_t&) {
   const qor::result_t answered = enter("Decrypt");
   if (qor::failed(answered)) return answered;
-  qor::blob_t plain;
-  if (!Decipher(bytes.begin(), bytes.end(), plain)) return qor::results::invalid_argument;
-  bytes = std::move(plain);
-  return answered;
+  return AnswerMemoryFailure([&] {
+    qor::blob_t plain;
+    if (!Decipher(bytes.begin(), bytes.end(), plain)) return qor::results::invalid_argument;
+    bytes = std::move(plain);
+    return answered;
+  });
 }
 
 qor::result_t SensitiveDataCrypto::IsEncrypted(const qor::blob_t& bytes) {
@@ -52,30 +61,43 @@ qor::result_t SensitiveDataCrypto::IsEncrypted(const qor::blob_t& bytes) {
 
 qor::result_t CryptoService::EncryptBytes(const qor::blob_t& plain, qor::blob_t& cipher) {
   const qor::result_t answered = enter("EncryptBytes");
-  if (qor::succeeded(answered)) cipher = Encipher(plain.begin(), plain.end());
-  return answered;
+  if (qor::failed(answered)) return answered;
+  return AnswerMemoryFailure([&] {
+    cipher = Encipher(plain.begin(), plain.end());
+    return answered;
+  });
 }
 
 qor::result_t CryptoService::DecryptBytes(const qor::byte_range_t& cipher, qor::blob_t& plain) {
   const qor::result_t answered = enter("DecryptBytes");
   if (qor::failed(answered)) return answered;
-  return Decipher(cipher.begin, cipher.end, plain) ? answered : qor::results::invalid_argument;
+  return AnswerMemoryFailure([&] {
+    qor::blob_t deciphered;
+    if (!Decipher(cipher.begin, cipher.end, deciphered)) return qor::results::invalid_argument;
+    plain = std::move(deciphered);
+    return answered;
+  });
 }
 
 qor::result_t DataProtection::ProtectData(const qor::byte_range_t& plain, qor::blob_t* protectedData) {
   const qor::result_t answered = enter("ProtectData");
-  if (qor::succeeded(answered) && protectedData != nullptr) *protectedData = Encipher(plain.begin, plain.end);
-  return answered;
+  if (qor::failed(answered) || protectedData == nullptr) return answered;
+  return AnswerMemoryFailure([&] {
+    *protectedData = Encipher(plain.begin, plain.end);
+    return answered;
+  });
 }
 
 qor::result_t DataProtection::UnprotectData(const qor::byte_range_t& protectedData, qor::string16_t* plain) {
   const qor::result_t answered = enter("UnprotectData");
   if (qor::failed(answered) || plain == nullptr) return answered;
-  qor::blob_t bytes;
-  if (!Decipher(protectedData.begin, protectedData.end, bytes) || bytes.size() % 2 != 0)
-    return qor::results::invalid_argument;
-  plain->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-  return answered;
+  return AnswerMemoryFailure([&] {
+    qor::blob_t bytes;
+    if (!Decipher(protectedData.begin, protectedData.end, bytes) || bytes.size() % 2 != 0)
+      return qor::results::invalid_argument;
+    plain->assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    return answered;
+  });
 }
 
 qor::result_t DataProtection::TransformStoredText(qor::string16_t* text, uint32_t mode) {

@@ -1,5 +1,7 @@
 #include "qorhost/direct_object_marshaller.h"
 
+#include "qorhost/memory_failure.h"
+
 namespace qorhost {
 
 DirectObjectMarshaller::~DirectObjectMarshaller() {
@@ -20,10 +22,14 @@ qor::result_t DirectObjectMarshaller::MarshalObject(uint32_t iid, qor::IObject* 
       return qor::results::ok;
     }
   }
-  object->AddRef();
-  objects_.emplace(++last_handle_, Entry{object, iid});
-  *handle = last_handle_;
-  return qor::results::ok;
+  // The reference is taken once the entry is kept: a registration whose memory runs out holds
+  // none.
+  return AnswerMemoryFailure([&] {
+    objects_.emplace(last_handle_ + 1, Entry{object, iid});
+    object->AddRef();
+    *handle = ++last_handle_;
+    return qor::results::ok;
+  });
 }
 
 qor::result_t DirectObjectMarshaller::CreateProxy(uint32_t, uint32_t, uint32_t, void** out) {

@@ -1,5 +1,7 @@
 #include "qorhost/installation_info.h"
 
+#include "qorhost/memory_failure.h"
+
 namespace qorhost {
 
 qor::result_t ComponentInfo::IsInstalled(const dremo_settings_compatibility::ProfileInfo&, bool* installed) {
@@ -10,8 +12,11 @@ qor::result_t ComponentInfo::IsInstalled(const dremo_settings_compatibility::Pro
 
 qor::result_t FeatureInstallationInfo::IsFeatureInstalled(const char16_t* feature, bool* installed) {
   const qor::result_t answered = enter("IsFeatureInstalled");
-  if (qor::succeeded(answered) && installed != nullptr) *installed = feature != nullptr && features_.count(feature) != 0;
-  return answered;
+  if (qor::failed(answered) || installed == nullptr) return answered;
+  return AnswerMemoryFailure([&] {
+    *installed = feature != nullptr && features_.count(feature) != 0;
+    return answered;
+  });
 }
 
 qor::result_t StandaloneModeInfo::GetStandaloneModeFlags(uint32_t* flags) {

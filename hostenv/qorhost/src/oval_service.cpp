@@ -1,5 +1,7 @@
 #include "qorhost/oval_service.h"
 
+#include "qorhost/memory_failure.h"
+
 namespace qorhost {
 
 class OvalService::BlobStorage final : public RefCounted<BlobStorage, IOvalBlobStorage> {
@@ -8,25 +10,34 @@ class OvalService::BlobStorage final : public RefCounted<BlobStorage, IOvalBlobS
     service_->AddRef();
   }
 
+  // The id and the blob are made before either is kept: a store whose memory runs out keeps
+  // nothing and answers no id.
   qor::result_t QOR_CALL Store(const qor::blob_t& data, qor::string8_t& id) override {
     const qor::result_t answer = service_->Enter(Operation::store, "Store");
     if (qor::failed(answer)) return answer;
-    std::lock_guard guard(service_->mutex_);
-    const std::string issued = service_->chosenId_.value_or("oval-" + std::to_string(++service_->issued_));
-    service_->blobs_[{owner_, issued}] = std::vector<uint8_t>(data.begin(), data.end());
-    id = qor::string8_t(issued.c_str());
-    return answer;
+    return AnswerMemoryFailure([&] {
+      std::lock_guard guard(service_->mutex_);
+      const std::string issued =
+          service_->chosenId_ ? *service_->chosenId_ : "oval-" + std::to_string(service_->issued_ + 1);
+      qor::string8_t answered(issued.c_str());
+      service_->blobs_.insert_or_assign({owner_, issued}, std::vector<uint8_t>(data.begin(), data.end()));
+      if (!service_->chosenId_) ++service_->issued_;
+      id = std::move(answered);
+      return answer;
+    });
   }
 
   qor::result_t QOR_CALL Load(const qor::string8_t& id, qor::blob_t& data) override {
     const qor::result_t answer = service_->Enter(Operation::load, "Load");
     if (qor::failed(answer)) return answer;
-    std::lock_guard guard(service_->mutex_);
-    const auto found = service_->blobs_.find({owner_, std::string(id.data(), id.size())});
-    if (found == service_->blobs_.end()) return qor::results::not_found;
-    data.clear();
-    for (const uint8_t byte : found->second) data.push_back(byte);
-    return answer;
+    return AnswerMemoryFailure([&] {
+      std::lock_guard guard(service_->mutex_);
+      const auto found = service_->blobs_.find({owner_, std::string(id.data(), id.size())});
+      if (found == service_->blobs_.end()) return qor::results::not_found;
+      data.clear();
+      for (const uint8_t byte : found->second) data.push_back(byte);
+      return answer;
+    });
   }
 
  private:
@@ -53,12 +64,12 @@ qor::result_t OvalService::Enter(Operation operation, const char* name) {
 qor::result_t QOR_CALL OvalService::OpenBlobStorage(const qor::string8_t& owner, IOvalBlobStorage** storage) {
   const qor::result_t answer = Enter(Operation::open, "OpenBlobStorage");
   if (qor::failed(answer)) return answer;
-  {
+  return AnswerMemoryFailure([&] {
+    *storage = new BlobStorage(this, std::string(owner.data(), owner.size()));
     std::lock_guard guard(mutex_);
     ++open_;
-  }
-  *storage = new BlobStorage(this, std::string(owner.data(), owner.size()));
-  return answer;
+    return answer;
+  });
 }
 
 void OvalService::fail(Operation operation, qor::result_t code) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "qorhost/memory_failure.h"
 #include "schema/structures.h"
 
 namespace qorhost {
@@ -19,32 +20,37 @@ qor::result_t SettingsCustomizer::enter(const std::string& operation) {
 
 qor::result_t SettingsCustomizer::CheckApplySettings(const qor::any_struct_t& settings,
                                                      dremo_settings_compatibility::SettingsType) {
-  {
-    std::lock_guard lock(mutex_);
-    checked_ids_.push_back(settings.descriptor() == nullptr ? 0 : settings.get_anyptr().serId);
-  }
-  return enter("CheckApplySettings");
+  return AnswerMemoryFailure([&] {
+    {
+      std::lock_guard lock(mutex_);
+      checked_ids_.push_back(settings.descriptor() == nullptr ? 0 : settings.get_anyptr().serId);
+    }
+    return enter("CheckApplySettings");
+  });
 }
 
 qor::result_t SettingsCustomizer::CheckApplyTaskSettings(const qor::string8_t&, const qor::any_struct_t&) {
-  return enter("CheckApplyTaskSettings");
+  return AnswerMemoryFailure([&] { return enter("CheckApplyTaskSettings"); });
 }
 
 qor::result_t SettingsCustomizer::FilterTaskList(qor::types::vector_t<dremo_settings_compatibility::TaskInfo>&) {
-  return enter("FilterTaskList");
+  return AnswerMemoryFailure([&] { return enter("FilterTaskList"); });
 }
 
 qor::result_t SettingsCustomizer::FilterSupportedSettings(
     qor::types::vector_t<dremo_settings_compatibility::SettingsInfo>& settings,
     dremo_settings_compatibility::SettingsType) {
-  const qor::result_t answer = enter("FilterSupportedSettings");
-  std::lock_guard lock(mutex_);
-  if (qor::failed(answer) || !kept_) return answer;
-  qor::types::vector_t<dremo_settings_compatibility::SettingsInfo> kept;
-  for (const auto& entry : settings)
-    if (kept_->contains(entry.id)) kept.push_back(entry);
-  settings = std::move(kept);
-  return answer;
+  // The list changes only once the filtered one is whole.
+  return AnswerMemoryFailure([&] {
+    const qor::result_t answer = enter("FilterSupportedSettings");
+    std::lock_guard lock(mutex_);
+    if (qor::failed(answer) || !kept_) return answer;
+    qor::types::vector_t<dremo_settings_compatibility::SettingsInfo> kept;
+    for (const auto& entry : settings)
+      if (kept_->contains(entry.id)) kept.push_back(entry);
+    settings = std::move(kept);
+    return answer;
+  });
 }
 
 void SettingsCustomizer::answer(qor::result_t code) {

@@ -3,43 +3,53 @@
 #include <algorithm>
 #include <new>
 
+#include "qorhost/memory_failure.h"
+
 namespace qorhost {
 
 qor::result_t PersistentData::GetValue(const qor::string16_t& name, qor::types::variant_t& value) {
   const qor::result_t answered = enter("GetValue");
   if (qor::failed(answered)) return answered;
-  const std::u16string key(name.data(), name.size());
-  if (const auto found = numbers_.find(key); found != numbers_.end()) {
-    value.assign_uint32(found->second);
-    return answered;
-  }
-  if (const auto found = texts_.find(key); found != texts_.end()) {
-    value.assign_string16(qor::string16_t(found->second.data(), found->second.size()));
-    return answered;
-  }
-  if (const auto found = others_.find(key); found != others_.end()) {
-    found->second(value);
-    return answered;
-  }
-  return qor::results::not_found;
+  return AnswerMemoryFailure([&] {
+    const std::u16string key(name.data(), name.size());
+    if (const auto found = numbers_.find(key); found != numbers_.end()) {
+      value.assign_uint32(found->second);
+      return answered;
+    }
+    if (const auto found = texts_.find(key); found != texts_.end()) {
+      value.assign_string16(qor::string16_t(found->second.data(), found->second.size()));
+      return answered;
+    }
+    if (const auto found = others_.find(key); found != others_.end()) {
+      found->second(value);
+      return answered;
+    }
+    return qor::results::not_found;
+  });
 }
 
 qor::result_t PersistentData::SetValue(const qor::string16_t& name, const qor::types::variant_t& value) {
   const qor::result_t answered = enter("SetValue");
   if (qor::failed(answered)) return answered;
-  const std::u16string key(name.data(), name.size());
-  switch (value.kind()) {
-    case qor::types::variant_t::uint32:
-      others_.erase(key);
-      numbers_[key] = value.as_uint32();
-      return answered;
-    case qor::types::variant_t::string16:
-      others_.erase(key);
-      texts_[key] = std::u16string(value.as_string16().data(), value.as_string16().size());
-      return answered;
-    default:
-      return qor::results::invalid_argument;
-  }
+  // The new value is stored before the name's value of another kind goes, so that a write
+  // whose memory runs out leaves the value there was.
+  return AnswerMemoryFailure([&] {
+    const std::u16string key(name.data(), name.size());
+    switch (value.kind()) {
+      case qor::types::variant_t::uint32:
+        numbers_[key] = value.as_uint32();
+        texts_.erase(key);
+        others_.erase(key);
+        return answered;
+      case qor::types::variant_t::string16:
+        texts_.insert_or_assign(key, std::u16string(value.as_string16().data(), value.as_string16().size()));
+        numbers_.erase(key);
+        others_.erase(key);
+        return answered;
+      default:
+        return qor::results::invalid_argument;
+    }
+  });
 }
 
 const uint32_t* PersistentData::number(const std::u16string& name) const {
@@ -75,13 +85,18 @@ qor::result_t AggregatedSettingsStore::Save(const qor::types::vector_t<Aggregate
   const qor::result_t answered = enter("Save");
   if (qor::failed(answered)) return answered;
   if (operation == nullptr) return qor::results::invalid_argument;
-  std::vector<Saved> saved;
-  for (const AggregatedProfile& profile : profiles)
-    saved.push_back({std::string(profile.profileName.data(), profile.profileName.size()),
-                     std::vector<uint8_t>(profile.data.begin(), profile.data.end())});
-  saves_.push_back(std::move(saved));
-  *operation = new Operation(*this, sink);
-  return answered;
+  // Everything the save needs is made before it is kept: a save whose memory runs out keeps
+  // nothing and holds no reference to the sink.
+  return AnswerMemoryFailure([&] {
+    std::vector<Saved> saved;
+    for (const AggregatedProfile& profile : profiles)
+      saved.push_back({std::string(profile.profileName.data(), profile.profileName.size()),
+                       std::vector<uint8_t>(profile.data.begin(), profile.data.end())});
+    auto started = Ref<Operation>::make(*this, sink);
+    saves_.push_back(std::move(saved));
+    *operation = started.add_ref();
+    return answered;
+  });
 }
 
 qor::result_t ServiceSettingsEventsSubscription::Subscribe(app_core::facade::IServiceSettingsEvents* sink) {

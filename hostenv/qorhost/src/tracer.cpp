@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "qorhost/memory_failure.h"
 
 namespace qorhost {
 
@@ -13,6 +16,10 @@ RecordingTracer::~RecordingTracer() {
 qor::result_t RecordingTracer::AllocateRecord(int32_t level, qor::trace_record_t* record, uint32_t size) {
   std::lock_guard lock(mutex_);
   ++allocate_calls_;
+  return AnswerMemoryFailure([&] { return allocate(level, record, size); });
+}
+
+qor::result_t RecordingTracer::allocate(int32_t level, qor::trace_record_t* record, uint32_t size) {
   requests_.push_back(Request{level, size});
   if (record == nullptr && size == 0)
     return disabled_.count(level) ? qor::results::trace_level_prohibited : qor::results::trace_level_ok;
@@ -38,6 +45,8 @@ qor::result_t RecordingTracer::AllocateRecord(int32_t level, qor::trace_record_t
   }
 
   if (disabled_.count(level)) return qor::results::trace_level_prohibited;
+  // The entry's room comes first, so that the buffer is never left without its entry.
+  open_.reserve(open_.size() + 1);
   char* buffer = static_cast<char*>(std::malloc(std::max<uint32_t>(size, 1)));
   if (buffer == nullptr) return qor::results::out_of_memory;
   open_.emplace_back(buffer, level);
@@ -50,9 +59,20 @@ void RecordingTracer::SubmitRecord(char* buffer, uint32_t size) {
   ++submit_calls_;
   auto it = std::find_if(open_.begin(), open_.end(), [&](auto& e) { return e.first == buffer; });
   if (it == open_.end()) return;
-  records_.push_back(Record{it->second, std::string(buffer, size)});
+  // A record that cannot be kept for lack of memory is lost, as the host's tracer loses it;
+  // its buffer goes either way.
+  try {
+    records_.push_back(Record{it->second, std::string(buffer, size)});
+  } catch (const std::bad_alloc&) {
+    ++lost_records_;
+  }
   std::free(buffer);
   open_.erase(it);
+}
+
+unsigned RecordingTracer::lost_records() const {
+  std::lock_guard lock(mutex_);
+  return lost_records_;
 }
 
 void RecordingTracer::enable_level(int32_t level, bool on) {

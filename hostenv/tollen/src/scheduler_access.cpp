@@ -40,15 +40,15 @@ class SchedulerTask final : public SchedulerObject<qor::scheduler::ITask> {
 qor::result_t SchedulerAccess::GetTask(const char* name, qor::scheduler::ITask** task) {
   if (const qor::result_t failure = owner_.scheduler_failure("GetTask", name, 0); qor::failed(failure)) return failure;
   if (name == nullptr || task == nullptr) return qor::results::invalid_argument;
-  {
-    std::lock_guard guard(mutex_);
-    if (tasks_.count(name) == 0) return qor::results::not_found;
-    if (null_tasks_) {
-      *task = nullptr;
-      return qor::results::ok;
-    }
-  }
   try {
+    {
+      std::lock_guard guard(mutex_);
+      if (tasks_.count(name) == 0) return qor::results::not_found;
+      if (null_tasks_) {
+        *task = nullptr;
+        return qor::results::ok;
+      }
+    }
     *task = new SchedulerTask(*this, name);
     return qor::results::ok;
   } catch (const std::bad_alloc&) {
@@ -113,8 +113,15 @@ qor::result_t SchedulerAccess::update(qor::scheduler::ITask* task, const std::st
   if (const qor::result_t failure = owner_.scheduler_failure("RequestConfigurationUpdate", name.c_str(), request);
       qor::failed(failure))
     return failure;
+  // The modifier is kept only by an update that is recorded: one whose memory runs out holds
+  // no reference to it.
   modifier->AddRef();
-  owner_.record_update({name, request, flags, modifier});
+  try {
+    owner_.record_update({name, request, flags, modifier});
+  } catch (const std::bad_alloc&) {
+    modifier->Release();
+    return qor::results::out_of_memory;
+  }
 
   qor::scheduler::TaskConfiguration edited;
   qor::result_t result = owner_.scheduler_failure("UpdateTaskConfiguration", name.c_str(), request);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
@@ -60,6 +61,17 @@ std::shared_ptr<Record> MakeRecord(Arguments&&... arguments) {
 void Check(qor::result_t copied) {
   if (copied == qor::results::out_of_memory) throw std::bad_alloc();
   if (qor::failed(copied)) throw std::invalid_argument("the record does not copy");
+}
+
+// The older framework's callers take an answer, never an exception: memory running out in an
+// interface method is its out-of-memory code.
+template <typename Call>
+tollen::error_t AnswerMemoryFailure(Call&& call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return errors::out_of_memory;
+  }
 }
 
 }  // namespace
@@ -175,7 +187,7 @@ void TaskManager::answer_scheduler_tasks_with_null(bool on) { scheduler_->answer
 
 qor::result_t TaskManager::scheduler_failure(const char* operation, const char* name, uint32_t request) {
   std::lock_guard guard(lock_);
-  return static_cast<qor::result_t>(enter(operation, name, nullptr, request));
+  return static_cast<qor::result_t>(AnswerMemoryFailure([&] { return enter(operation, name, nullptr, request); }));
 }
 
 void TaskManager::fail(const std::string& operation, tollen::error_t code) {
@@ -281,13 +293,29 @@ TaskManager::Profile* TaskManager::find_task(uint32_t id) {
 std::string TaskManager::name_of(const Profile& profile) const { return Narrow(profile.record->m_profileName); }
 
 void TaskManager::remove(const std::string& name) {
-  std::vector<std::string> children;
-  for (const Profile& profile : profiles_)
-    if (SameName(profile.parent, name.c_str())) children.push_back(name_of(profile));
-  for (const std::string& child : children) remove(child);
-  profiles_.erase(std::remove_if(profiles_.begin(), profiles_.end(),
-                                 [&](const Profile& profile) { return SameName(name_of(profile), name.c_str()); }),
-                  profiles_.end());
+  // What goes is settled first, and the profiles that stay are moved over only once there is
+  // room for them all: memory that runs out on the way leaves every profile where it was.
+  std::vector<std::string> names;
+  names.reserve(profiles_.size());
+  for (const Profile& profile : profiles_) names.push_back(name_of(profile));
+  std::vector<bool> removed(profiles_.size());
+  for (size_t i = 0; i < profiles_.size(); ++i) removed[i] = SameName(names[i], name.c_str());
+  // The descendants, a generation more on each pass.
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < profiles_.size(); ++i) {
+      if (removed[i]) continue;
+      for (size_t parent = 0; parent < profiles_.size() && !removed[i]; ++parent)
+        removed[i] = removed[parent] && SameName(names[parent], profiles_[i].parent.c_str());
+      more = more || removed[i];
+    }
+  }
+  static_assert(std::is_nothrow_move_constructible_v<Profile>);
+  std::vector<Profile> kept;
+  kept.reserve(profiles_.size());
+  for (size_t i = 0; i < profiles_.size(); ++i)
+    if (!removed[i]) kept.push_back(std::move(profiles_[i]));
+  profiles_.swap(kept);
 }
 
 tollen::error_t TaskManager::fill(cSerStruct* record, const cTmProfileInfo& stored) const {
@@ -353,188 +381,220 @@ tollen::error_t TaskManager::announce(std::shared_ptr<cTmProfileInfo> changed) {
 }
 
 tollen::error_t TaskManager::GetProfileInfo(const char* name, cSerStruct* record) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("GetProfileInfo", name, record, 0); failure != errors::ok) return failure;
-  if (record == nullptr) return errors::invalid_argument;
-  if (name == nullptr && record->IsBasedOn(cTmProfileTree::ser_id))
-    return fill_tree(*static_cast<cTmProfileTree*>(record), "");
-  if (name == nullptr && record->IsBasedOn(cStruct160B00::ser_id)) {
-    auto* policy = static_cast<cStruct160B00*>(record);
-    const auto found = policies_.find(Narrow(policy->m_typeName));
-    if (found == policies_.end()) return missing;
-    const uint32_t requestMask = policy->m_requestMask;
-    const tollen::error_t copied = policy->AssignChecked(found->second.get(), true, false);
-    policy->m_requestMask = requestMask;
-    return copied;
-  }
-  const Profile* profile = find(name);
-  if (profile == nullptr) return missing;
-  if (record->IsBasedOn(cTmProfileSettings::ser_id) &&
-      (static_cast<cTmProfileSettings*>(record)->m_requestMask & policy_check) != 0)
-    return fill_from_policy(*static_cast<cTmProfileSettings*>(record), *profile);
-  return fill_profile(record, *profile);
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("GetProfileInfo", name, record, 0); failure != errors::ok)
+      return failure;
+    if (record == nullptr) return errors::invalid_argument;
+    if (name == nullptr && record->IsBasedOn(cTmProfileTree::ser_id))
+      return fill_tree(*static_cast<cTmProfileTree*>(record), "");
+    if (name == nullptr && record->IsBasedOn(cStruct160B00::ser_id)) {
+      auto* policy = static_cast<cStruct160B00*>(record);
+      const auto found = policies_.find(Narrow(policy->m_typeName));
+      if (found == policies_.end()) return missing;
+      const uint32_t requestMask = policy->m_requestMask;
+      const tollen::error_t copied = policy->AssignChecked(found->second.get(), true, false);
+      policy->m_requestMask = requestMask;
+      return copied;
+    }
+    const Profile* profile = find(name);
+    if (profile == nullptr) return missing;
+    if (record->IsBasedOn(cTmProfileSettings::ser_id) &&
+        (static_cast<cTmProfileSettings*>(record)->m_requestMask & policy_check) != 0)
+      return fill_from_policy(*static_cast<cTmProfileSettings*>(record), *profile);
+    return fill_profile(record, *profile);
+  });
 }
 
 tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* record, uint32_t, uint32_t flags) {
-  std::shared_ptr<cTmProfileInfo> changed;
-  {
-    std::lock_guard guard(lock_);
-    if (const tollen::error_t failure = enter("SetProfileInfo", name, record, flags); failure != errors::ok)
-      return failure;
-    if (record == nullptr) return errors::invalid_argument;
-    if (name == nullptr) {
-      if (!record->IsBasedOn(cStruct160B00::ser_id)) return errors::invalid_argument;
-      const auto* policy = static_cast<const cStruct160B00*>(record);
-      const std::string type = Narrow(policy->m_typeName);
-      // A policy without settings is no policy: writing one removes the type's policy.
-      if (!policy->m_settingsObject) return policies_.erase(type) != 0 ? errors::ok : missing;
-      auto stored = MakeRecord<cStruct160B00>();
-      if (const tollen::error_t copied = stored->AssignChecked(policy, true, false); copied < 0) return copied;
-      policies_[type] = std::move(stored);
-      return errors::ok;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::shared_ptr<cTmProfileInfo> changed;
+    {
+      std::lock_guard guard(lock_);
+      if (const tollen::error_t failure = enter("SetProfileInfo", name, record, flags); failure != errors::ok)
+        return failure;
+      if (record == nullptr) return errors::invalid_argument;
+      if (name == nullptr) {
+        if (!record->IsBasedOn(cStruct160B00::ser_id)) return errors::invalid_argument;
+        const auto* policy = static_cast<const cStruct160B00*>(record);
+        const std::string type = Narrow(policy->m_typeName);
+        // A policy without settings is no policy: writing one removes the type's policy.
+        if (!policy->m_settingsObject) return policies_.erase(type) != 0 ? errors::ok : missing;
+        auto stored = MakeRecord<cStruct160B00>();
+        if (const tollen::error_t copied = stored->AssignChecked(policy, true, false); copied < 0) return copied;
+        policies_[type] = std::move(stored);
+        return errors::ok;
+      }
+      Profile* profile = find(name);
+      if (profile == nullptr) return missing;
+      // The write goes into a copy, which replaces the stored record only once the copy for the
+      // notification is made too: a write that fails changes nothing.
+      std::shared_ptr<cTmProfileInfo> updated;
+      if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
+      const tollen::error_t written = record->IsBasedOn(cTmProfileInfo::ser_id)
+                                          ? updated->AssignChecked(record, false, false)
+                                          : updated->m_settings.AssignChecked(record, false, false);
+      if (written < 0) return written;
+      if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
+      profile->record = std::move(updated);
     }
-    Profile* profile = find(name);
-    if (profile == nullptr) return missing;
-    // The write goes into a copy, which replaces the stored record only once the copy for the
-    // notification is made too: a write that fails changes nothing.
-    std::shared_ptr<cTmProfileInfo> updated;
-    if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
-    const tollen::error_t written = record->IsBasedOn(cTmProfileInfo::ser_id)
-                                        ? updated->AssignChecked(record, false, false)
-                                        : updated->m_settings.AssignChecked(record, false, false);
-    if (written < 0) return written;
-    if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
-    profile->record = std::move(updated);
-  }
-  return announce(std::move(changed));
+    return announce(std::move(changed));
+  });
 }
 
 tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint32_t, uint32_t) {
-  std::shared_ptr<cTmProfileInfo> changed;
-  {
-    std::lock_guard guard(lock_);
-    if (const tollen::error_t failure = enter("EnableProfile", name, nullptr, enabled ? 1 : 0); failure != errors::ok)
-      return failure;
-    Profile* profile = find(name);
-    if (profile == nullptr) return missing;
-    std::shared_ptr<cTmProfileInfo> updated;
-    if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
-    updated->m_settings.m_enabled = enabled ? 1 : 0;
-    if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
-    profile->record = std::move(updated);
-  }
-  return announce(std::move(changed));
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::shared_ptr<cTmProfileInfo> changed;
+    {
+      std::lock_guard guard(lock_);
+      if (const tollen::error_t failure = enter("EnableProfile", name, nullptr, enabled ? 1 : 0); failure != errors::ok)
+        return failure;
+      Profile* profile = find(name);
+      if (profile == nullptr) return missing;
+      std::shared_ptr<cTmProfileInfo> updated;
+      if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
+      updated->m_settings.m_enabled = enabled ? 1 : 0;
+      if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
+      profile->record = std::move(updated);
+    }
+    return announce(std::move(changed));
+  });
 }
 
 tollen::error_t TaskManager::CreateProfile(const char* name, const cSerStruct* record, uint32_t, uint32_t flags) {
-  std::shared_ptr<cTmProfileInfo> changed;
-  {
-    std::lock_guard guard(lock_);
-    if (const tollen::error_t failure = enter("CreateProfile", name, record, flags); failure != errors::ok)
-      return failure;
-    if (record == nullptr || !record->IsBasedOn(cTmProfileInfo::ser_id)) return errors::invalid_argument;
-    const std::string created = Narrow(static_cast<const cTmProfileInfo*>(record)->m_profileName);
-    if (created.empty() || find(created.c_str()) != nullptr) return errors::invalid_argument;
-    auto stored = MakeRecord<cTmProfileInfo>(0u);
-    if (const tollen::error_t copied = stored->AssignChecked(record, false, false); copied < 0) return copied;
-    const auto defaults = task_defaults_.find(Narrow(stored->m_typeName));
-    if (!stored->m_settings.m_settingsObject && defaults != task_defaults_.end())
-      if (const tollen::error_t copied = stored->m_settings.m_settingsObject.copy_from(defaults->second->m_settingsObject);
-          copied < 0)
-        return copied;
-    if (const tollen::error_t copied = copy_record(*stored, changed); copied < 0) return copied;
-    profiles_.push_back({std::move(stored), "", next_task_id_++, 0, {}, Deletion::allowed, nullptr});
-  }
-  return announce(std::move(changed));
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::shared_ptr<cTmProfileInfo> changed;
+    {
+      std::lock_guard guard(lock_);
+      if (const tollen::error_t failure = enter("CreateProfile", name, record, flags); failure != errors::ok)
+        return failure;
+      if (record == nullptr || !record->IsBasedOn(cTmProfileInfo::ser_id)) return errors::invalid_argument;
+      const std::string created = Narrow(static_cast<const cTmProfileInfo*>(record)->m_profileName);
+      if (created.empty() || find(created.c_str()) != nullptr) return errors::invalid_argument;
+      auto stored = MakeRecord<cTmProfileInfo>(0u);
+      if (const tollen::error_t copied = stored->AssignChecked(record, false, false); copied < 0) return copied;
+      const auto defaults = task_defaults_.find(Narrow(stored->m_typeName));
+      if (!stored->m_settings.m_settingsObject && defaults != task_defaults_.end())
+        if (const tollen::error_t copied =
+                stored->m_settings.m_settingsObject.copy_from(defaults->second->m_settingsObject);
+            copied < 0)
+          return copied;
+      if (const tollen::error_t copied = copy_record(*stored, changed); copied < 0) return copied;
+      // The id is taken only once the profile is kept.
+      profiles_.push_back({std::move(stored), "", next_task_id_, 0, {}, Deletion::allowed, nullptr});
+      ++next_task_id_;
+    }
+    return announce(std::move(changed));
+  });
 }
 
 tollen::error_t TaskManager::GetSettingsByLevel(const char* name, int32_t level, uint32_t, cSerStruct* settings) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("GetSettingsByLevel", name, settings, static_cast<uint32_t>(level));
-      failure != errors::ok)
-    return failure;
-  if (settings == nullptr || !settings->IsBasedOn(cTmProfileSettings::ser_id)) return errors::invalid_argument;
-  const Profile* profile = find(name);
-  if (profile == nullptr) return missing;
-  const auto preset = profile->presets.find(level);
-  if (preset == profile->presets.end()) return missing;
-  auto* target = static_cast<cTmProfileSettings*>(settings);
-  const uint32_t requestMask = target->m_requestMask;
-  tollen::error_t copied = target->AssignChecked(&profile->record->m_settings, false, false);
-  if (copied >= 0) copied = target->m_settingsObject.copy_from(preset->second->m_settingsObject);
-  target->m_requestMask = requestMask;
-  target->m_level = level;
-  return copied;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("GetSettingsByLevel", name, settings, static_cast<uint32_t>(level));
+        failure != errors::ok)
+      return failure;
+    if (settings == nullptr || !settings->IsBasedOn(cTmProfileSettings::ser_id)) return errors::invalid_argument;
+    const Profile* profile = find(name);
+    if (profile == nullptr) return missing;
+    const auto preset = profile->presets.find(level);
+    if (preset == profile->presets.end()) return missing;
+    auto* target = static_cast<cTmProfileSettings*>(settings);
+    const uint32_t requestMask = target->m_requestMask;
+    tollen::error_t copied = target->AssignChecked(&profile->record->m_settings, false, false);
+    if (copied >= 0) copied = target->m_settingsObject.copy_from(preset->second->m_settingsObject);
+    target->m_requestMask = requestMask;
+    target->m_level = level;
+    return copied;
+  });
 }
 
 tollen::error_t TaskManager::GetProfileStorage(const char* name, uint32_t, tollen::Storage** storage, uint32_t flags) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("GetProfileStorage", name, nullptr, flags); failure != errors::ok)
-    return failure;
-  if (storage == nullptr) return errors::invalid_argument;
-  tollen::Storage* found = this->storage(name);
-  if (found == nullptr) return missing;
-  *storage = found;
-  return errors::ok;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("GetProfileStorage", name, nullptr, flags); failure != errors::ok)
+      return failure;
+    if (storage == nullptr) return errors::invalid_argument;
+    tollen::Storage* found = this->storage(name);
+    if (found == nullptr) return missing;
+    *storage = found;
+    return errors::ok;
+  });
 }
 
 tollen::error_t TaskManager::GetTaskInfo(uint32_t taskId, cSerStruct* record) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("GetTaskInfo", nullptr, record, taskId); failure != errors::ok)
-    return failure;
-  if (record == nullptr) return errors::invalid_argument;
-  const Profile* profile = find_task(taskId);
-  return profile != nullptr ? fill_profile(record, *profile) : missing;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("GetTaskInfo", nullptr, record, taskId); failure != errors::ok)
+      return failure;
+    if (record == nullptr) return errors::invalid_argument;
+    const Profile* profile = find_task(taskId);
+    return profile != nullptr ? fill_profile(record, *profile) : missing;
+  });
 }
 
 tollen::error_t TaskManager::CommitChanges() {
-  std::lock_guard guard(lock_);
-  return enter("CommitChanges", nullptr, nullptr, 0);
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    return enter("CommitChanges", nullptr, nullptr, 0);
+  });
 }
 
 tollen::error_t TaskManager::DeleteProfile2(const char* name, uint32_t) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("DeleteProfile2", name, nullptr, 0); failure != errors::ok) return failure;
-  const Profile* profile = find(name);
-  if (profile == nullptr) return missing;
-  const Deletion rule = profile->deletion;
-  if (rule == Deletion::refused) return may_not_delete;
-  remove(name_of(*profile));
-  return rule == Deletion::running ? profile_gone : errors::ok;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("DeleteProfile2", name, nullptr, 0); failure != errors::ok)
+      return failure;
+    const Profile* profile = find(name);
+    if (profile == nullptr) return missing;
+    const Deletion rule = profile->deletion;
+    if (rule == Deletion::refused) return may_not_delete;
+    remove(name_of(*profile));
+    return rule == Deletion::running ? profile_gone : errors::ok;
+  });
 }
 
 tollen::error_t TaskManager::DeleteProfile(const char* name, uint32_t) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("DeleteProfile", name, nullptr, 0); failure != errors::ok) return failure;
-  const Profile* profile = find(name);
-  if (profile == nullptr) return missing;
-  remove(name_of(*profile));
-  return errors::ok;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("DeleteProfile", name, nullptr, 0); failure != errors::ok)
+      return failure;
+    const Profile* profile = find(name);
+    if (profile == nullptr) return missing;
+    remove(name_of(*profile));
+    return errors::ok;
+  });
 }
 
 tollen::error_t TaskManager::QueryTaskType(const char* typeName, tollen::TaskTypeInfo* info) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("QueryTaskType", typeName, nullptr, 0); failure != errors::ok)
-    return failure;
-  if (typeName == nullptr || info == nullptr) return errors::invalid_argument;
-  const bool known = std::any_of(task_types_.begin(), task_types_.end(),
-                                 [typeName](const std::string& type) { return type == typeName; });
-  return known ? errors::ok : missing;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("QueryTaskType", typeName, nullptr, 0); failure != errors::ok)
+      return failure;
+    if (typeName == nullptr || info == nullptr) return errors::invalid_argument;
+    const bool known = std::any_of(task_types_.begin(), task_types_.end(),
+                                   [typeName](const std::string& type) { return type == typeName; });
+    return known ? errors::ok : missing;
+  });
 }
 
 tollen::error_t TaskManager::GetSchedulerAccess(qor::scheduler::ISchedulerAccess** access) {
-  std::lock_guard guard(lock_);
-  if (const tollen::error_t failure = enter("GetSchedulerAccess", nullptr, nullptr, 0); failure != errors::ok)
-    return failure;
-  if (access == nullptr) return errors::invalid_argument;
-  scheduler_->AddRef();
-  *access = scheduler_;
-  return errors::ok;
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    if (const tollen::error_t failure = enter("GetSchedulerAccess", nullptr, nullptr, 0); failure != errors::ok)
+      return failure;
+    if (access == nullptr) return errors::invalid_argument;
+    scheduler_->AddRef();
+    *access = scheduler_;
+    return errors::ok;
+  });
 }
 
 tollen::error_t TaskManager::SendMessage(uint32_t, uint32_t msgId, void*, void*, uint32_t) {
-  std::lock_guard guard(lock_);
-  return enter("SendMessage", nullptr, nullptr, msgId);
+  return AnswerMemoryFailure([&]() -> tollen::error_t {
+    std::lock_guard guard(lock_);
+    return enter("SendMessage", nullptr, nullptr, msgId);
+  });
 }
 
 }  // namespace tollenhost

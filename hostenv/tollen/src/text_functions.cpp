@@ -142,14 +142,13 @@ tollen::error_t FindText(const cStringObj* string, uint32_t start, uint32_t coun
   return errors::ok;
 }
 
-// The framework hands each function out as a C function pointer: memory that runs out for its
-// decoded text is answered as the error, never let out as an exception.
-template <typename Pointer>
-struct Answering;
+// The framework's callers take an answer, never an exception, and some of them may not throw
+// at all: memory running out in a function is its out-of-memory code.
+template <auto Function>
+struct AnsweringMemoryFailure;
 
-template <typename... Arguments>
-struct Answering<tollen::error_t (*)(Arguments...)> {
-  template <tollen::error_t (*Function)(Arguments...)>
+template <typename... Arguments, tollen::error_t (*Function)(Arguments...)>
+struct AnsweringMemoryFailure<Function> {
   static tollen::error_t Call(Arguments... arguments) noexcept {
     try {
       return Function(arguments...);
@@ -160,10 +159,10 @@ struct Answering<tollen::error_t (*)(Arguments...)> {
 };
 
 // Each function converted to the pointer type the framework hands out.
-constexpr functions::Compare compare_text = &Answering<functions::Compare>::Call<&CompareText>;
-constexpr functions::Import import_text = &Answering<functions::Import>::Call<&ImportText>;
-constexpr functions::Export export_text = &Answering<functions::Export>::Call<&ExportText>;
-constexpr functions::Find find_text = &Answering<functions::Find>::Call<&FindText>;
+constexpr functions::Compare compare_text = &AnsweringMemoryFailure<&CompareText>::Call;
+constexpr functions::Import import_text = &AnsweringMemoryFailure<&ImportText>::Call;
+constexpr functions::Export export_text = &AnsweringMemoryFailure<&ExportText>::Call;
+constexpr functions::Find find_text = &AnsweringMemoryFailure<&FindText>::Call;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "internal/memory_failure.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -24,11 +25,14 @@ class Event final : public Waitable {
   bool signalled_;
 };
 
+// The calling thread's pseudo handle names no event, but looking it up may need its record.
 BOOL set_event_state(HANDLE handle, bool signalled) {
-  auto event = object_or_invalid_handle<Event>(handle);
-  if (event == nullptr) return FALSE;
-  Dispatcher::instance().change_state([&] { event->set(signalled); });
-  return TRUE;
+  return answer_memory_failure<BOOL>(FALSE, [&] {
+    auto event = object_or_invalid_handle<Event>(handle);
+    if (event == nullptr) return FALSE;
+    Dispatcher::instance().change_state([&] { event->set(signalled); });
+    return TRUE;
+  });
 }
 
 }  // namespace

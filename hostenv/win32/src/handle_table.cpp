@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "hostenv/win32_sync_controls.h"
@@ -15,8 +16,10 @@ namespace {
 class HandleTable {
  public:
   static HandleTable& instance() {
-    // Never destroyed: detached threads may still close handles while the process exits.
-    static auto* table = new HandleTable;
+    // Never destroyed: detached threads may still close handles while the process exits. Made
+    // in static storage, not on the heap, so that a first call cannot run out of memory.
+    alignas(HandleTable) static unsigned char storage[sizeof(HandleTable)];
+    static HandleTable* const table = new (storage) HandleTable;
     return *table;
   }
 
@@ -57,7 +60,9 @@ class HandleTable {
 }  // namespace
 
 Dispatcher& Dispatcher::instance() {
-  static auto* dispatcher = new Dispatcher;
+  // As the handle table: never destroyed, and never short of memory.
+  alignas(Dispatcher) static unsigned char storage[sizeof(Dispatcher)];
+  static Dispatcher* const dispatcher = new (storage) Dispatcher;
   return *dispatcher;
 }
 

@@ -52,7 +52,8 @@ class Dispatcher {
 
 // Opens a handle on a new object; null with ERROR_NOT_ENOUGH_MEMORY when none is left.
 HANDLE open_handle(std::shared_ptr<KernelObject> object);
-// The object a handle names (the calling thread for its pseudo handle), or null.
+// The object a handle names (the calling thread for its pseudo handle), or null; throws
+// std::bad_alloc when the pseudo handle's thread has no record yet and none can be made.
 std::shared_ptr<KernelObject> object_of(HANDLE handle);
 
 template <class Object>
@@ -96,7 +97,7 @@ std::shared_ptr<KernelObject> event_of(HANDLE handle);
 void signal_event(const std::shared_ptr<KernelObject>& event);
 
 // The record of the calling thread, created on first use for threads that did not start
-// through _beginthreadex.
+// through _beginthreadex (std::bad_alloc when it cannot be).
 std::shared_ptr<KernelObject> current_thread_object();
 
 }  // namespace hostenv::win32::detail

@@ -5,6 +5,7 @@
 
 #include "hostenv/win32_token_controls.h"
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -62,10 +63,13 @@ BOOL WINAPI RevertToSelf() {
 }
 
 BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
-  std::shared_ptr<Token> object = hostenv::win32::detail::object_or_invalid_handle<Token>(token);
-  if (object == nullptr) return FALSE;
-  impersonated = std::move(object);
-  return TRUE;
+  // The calling thread's pseudo handle names no token, but looking it up may need its record.
+  return hostenv::win32::detail::answer_memory_failure<BOOL>(FALSE, [&] {
+    std::shared_ptr<Token> object = hostenv::win32::detail::object_or_invalid_handle<Token>(token);
+    if (object == nullptr) return FALSE;
+    impersonated = std::move(object);
+    return TRUE;
+  });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "internal/call_controls.h"
+#include "internal/memory_failure.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -49,7 +50,9 @@ HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initial_count, LONG m
 
 BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG release_count, LPLONG previous_count) {
   using namespace hostenv::win32::detail;
-  auto object = object_or_invalid_handle<Semaphore>(semaphore);
+  // The calling thread's pseudo handle names no semaphore, but looking it up may need its record.
+  const auto object = answer_memory_failure<std::shared_ptr<Semaphore>>(
+      nullptr, [&] { return object_or_invalid_handle<Semaphore>(semaphore); });
   if (object == nullptr) return FALSE;
   if (release_count <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hostenv/win32_sync_controls.h"
+#include "internal/memory_failure.h"
 #include "kernel_object.h"
 #include "thread_priorities.h"
 
@@ -28,9 +29,11 @@ void count_running(int change) {
   Dispatcher::instance().change_state([&] { running_threads += static_cast<size_t>(change); });
 }
 
+DWORD new_thread_id() { return next_thread_id.fetch_add(4); }
+
 class Thread final : public Waitable {
  public:
-  Thread() : id_(next_thread_id.fetch_add(4)) {}
+  explicit Thread(DWORD id) : id_(id) {}
 
   DWORD id() const { return id_; }
 
@@ -61,10 +64,20 @@ class Thread final : public Waitable {
   DWORD exit_code_ = STILL_ACTIVE;
 };
 
+// The calling thread's id, given on first use to threads that did not start through
+// _beginthreadex. Apart from the thread's record: GetCurrentThreadId cannot fail, and a
+// record may not be had when memory runs out.
+thread_local DWORD current_thread_id = 0;
 thread_local std::shared_ptr<Thread> current_thread;
 
+DWORD current_id() {
+  if (current_thread_id == 0) current_thread_id = new_thread_id();
+  return current_thread_id;
+}
+
+// Throws std::bad_alloc when the record of a thread that has none cannot be made.
 Thread& current() {
-  if (current_thread == nullptr) current_thread = std::make_shared<Thread>();
+  if (current_thread == nullptr) current_thread = std::make_shared<Thread>(current_id());
   return *current_thread;
 }
 
@@ -76,6 +89,7 @@ struct StartBlock {
 
 void* run_thread(void* start_block) {
   std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(start_block));
+  current_thread_id = start->thread->id();
   current_thread = start->thread;
   const DWORD exit_code = start->routine(start->argument);
   start->thread->finish(exit_code);
@@ -107,7 +121,7 @@ uintptr_t fail_start(DWORD error, int error_number) {
 uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigned* thread_id) {
   std::unique_ptr<StartBlock> start;
   try {
-    start.reset(new StartBlock{std::make_shared<Thread>(), routine, argument});
+    start.reset(new StartBlock{std::make_shared<Thread>(new_thread_id()), routine, argument});
   } catch (const std::bad_alloc&) {
     return fail_start(ERROR_NOT_ENOUGH_MEMORY, ENOMEM);
   }
@@ -162,33 +176,46 @@ uintptr_t WINAPI _beginthreadex(void*, unsigned, _beginthreadex_proc_type start_
 
 HANDLE WINAPI GetCurrentThread() { return hostenv::win32::detail::current_thread_pseudo_handle; }
 
-DWORD WINAPI GetCurrentThreadId() { return hostenv::win32::detail::current().id(); }
+DWORD WINAPI GetCurrentThreadId() { return hostenv::win32::detail::current_id(); }
+
+// The calling thread's pseudo handle needs the thread's record, which a thread that did not
+// start through _beginthreadex gets on first use: these answer their failure with
+// ERROR_NOT_ENOUGH_MEMORY when it cannot be made.
 
 BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exit_code) {
-  auto object = hostenv::win32::detail::object_as<hostenv::win32::detail::Thread>(thread);
-  if (object == nullptr || exit_code == nullptr) {
-    SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *exit_code = object->exit_code();
-  return TRUE;
+  using namespace hostenv::win32::detail;
+  return answer_memory_failure<BOOL>(FALSE, [&] {
+    auto object = object_as<Thread>(thread);
+    if (object == nullptr || exit_code == nullptr) {
+      SetLastError(object == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *exit_code = object->exit_code();
+    return TRUE;
+  });
 }
 
 int WINAPI GetThreadPriority(HANDLE thread) {
-  auto object = hostenv::win32::detail::object_or_invalid_handle<hostenv::win32::detail::Thread>(thread);
-  if (object == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
-  return object->priority();
+  using namespace hostenv::win32::detail;
+  return answer_memory_failure<int>(THREAD_PRIORITY_ERROR_RETURN, [&] {
+    auto object = object_or_invalid_handle<Thread>(thread);
+    if (object == nullptr) return THREAD_PRIORITY_ERROR_RETURN;
+    return object->priority();
+  });
 }
 
 BOOL WINAPI SetThreadPriority(HANDLE thread, int priority) {
-  auto object = hostenv::win32::detail::object_or_invalid_handle<hostenv::win32::detail::Thread>(thread);
-  if (object == nullptr) return FALSE;
-  if (!hostenv::win32::detail::valid_priority(priority)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  object->set_priority(priority);
-  return TRUE;
+  using namespace hostenv::win32::detail;
+  return answer_memory_failure<BOOL>(FALSE, [&] {
+    auto object = object_or_invalid_handle<Thread>(thread);
+    if (object == nullptr) return FALSE;
+    if (!valid_priority(priority)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    object->set_priority(priority);
+    return TRUE;
+  });
 }
 
 void WINAPI Sleep(DWORD milliseconds) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "hostenv/win32_ntdll_controls.h"
 #include "system_modules.h"
@@ -30,6 +32,17 @@ std::atomic<ULONG>* value_of(ThreadPriorities& priorities, ULONG information_cla
   return nullptr;
 }
 
+// The calling thread's pseudo handle needs the thread's record, which a thread that did not
+// start through _beginthreadex gets on first use: STATUS_NO_MEMORY when it cannot be made.
+NTSTATUS find_priorities(HANDLE thread, std::shared_ptr<ThreadPriorities>& priorities) noexcept {
+  try {
+    priorities = priorities_of(thread);
+  } catch (const std::bad_alloc&) {
+    return STATUS_NO_MEMORY;
+  }
+  return priorities != nullptr ? STATUS_SUCCESS : STATUS_INVALID_HANDLE;
+}
+
 ULONG highest_of(ULONG information_class) {
   return information_class == thread_io_priority ? highest_io_priority : highest_page_priority;
 }
@@ -39,8 +52,8 @@ ULONG highest_of(ULONG information_class) {
 NTSTATUS WINAPI NtQueryInformationThread(HANDLE thread, ULONG information_class, PVOID information, ULONG length,
                                          ULONG* return_length) {
   if (const NTSTATUS forced = forced_status.load(); forced != STATUS_SUCCESS) return forced;
-  const auto priorities = priorities_of(thread);
-  if (priorities == nullptr) return STATUS_INVALID_HANDLE;
+  std::shared_ptr<ThreadPriorities> priorities;
+  if (const NTSTATUS found = find_priorities(thread, priorities); found != STATUS_SUCCESS) return found;
   std::atomic<ULONG>* const value = value_of(*priorities, information_class);
   if (value == nullptr) return STATUS_INVALID_INFO_CLASS;
   if (length != sizeof(ULONG)) return STATUS_INFO_LENGTH_MISMATCH;
@@ -52,8 +65,8 @@ NTSTATUS WINAPI NtQueryInformationThread(HANDLE thread, ULONG information_class,
 
 NTSTATUS WINAPI NtSetInformationThread(HANDLE thread, ULONG information_class, PVOID information, ULONG length) {
   if (const NTSTATUS forced = forced_status.load(); forced != STATUS_SUCCESS) return forced;
-  const auto priorities = priorities_of(thread);
-  if (priorities == nullptr) return STATUS_INVALID_HANDLE;
+  std::shared_ptr<ThreadPriorities> priorities;
+  if (const NTSTATUS found = find_priorities(thread, priorities); found != STATUS_SUCCESS) return found;
   std::atomic<ULONG>* const value = value_of(*priorities, information_class);
   if (value == nullptr) return STATUS_INVALID_INFO_CLASS;
   if (length != sizeof(ULONG)) return STATUS_INFO_LENGTH_MISMATCH;

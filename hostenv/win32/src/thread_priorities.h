@@ -17,7 +17,8 @@ struct ThreadPriorities {
 };
 
 // The priorities of the thread a handle names (the calling thread for its pseudo handle), or
-// null when the handle names no thread.
+// null when the handle names no thread; std::bad_alloc when the calling thread's record cannot
+// be made.
 std::shared_ptr<ThreadPriorities> priorities_of(HANDLE thread);
 
 }  // namespace hostenv::win32::detail

@@ -45,11 +45,15 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
   unsigned allocate_calls() const;
   std::vector<Request> allocate_requests() const;
   unsigned submit_calls() const;
+  // Submitted records that could not be kept for lack of memory.
+  unsigned lost_records() const;
   void clear();
 
  private:
   ~RecordingTracer() override;
   friend class RefCounted<RecordingTracer, qor::ITracer>;
+
+  qor::result_t allocate(int32_t level, qor::trace_record_t* record, uint32_t size);
 
   mutable std::mutex mutex_;
   std::set<int32_t> disabled_;
@@ -61,6 +65,7 @@ class RecordingTracer final : public RefCounted<RecordingTracer, qor::ITracer> {
   // Level of each open buffer, so the submitted text is filed under it.
   std::vector<std::pair<char*, int32_t>> open_;
   std::vector<Record> records_;
+  unsigned lost_records_ = 0;
 };
 
 }  // namespace qorhost

@@ -227,7 +227,8 @@ class TaskManager final : public TollenTaskManager {
   // out of memory fails the write with nothing changed, as the product's task manager does.
   static tollen::error_t copy_record(const cTmProfileInfo& record, std::shared_ptr<cTmProfileInfo>& copy);
   void record_update(ConfigurationUpdate update);
-  // Logs a scheduler step and answers the failure chosen for it, if any.
+  // Logs a scheduler step and answers the failure chosen for it, if any; out of memory when the
+  // step cannot be logged.
   qor::result_t scheduler_failure(const char* operation, const char* name, uint32_t request);
 
   mutable std::recursive_mutex lock_;

@@ -2,8 +2,8 @@
 
 #include "win32/types.h"
 
-// The layout of the Windows record; the lock itself lives in a block that DebugInfo points
-// to, created by InitializeCriticalSection and freed by DeleteCriticalSection.
+// The layout of the Windows record. The lock lives in its fields, with nothing allocated:
+// LockCount is the lock word, OwningThread the owner's thread id, RecursionCount its entries.
 struct CRITICAL_SECTION {
   PVOID DebugInfo;
   LONG LockCount;
