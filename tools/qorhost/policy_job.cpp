@@ -121,9 +121,13 @@ bool IsOutOfMemory(const std::exception& failure) {
   return framework != nullptr && framework->result() == qor::results::out_of_memory;
 }
 
-// A failure record that is all a failed allocation's text: the settings layer may answer a
-// conversion that failed, whatever failed in it.
-bool IsFailedAllocation(const std::string& reason) { return reason == "std::bad_alloc" || reason == "bad alloc"; }
+// A failure record that is all a failed allocation's text, or that ends with the result code
+// of memory that ran out: the settings layer may answer a conversion that failed, whatever
+// failed in it.
+bool IsFailedAllocation(const std::string& reason) {
+  const std::string outOfMemory = Described(qor::results::out_of_memory);
+  return reason == "std::bad_alloc" || reason == "bad alloc" || reason.ends_with(outOfMemory);
+}
 
 // The policy file as the closing line names it.
 std::string Named(const std::filesystem::path& policyFile) { return "policy file " + PathExcerpt(policyFile.native()); }
