@@ -121,10 +121,12 @@ bool IsOutOfMemory(const std::exception& failure) {
   return framework != nullptr && framework->result() == qor::results::out_of_memory;
 }
 
-// A failure record that is all a failed allocation's text, or the out-of-memory answer of a host
-// service: the settings layer may answer a conversion that failed, whatever failed in it.
+// A failure record that is all a failed allocation's text, or that ends with the result code
+// of memory that ran out: the settings layer may answer a conversion that failed, whatever
+// failed in it.
 bool IsFailedAllocation(const std::string& reason) {
-  return reason == "std::bad_alloc" || reason == "bad alloc" || reason == Described(qor::results::out_of_memory);
+  const std::string outOfMemory = Described(qor::results::out_of_memory);
+  return reason == "std::bad_alloc" || reason == "bad alloc" || reason.ends_with(outOfMemory);
 }
 
 // The policy file as the closing line names it.

@@ -49,6 +49,15 @@ qor::result_t ReadContainer(TollenTaskManager* taskManager, const char* name, cT
   return tq_qor::TollenErrorToQorResult(taskManager->GetProfileInfo(name, &tree));
 }
 
+// "Controls" is optional: a failed read of it is ignored, but for memory that ran out, which
+// would leave the container as it was as if the product had none. That fails the step at the
+// line of its "Protection" read.
+bool ReadOptionalContainer(TollenTaskManager* taskManager, const char* name, cTmProfileTree& tree, int32_t line) {
+  const qor::result_t read = ReadContainer(taskManager, name, tree);
+  if (read == qor::results::out_of_memory) Check(read, line);
+  return qor::succeeded(read);
+}
+
 void StartScope(qor::trace_scope_t& scope, qor::ITracer* tracer, const char16_t* name) {
   if (tracer != nullptr) scope.start(qor::objptr_t<qor::ITracer>(tracer), name);
 }
@@ -112,7 +121,7 @@ bool EnableContainerProfileIfChildEnabled(TollenTaskManager* taskManager, const 
 void ReadContainerTrees(TollenTaskManager* taskManager, ContainerTrees& trees) {
   if (taskManager == nullptr) throw qor::CheckFailedException(source_file, recompute_without_task_manager_line);
   Check(ReadContainer(taskManager, protection, trees.protection), recompute_protection_read_line);
-  trees.hasControls = qor::succeeded(ReadContainer(taskManager, controls, trees.controls));
+  trees.hasControls = ReadOptionalContainer(taskManager, controls, trees.controls, recompute_protection_read_line);
 }
 
 void EnableContainerProfiles(TollenTaskManager* taskManager, ContainerTrees& trees, qor::ITracer* tracer) {
@@ -137,14 +146,14 @@ void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, const ch
   Check(ReadContainer(taskManager, protection, protectionTree), enable_protection_read_line);
   detail::EnableContainerProfileIfChildEnabled(taskManager, protectionTree, protection, childName, tracer);
   cTmProfileTree controlsTree(enabling_info_mask);
-  if (qor::succeeded(ReadContainer(taskManager, controls, controlsTree)))
+  if (ReadOptionalContainer(taskManager, controls, controlsTree, enable_protection_read_line))
     detail::EnableContainerProfileIfChildEnabled(taskManager, controlsTree, controls, childName, tracer);
 }
 
 void ReadTreesForEnabling(TollenTaskManager* taskManager, ContainerTrees& trees) {
   if (taskManager == nullptr) throw qor::CheckFailedException(source_file, enable_without_task_manager_line);
   Check(ReadContainer(taskManager, protection, trees.protection), enable_protection_read_line);
-  trees.hasControls = qor::succeeded(ReadContainer(taskManager, controls, trees.controls));
+  trees.hasControls = ReadOptionalContainer(taskManager, controls, trees.controls, enable_protection_read_line);
 }
 
 void EnableContainerProfilesIfNecessary(TollenTaskManager* taskManager, ContainerTrees& trees, const char* childName,

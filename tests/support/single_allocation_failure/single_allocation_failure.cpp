@@ -1,5 +1,6 @@
 // The replaced allocation functions: the sanitizer's allocator or the C library's does the
-// work, and the allocation chosen fails before it.
+// work, and the allocation chosen fails before it, noting where it was for an abort that may
+// follow.
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "abort_marker.h"
 #include "single_allocation_failure.h"
 
 // The allocator under these replacements: the sanitizer's, where the build has one, else the
@@ -45,14 +47,18 @@ __attribute__((constructor(101))) void ReadControl() {
   const char* digit = std::getenv(control);
   uint64_t asked = 0;
   for (; digit != nullptr && *digit >= '0' && *digit <= '9'; ++digit) asked = asked * 10 + uint64_t(*digit - '0');
-  if (digit != nullptr && *digit == '\0') failing_point.store(asked);
+  if (digit == nullptr || *digit != '\0' || asked == no_failure) return;
+  failing_point.store(asked);
+  single_allocation_failure::MarkAborts();
 }
 
-// Counts the allocation; true for the one that fails.
-bool Fails() {
+// Counts the allocation; true for the one that fails. `caller` is the return address into the
+// allocation function's caller, or null.
+bool Fails(const void* caller) {
   const uint64_t point = failing_point.load(std::memory_order_relaxed);
   const uint64_t number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
   if (number != point) return false;
+  single_allocation_failure::NoteFailedAllocation(number, caller);
   failed.store(true, std::memory_order_relaxed);
   return true;
 }
@@ -73,13 +79,14 @@ void Free(void* block) {
 }
 
 void* New(std::size_t size) {
-  void* const block = Fails() ? nullptr : Allocate(size != 0 ? size : 1);
+  void* const block = Fails(nullptr) ? nullptr : Allocate(size != 0 ? size : 1);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 
 void* NewAligned(std::size_t size, std::align_val_t alignment) {
-  void* const block = Fails() ? nullptr : AllocateAligned(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
+  void* const block =
+      Fails(nullptr) ? nullptr : AllocateAligned(static_cast<std::size_t>(alignment), size != 0 ? size : 1);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
@@ -114,7 +121,7 @@ bool AllocationFailed() { return failed.load(); }
 extern "C" {
 
 void* malloc(std::size_t size) {
-  if (Fails()) {
+  if (Fails(__builtin_return_address(0))) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -122,7 +129,7 @@ void* malloc(std::size_t size) {
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-  if (Fails()) {
+  if (Fails(__builtin_return_address(0))) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -130,7 +137,7 @@ void* calloc(std::size_t count, std::size_t size) {
 }
 
 void* realloc(void* block, std::size_t size) {
-  if (Fails()) {
+  if (Fails(__builtin_return_address(0))) {
     errno = ENOMEM;
     return nullptr;
   }
@@ -138,7 +145,7 @@ void* realloc(void* block, std::size_t size) {
 }
 
 int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
-  if (Fails()) return ENOMEM;
+  if (Fails(__builtin_return_address(0))) return ENOMEM;
   void* const aligned = AllocateAligned(alignment, size);
   if (aligned == nullptr) return ENOMEM;
   *block = aligned;
@@ -146,7 +153,7 @@ int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) {
-  if (Fails()) {
+  if (Fails(__builtin_return_address(0))) {
     errno = ENOMEM;
     return nullptr;
   }

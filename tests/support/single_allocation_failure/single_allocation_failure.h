@@ -5,14 +5,22 @@
 // them can be made to fail, as when memory runs out at that one point. The environment
 // variable QORHOST_TEST_FAILED_ALLOCATION=N fails the Nth allocation of the process, and
 // QORHOST_TEST_FAILED_ALLOCATION=count makes the process write "allocations: N" to stderr as
-// it exits, so that a sweep knows how many points a run has.
+// it exits, so that a sweep knows how many points a run has. A process whose failed
+// allocation the environment chose writes one more line as it aborts, if it does, naming the
+// phase of the failure and of the abort (abort_marker.h).
 #include <cstdint>
 
 namespace test_support {
+
+// Visible to the libraries that the program loads, so that a static initialiser of one can
+// fail its own allocation.
+#pragma GCC visibility push(default)
 
 // Fails the nth allocation from now on, 1 the next one; 0 fails none.
 void FailAllocation(uint64_t n);
 // Whether the allocation chosen last has been reached, and failed.
 bool AllocationFailed();
+
+#pragma GCC visibility pop
 
 }  // namespace test_support

@@ -6,7 +6,21 @@
 # LIMIT bytes that says what happened; a line that calls the policy wrong when memory ran out,
 # a crash, a sanitizer's report or a leak fails the sweep. Checks JOBS points at a time.
 #
+# A run may abort only where nothing can answer the failure: in a static initialiser (the
+# program's before main, or a module's while dlopen loads it), where std::terminate is all
+# that an exception can lead to, and where the C library registers a thread_local object's
+# destructor and ends the process for want of memory. The test build notes at the failed
+# allocation in which phase the process was, and as it aborts writes the line
+#   single allocation failure: allocation N failed in PHASE; abort in PHASE
+# on stderr (tests/support/single_allocation_failure/abort_marker.h). An abort passes
+# only with that line, where both phases are the same and one of static-initialisation,
+# dlopen and thread-local-destructor; any other abort, or one without the line, fails the
+# sweep.
+#
 # Usage: expect_single_allocation_failures.sh PROGRAM MODULE_DIR POLICY FIRST STRIDE JOBS
+# One point, for a test of the checks: expect_single_allocation_failures.sh --point PROGRAM
+#   MODULE_DIR POLICY LISTING POINT, which prints what was wrong with the run, nothing when it
+#   kept the contract; LISTING holds what the run must list when it succeeds.
 set -u
 control=QORHOST_TEST_FAILED_ALLOCATION
 # The program's bound on its closing line: 512 bytes with its newline, as the failed-runs table checks it.
@@ -16,6 +30,20 @@ limit=511
 # and the process.
 same_listing() {
   [ "$(sed 's/log file "[^"]*"/log file/' "$1")" = "$(sed 's/log file "[^"]*"/log file/' "$2")" ]
+}
+
+# Whether the line that the test build wrote as it aborted names a phase where the run may
+# abort, the same at the failure and at the abort.
+allowed_abort() {
+  case "$1" in
+  "single allocation failure: allocation "*) ;;
+  *) return 1 ;;
+  esac
+  phases=${1#*" failed in "}
+  for phase in static-initialisation dlopen thread-local-destructor; do
+    [ "$phases" = "$phase; abort in $phase" ] && return 0
+  done
+  return 1
 }
 
 # One point: prints what was wrong with its run, nothing when it kept the contract.
@@ -38,6 +66,8 @@ if [ "$1" = --point ]; then
       report "a run that succeeded listed something else"
       diff "$listing" "$out" | head -n 10
     fi
+  elif [ "$status" = 134 ] && allowed_abort "$(grep '^single allocation failure: ' "$err" | tail -n 1)"; then
+    :
   elif [ "$status" != 1 ]; then
     report "the run did not end as the program ends"
   elif [ "$lines" != 1 ] || [ "$(wc -c <"$err")" != "$(printf '%s\n' "$line" | wc -c)" ]; then

@@ -63,7 +63,12 @@ bool ComponentInstalled(qor::IServiceLocator* locator, const ProfileInfo& profil
     throw qor::CheckResultFailedException(facade_file, component_info_line, "QOR_SUCCEEDED(_result)", looked_up);
   if (!info) throw qor::CheckResultFailedException(facade_file, component_info_line, qor::results::no_interface);
   bool installed = true;
-  return qor::succeeded(info->IsInstalled(profile, &installed)) && installed;
+  // A host that cannot tell counts as not installed, but for memory that ran out: that would
+  // refuse the settings as not supported.
+  const qor::result_t answered = info->IsInstalled(profile, &installed);
+  if (answered == qor::results::out_of_memory)
+    throw qor::CheckResultFailedException(facade_file, component_info_line, answered);
+  return qor::succeeded(answered) && installed;
 }
 
 // Breadth first, the root included.

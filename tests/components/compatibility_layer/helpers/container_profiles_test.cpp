@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,58 @@ class ContainerProfilesTest : public ProductStructuresTest {
 
   qorhost::Ref<qorhost::RecordingTracer> tracer_ = qorhost::Ref<qorhost::RecordingTracer>::make();
   tollenhost::TaskManager tm_;
+};
+
+// The task manager, but for a read of "Controls", which answers the code chosen.
+class ControlsReadFailing final : public TollenTaskManager {
+ public:
+  ControlsReadFailing(TollenTaskManager& inner, tollen::error_t code) : inner_(inner), code_(code) {}
+  tollen::error_t GetProfileInfo(const char* name, cSerStruct* record) override {
+    return name != nullptr && std::strcmp(name, "Controls") == 0 ? code_ : inner_.GetProfileInfo(name, record);
+  }
+  tollen::error_t SetProfileInfo(const char* name, const cSerStruct* record, uint32_t reserved,
+                                 uint32_t flags) override {
+    return inner_.SetProfileInfo(name, record, reserved, flags);
+  }
+  tollen::error_t EnableProfile(const char* name, bool enabled, uint32_t reserved, uint32_t flags) override {
+    return inner_.EnableProfile(name, enabled, reserved, flags);
+  }
+  tollen::error_t CreateProfile(const char* name, const cSerStruct* record, uint32_t reserved,
+                                uint32_t flags) override {
+    return inner_.CreateProfile(name, record, reserved, flags);
+  }
+  tollen::error_t GetSettingsByLevel(const char* name, int32_t level, uint32_t reserved,
+                                     cSerStruct* settings) override {
+    return inner_.GetSettingsByLevel(name, level, reserved, settings);
+  }
+  tollen::error_t GetProfileStorage(const char* name, uint32_t reserved, tollen::Storage** storage,
+                                    uint32_t flags) override {
+    return inner_.GetProfileStorage(name, reserved, storage, flags);
+  }
+  tollen::error_t GetTaskInfo(uint32_t taskId, cSerStruct* record) override {
+    return inner_.GetTaskInfo(taskId, record);
+  }
+  tollen::error_t CommitChanges() override { return inner_.CommitChanges(); }
+  tollen::error_t DeleteProfile2(const char* name, uint32_t reserved) override {
+    return inner_.DeleteProfile2(name, reserved);
+  }
+  tollen::error_t DeleteProfile(const char* name, uint32_t reserved) override {
+    return inner_.DeleteProfile(name, reserved);
+  }
+  tollen::error_t QueryTaskType(const char* typeName, tollen::TaskTypeInfo* info) override {
+    return inner_.QueryTaskType(typeName, info);
+  }
+  tollen::error_t GetSchedulerAccess(qor::scheduler::ISchedulerAccess** access) override {
+    return inner_.GetSchedulerAccess(access);
+  }
+  tollen::error_t SendMessage(uint32_t msgClass, uint32_t msgId, void* context, void* data,
+                              uint32_t dataSize) override {
+    return inner_.SendMessage(msgClass, msgId, context, data, dataSize);
+  }
+
+ private:
+  TollenTaskManager& inner_;
+  const tollen::error_t code_;
 };
 
 TEST_F(ContainerProfilesTest, RecomputesEachContainerFromItsChildren) {
@@ -145,6 +198,36 @@ TEST_F(ContainerProfilesTest, FailuresThrowWithTheirLines) {
   tm_.fail("EnableProfile", 0);
   tm_.fail("GetProfileInfo", static_cast<tollen::error_t>(0x80000040u));
   EXPECT_EQ(line_of([&] { EnableContainerProfiles(&tm_, tracer_.get()); }), 104);
+}
+
+// "Controls" is optional, so a failed read of it leaves it alone; memory that ran out for its
+// read fails the step instead, at the line of the "Protection" read, with nothing switched.
+TEST_F(ContainerProfilesTest, MemoryRunningOutForTheOptionalContainerFailsTheStep) {
+  tm_.add(ProfileBuilder("Protection", "protection").enabled(false));
+  tm_.add(ProfileBuilder("File_Monitoring", "fm").parent("Protection").enabled(true));
+  tm_.add(ProfileBuilder("Controls", "controls").enabled(true));
+  tm_.add(ProfileBuilder("Device_Control", "dc").parent("Controls").enabled(false));
+  const auto failure_of = [](auto call) -> std::pair<qor::result_t, int32_t> {
+    try {
+      call();
+    } catch (const qor::exception& e) {
+      return {e.result(), e.line()};
+    }
+    return {0, 0};
+  };
+  constexpr auto out_of_memory = qor::make_result(0x80000041);
+  ControlsReadFailing withoutMemory(tm_, static_cast<tollen::error_t>(0x80000041u));
+  EXPECT_EQ(failure_of([&] { EnableContainerProfiles(&withoutMemory, tracer_.get()); }),
+            std::make_pair(out_of_memory, 104));
+  EXPECT_EQ(failure_of([&] { EnableContainerProfilesIfNecessary(&withoutMemory, "Device_Control", tracer_.get()); }),
+            std::make_pair(out_of_memory, 123));
+  ContainerTrees trees;
+  EXPECT_EQ(failure_of([&] { ReadTreesForEnabling(&withoutMemory, trees); }), std::make_pair(out_of_memory, 123));
+  EXPECT_TRUE(EnableCalls().empty());
+
+  ControlsReadFailing unexpected(tm_, static_cast<tollen::error_t>(0x80000040u));
+  EnableContainerProfiles(&unexpected, tracer_.get());
+  EXPECT_EQ(EnableCalls(), std::vector<std::string>{"Protection=on"});
 }
 
 }  // namespace

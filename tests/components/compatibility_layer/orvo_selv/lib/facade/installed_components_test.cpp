@@ -102,6 +102,20 @@ TEST_F(InstalledComponents, AHostThatCannotTellCountsAsNotInstalled) {
   EXPECT_FALSE(Installed(Profile("Updater", "updater"), 2, 0));
 }
 
+// Memory that ran out is no answer about the component: the check fails with it.
+TEST_F(InstalledComponents, AHostWithoutMemoryToTellFailsTheCheck) {
+  components_->answer(qor::results::out_of_memory);
+  for (const uint32_t type : {1u, 2u}) {
+    try {
+      Installed(Profile("File_Monitoring", "oas"), type, 0);
+      ADD_FAILURE() << "nothing thrown for type " << type;
+    } catch (const qor::CheckResultFailedException& e) {
+      EXPECT_EQ(e.result(), qor::results::out_of_memory);
+      EXPECT_EQ(e.line(), 169);
+    }
+  }
+}
+
 TEST_F(InstalledComponents, TaskTypesNeedTheProductOrTheStandaloneTable) {
   features_->install(u"MSBitLockerFeature");
   const struct {
