@@ -28,10 +28,12 @@ qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/
 }
 
 void ServiceLocator::provide(uint32_t iid, qor::IObject* service) {
-  if (service) service->AddRef();
   remove(iid);
   std::lock_guard lock(mutex_);
-  entries_[iid] = Entry{service, 0};
+  // The entry first: a reference taken for an entry that memory did not hold would never go.
+  Entry& entry = entries_[iid];
+  if (service) service->AddRef();
+  entry = Entry{service, 0};
 }
 
 void ServiceLocator::fail(uint32_t iid, qor::result_t code) {

@@ -31,9 +31,10 @@ struct TollenToLayerEntry {
 using TollenToLayerRegistry = std::map<uint32_t, TollenToLayerEntry>;
 using LayerToTollenRegistry = std::map<uint32_t, LayerToTollenConverter>;
 
-// The registries, keyed by product structure id and by compatibility serialization id.
-const TollenToLayerRegistry& TollenToLayer() noexcept;
-const LayerToTollenRegistry& LayerToTollen() noexcept;
+// The registries, keyed by product structure id and by compatibility serialization id. Each
+// is built at its first call, which throws std::bad_alloc when memory runs out.
+const TollenToLayerRegistry& TollenToLayer();
+const LayerToTollenRegistry& LayerToTollen();
 
 // Product -> compatibility. The result owns its structure, made through the locator's
 // allocator. Throws qor::GetInterfaceException without a tracer or an allocator, the schema
