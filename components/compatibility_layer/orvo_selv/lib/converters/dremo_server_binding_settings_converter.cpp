@@ -22,6 +22,7 @@ constexpr int32_t write_settings_line = 80;
 // A byte buffer that the product heap refuses.
 constexpr int32_t byte_buffer_line = 95;
 
+// Constant, so that loading the module allocates nothing that could fail.
 constexpr char profile_name[] = "DremoServerBinding";
 
 constexpr EnumTable binding_types{values_below<4>, "unsigned int",

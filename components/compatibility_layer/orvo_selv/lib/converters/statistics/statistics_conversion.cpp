@@ -80,7 +80,7 @@ constexpr LayerToTollenRow layer_to_tollen_rows[] = {
 TollenToLayerRegistry BuildTollenToLayer() {
   TollenToLayerRegistry registry;
   for (const TollenToLayerRow& row : tollen_to_layer_rows)
-    registry.try_emplace(row.productId, TollenToLayerEntry{row.converter, qor::string8_t(row.taskType)});
+    registry.try_emplace(row.productId, TollenToLayerEntry{row.converter, row.taskType});
   return registry;
 }
 

@@ -6,6 +6,7 @@
 // a kind without a routine converts its common part only.
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/any_struct.h"
@@ -25,7 +26,7 @@ using LayerToTollenConverter = void (*)(const qor::anydescrptr_holder_t& statist
 
 struct TollenToLayerEntry {
   TollenToLayerConverter converter;
-  qor::string8_t taskType;  // the task type the row was written for; kept, read by nothing
+  std::string_view taskType;  // the task type the row was written for; kept, read by nothing
 };
 
 using TollenToLayerRegistry = std::map<uint32_t, TollenToLayerEntry>;
