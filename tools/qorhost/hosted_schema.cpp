@@ -28,9 +28,10 @@ HostedSchema::~HostedSchema() {
 // The statistics and task tables' descriptors, the main table as the fallback.
 bool HostedSchema::Serve() {
   for (const uint32_t clsid : other_table_classes) {
-    auto* table =
-        static_cast<qor::IMetaInfoEnumerator*>(CreateObject(module_, &locator_, clsid, qor::IMetaInfoEnumerator::iid));
-    if (table == nullptr) return false;
+    // Held so that a descriptor that memory cannot take still lets the table go before its module.
+    const qorhost::Ref<qor::IMetaInfoEnumerator> table(
+        static_cast<qor::IMetaInfoEnumerator*>(CreateObject(module_, &locator_, clsid, qor::IMetaInfoEnumerator::iid)));
+    if (!table) return false;
     qor::types::vector_t<uint32_t> ids;
     if (qor::succeeded(table->EnumSerIds(&ids))) {
       for (const uint32_t id : ids) {
@@ -39,12 +40,10 @@ bool HostedSchema::Serve() {
           provider_->provide(descriptor);
       }
     }
-    table->Release();
   }
-  auto* main = static_cast<qor::IMetaInfoProvider*>(
-      CreateObject(module_, &locator_, main_table_class, qor::IMetaInfoProvider::iid));
-  if (main == nullptr) return false;
-  provider_->set_fallback(main);
-  main->Release();
+  const qorhost::Ref<qor::IMetaInfoProvider> main(static_cast<qor::IMetaInfoProvider*>(
+      CreateObject(module_, &locator_, main_table_class, qor::IMetaInfoProvider::iid)));
+  if (!main) return false;
+  provider_->set_fallback(main.get());
   return true;
 }

@@ -171,6 +171,8 @@ void report_provider(const qorhost::Module& module, qor::IServiceLocator* locato
     std::printf("hallmark: provider: product \"%s\", version \"%s\"\n", utf8(name).c_str(), utf8(version).c_str());
     IDebugInfo* debug = nullptr;
     if (check(info->GetDebugInfoProvider(&debug))) {
+      // Its operations may throw too: the reference goes either way.
+      const qorhost::Ref<IDebugInfo> held(debug);
       bool file = false, to_debugger = false;
       uint32_t file_level = 0, debugger_level = 0;
       check(debug->IsTraceFileEnabled(&file));
@@ -183,7 +185,6 @@ void report_provider(const qorhost::Module& module, qor::IServiceLocator* locato
       std::printf("hallmark: provider: trace file %s up to %u, debugger %s up to %u, log file \"%s\" (0x%08x)\n",
                   file ? "on" : "off", static_cast<unsigned>(file_level), to_debugger ? "on" : "off",
                   static_cast<unsigned>(debugger_level), utf8(log).c_str(), static_cast<unsigned>(named));
-      debug->Release();
     }
     if (qor::failed(failure)) failures.Add("hallmark: provider answers " + Hex(failure));
   } catch (const std::exception& e) {

@@ -28,17 +28,12 @@ qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/
 }
 
 void ServiceLocator::provide(uint32_t iid, qor::IObject* service) {
-  if (service) service->AddRef();
   remove(iid);
-  std::unique_lock lock(mutex_);
-  try {
-    entries_[iid] = Entry{service, 0};
-  } catch (const std::bad_alloc&) {
-    // A service that memory leaves unserved is not kept either; its release may call back.
-    lock.unlock();
-    if (service) service->Release();
-    throw;
-  }
+  std::lock_guard lock(mutex_);
+  // The entry first: a reference taken for an entry that memory did not hold would never go.
+  Entry& entry = entries_[iid];
+  if (service) service->AddRef();
+  entry = Entry{service, 0};
 }
 
 void ServiceLocator::fail(uint32_t iid, qor::result_t code) {

@@ -1,6 +1,9 @@
 // The replaced allocation functions: the sanitizer's allocator or the C library's does the
 // work, and the allocation chosen fails before it, noting where it was for an abort that may
 // follow.
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +31,8 @@ void* __libc_calloc(std::size_t, std::size_t);
 void* __libc_realloc(void*, std::size_t);
 void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
+// The leak checker's, where the build has one.
+void __lsan_ignore_object(const void*) __attribute__((weak));
 }
 
 namespace {
@@ -61,6 +66,40 @@ bool Fails(const void* caller) {
   single_allocation_failure::NoteFailedAllocation(number, caller);
   failed.store(true, std::memory_order_relaxed);
   return true;
+}
+
+// The dynamic loader's mapping. The leak checker counts every block that the loader allocates
+// as reachable, as the loader keeps its only pointers to some of them in records it made at
+// start-up, where the checker does not look (the search list of a library that a dlopen takes
+// again, as the first backtrace does with libgcc_s). It knows such a block by the return address
+// of its allocation, which these replacements take the place of: they tell it themselves.
+struct AddressRange {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+};
+
+AddressRange LoaderRange() {
+  AddressRange range;
+  const uintptr_t base = getauxval(AT_BASE);
+  if (base == 0) return range;
+  const auto* const header = reinterpret_cast<const ElfW(Ehdr)*>(base);
+  const auto* const segments = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
+  for (unsigned n = 0; n < header->e_phnum; ++n) {
+    if (segments[n].p_type != PT_LOAD) continue;
+    const uintptr_t begin = base + segments[n].p_vaddr;
+    const uintptr_t end = begin + segments[n].p_memsz;
+    if (range.begin == 0 || begin < range.begin) range.begin = begin;
+    if (end > range.end) range.end = end;
+  }
+  return range;
+}
+
+// The block, as the loader's when the loader asked for it.
+void* Attributed(void* block, const void* caller) {
+  static const AddressRange loader = LoaderRange();
+  const auto at = reinterpret_cast<uintptr_t>(caller);
+  if (block != nullptr && __lsan_ignore_object && at >= loader.begin && at < loader.end) __lsan_ignore_object(block);
+  return block;
 }
 
 void* Allocate(std::size_t size) { return __interceptor_malloc ? __interceptor_malloc(size) : __libc_malloc(size); }
@@ -125,7 +164,7 @@ void* malloc(std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return Allocate(size);
+  return Attributed(Allocate(size), __builtin_return_address(0));
 }
 
 void* calloc(std::size_t count, std::size_t size) {
@@ -133,7 +172,8 @@ void* calloc(std::size_t count, std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size);
+  return Attributed(__interceptor_calloc ? __interceptor_calloc(count, size) : __libc_calloc(count, size),
+                    __builtin_return_address(0));
 }
 
 void* realloc(void* block, std::size_t size) {
@@ -141,14 +181,15 @@ void* realloc(void* block, std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
+  return Attributed(__interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size),
+                    __builtin_return_address(0));
 }
 
 int posix_memalign(void** block, std::size_t alignment, std::size_t size) {
   if (Fails(__builtin_return_address(0))) return ENOMEM;
   void* const aligned = AllocateAligned(alignment, size);
   if (aligned == nullptr) return ENOMEM;
-  *block = aligned;
+  *block = Attributed(aligned, __builtin_return_address(0));
   return 0;
 }
 
@@ -157,7 +198,7 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return AllocateAligned(alignment, size);
+  return Attributed(AllocateAligned(alignment, size), __builtin_return_address(0));
 }
 
 void free(void* block) { Free(block); }

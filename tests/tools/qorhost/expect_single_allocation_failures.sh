@@ -86,9 +86,9 @@ if [ "$1" = --point ]; then
 fi
 
 program=$1 modules=$2 policy=$3 first=$4 stride=$5 jobs=$6
-# How a run ends is the question here; what a failure path leaks is for the leak checks of the
-# tests that hold that path, and a leak report would take the place of the answer.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A failure path leaks nothing either: the leak checker's report follows the closing line, so
+# that a run that leaks breaks the contract as one with more than its one line on stderr.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 export ASAN_OPTIONS
 listing=$(mktemp) && counted=$(mktemp) && failures=$(mktemp) || exit 1
 trap 'rm -f "$listing" "$counted" "$failures"' EXIT

@@ -28,7 +28,8 @@ qor::result_t LoadLocalizedText(ILocalizedTextProvider* provider, const qor::str
                                 const qor::string16_t& key, qor::string16_t& text) {
   LocalizedTextParameters::Values values;
   qor::result_t result = qor::results::ok;
-  if (const auto type = SectionToSettingsType.find(key); type != SectionToSettingsType.end()) {
+  const auto& types = SectionToSettingsType();
+  if (const auto type = types.find(key); type != types.end()) {
     qor::string16_t typeName;
     result = provider->GetText(qor::string16_t(type_names_section), type->second, &typeName);
     if (qor::succeeded(result)) values.emplace(type->second, std::move(typeName));

@@ -2,28 +2,25 @@
 
 namespace dremo_settings_compatibility {
 
-const std::map<qor::string16_t, qor::string16_t> SectionToSettingsType = {
-    {u"AMSI", u"AmsiType"},
-    {u"BehaviorDetection", u"BehaviorDetectionType"},
-    {u"EntAppControl", u"EntAppControlType"},
-    {u"File_Monitoring", u"FileMonitoringType"},
-    {u"Firewall", u"FirewallType"},
-    {u"Fw", u"FirewallType"},
-    {u"SiemTelemetry", u"TelemetryType"},
-    {u"SystemIntegrityMonitorOnDemandTask", u"SystemIntegrityMonitorOnDemandType"},
-    {u"WindowsFirewallMonitoring", u"WindowsFirewallMonitoringType"},
-    {u"EdrSorvikOnPrem", u"EdrSorvikOnPremType"},
-    {u"AmbrikConnector", u"AmbrikConnectorType"},
-    {u"EdrTarvel", u"EdrTarvelType"},
-    {u"Inventory_Scan", u"InventoryScanType"},
-    {u"PlcInvestigateTask", u"PlcInvestigateType"},
-    {u"PlcCheckTask", u"PlcCheckType"},
-};
-
-const std::set<uint32_t> SettingsIdsWithLevel = {
-    0xa33d34e0,  // FileAv::Settings
-    0x05260a14,  // ContextScan::Settings
-    0x09cd4838,  // ObjectsScan::Settings
-};
+const std::map<qor::string16_t, qor::string16_t>& SectionToSettingsType() {
+  static const std::map<qor::string16_t, qor::string16_t> types = {
+      {u"AMSI", u"AmsiType"},
+      {u"BehaviorDetection", u"BehaviorDetectionType"},
+      {u"EntAppControl", u"EntAppControlType"},
+      {u"File_Monitoring", u"FileMonitoringType"},
+      {u"Firewall", u"FirewallType"},
+      {u"Fw", u"FirewallType"},
+      {u"SiemTelemetry", u"TelemetryType"},
+      {u"SystemIntegrityMonitorOnDemandTask", u"SystemIntegrityMonitorOnDemandType"},
+      {u"WindowsFirewallMonitoring", u"WindowsFirewallMonitoringType"},
+      {u"EdrSorvikOnPrem", u"EdrSorvikOnPremType"},
+      {u"AmbrikConnector", u"AmbrikConnectorType"},
+      {u"EdrTarvel", u"EdrTarvelType"},
+      {u"Inventory_Scan", u"InventoryScanType"},
+      {u"PlcInvestigateTask", u"PlcInvestigateType"},
+      {u"PlcCheckTask", u"PlcCheckType"},
+  };
+  return types;
+}
 
 }  // namespace dremo_settings_compatibility

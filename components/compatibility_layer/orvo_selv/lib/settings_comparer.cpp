@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <unordered_set>
+#include <span>
+#include <string_view>
 
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
@@ -26,10 +27,15 @@ constexpr const char* comparer_file = "components/compatibility_layer/orvo_selv/
 constexpr int32_t unknown_kind_line = 120;
 constexpr uint32_t container_bits = flags::vector | 0x4000;
 
-// The two flags of every policy value.
-const std::unordered_set<std::string> kPolicyFlagFieldNames = {"QXPOLV_Mnd", "QXPOLV_ValLck"};
+// Constant, so that loading the module allocates nothing that could fail. The two flags of
+// every policy value.
+constexpr std::string_view kPolicyFlagFieldNames[] = {"QXPOLV_Mnd", "QXPOLV_ValLck"};
 // Top-level switches that every level leaves as the user set them.
-const std::unordered_set<std::string> kLevelIndependentFieldNames = {"enabled", "scanAction", "detectBehavior"};
+constexpr std::string_view kLevelIndependentFieldNames[] = {"enabled", "scanAction", "detectBehavior"};
+
+bool Holds(std::span<const std::string_view> names, std::string_view name) noexcept {
+  return std::ranges::find(names, name) != names.end();
+}
 
 uint32_t SerIdOf(const qor::any_struct_t& holder) noexcept {
   return holder.descriptor() == nullptr ? 0 : holder.get_anyptr().serId;
@@ -141,8 +147,8 @@ bool SettingsComparer::CompareValueVectors(const qor::ser_traversal::field_itera
 }
 
 bool SettingsComparer::Skipped() const {
-  if (!path_.empty() && kPolicyFlagFieldNames.contains(path_.back())) return true;
-  return path_.size() >= 2 && kLevelIndependentFieldNames.contains(path_[1]);
+  if (!path_.empty() && Holds(kPolicyFlagFieldNames, path_.back())) return true;
+  return path_.size() >= 2 && Holds(kLevelIndependentFieldNames, path_[1]);
 }
 
 std::string SettingsComparer::PathText() const {

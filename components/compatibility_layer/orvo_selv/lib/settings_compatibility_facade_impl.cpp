@@ -193,7 +193,7 @@ void SettingsCompatibilityFacadeImpl::ReadProfileTree(cTmProfileTree& tree, int3
 }
 
 bool SettingsCompatibilityFacadeImpl::CarriesLevel(uint32_t settingsId, SettingsType type) noexcept {
-  return type == level_settings && SettingsIdsWithLevel.contains(settingsId);
+  return type == level_settings && std::ranges::binary_search(SettingsIdsWithLevel, settingsId);
 }
 
 uint32_t SettingsCompatibilityFacadeImpl::LevelOf(const qor::any_struct_t& settings) const {

@@ -76,7 +76,12 @@ class ReentranceGuard {
   std::unordered_set<uint32_t> threads_;
 };
 
-ReentranceGuard guard;
+// Made at the first comparison rather than while the module loads, where a critical section
+// that memory cannot take has no caller to answer.
+ReentranceGuard& Guard() {
+  static ReentranceGuard guard;
+  return guard;
+}
 
 // Releases the thread's place in the guard when the comparison ends, also by exception.
 class GuardedThread {
@@ -158,6 +163,7 @@ uint32_t FindLevelByComparison(qor::IServiceLocator* locator, const qor::any_str
                                const LevelAdjuster& adjust) {
   const auto tracer = qor::GetInterface<qor::ITracer>(locator);
   const uint32_t thread = GetCurrentThreadId();
+  ReentranceGuard& guard = Guard();
   if (!guard.Lock(thread)) {
     qor::trace_parts(tracer.get(), detail_level, trace_prefix, " Reentrance guard");
     return no_matching_level;

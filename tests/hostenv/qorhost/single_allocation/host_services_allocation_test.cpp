@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "components/compatibility_layer/service_settings_events.h"
@@ -10,6 +11,7 @@
 #include "qor/objptr.h"
 #include "qorhost/json_document_storage.h"
 #include "qorhost/ref_counted.h"
+#include "qorhost/service_locator.h"
 #include "qorhost/settings_store_doubles.h"
 #include "single_allocation_failure.h"
 
@@ -93,6 +95,35 @@ TEST(SettingsEventsSubscriptionWithoutMemory, LetsTheSinkGoAndKeepsNoneItCouldNo
     EXPECT_EQ(sink->references(), 1u);
   }
   EXPECT_TRUE(completed);
+}
+
+class Service final : public qorhost::RefCounted<Service, qor::IObject> {};
+// Any id: the locator lists what it is given.
+constexpr uint32_t service_iid = 0x5e1f0c47;
+
+// A service that the locator could not list is not held by it either: a reference taken for
+// it would keep it past the locator.
+TEST(ServiceLocatorWithoutMemory, KeepsNoReferenceToAServiceItCouldNotList) {
+  const auto locator = qorhost::Ref<qorhost::ServiceLocator>::make();
+  const auto service = qorhost::Ref<Service>::make();
+  bool completed = false;
+  for (uint64_t point = 1; !completed && point < 100; ++point) {
+    SCOPED_TRACE("allocation " + std::to_string(point) + " of provide failed");
+    test_support::FailAllocation(point);
+    bool thrown = false;
+    try {
+      locator->provide(service_iid, service.get());
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    completed = !test_support::AllocationFailed();
+    test_support::FailAllocation(0);
+    EXPECT_EQ(thrown, !completed);
+    EXPECT_EQ(service->references(), completed ? 2u : 1u);
+  }
+  EXPECT_TRUE(completed);
+  locator->remove(service_iid);
+  EXPECT_EQ(service->references(), 1u);
 }
 
 }  // namespace

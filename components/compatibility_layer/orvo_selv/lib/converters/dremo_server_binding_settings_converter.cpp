@@ -22,7 +22,8 @@ constexpr int32_t write_settings_line = 80;
 // A byte buffer that the product heap refuses.
 constexpr int32_t byte_buffer_line = 95;
 
-const qor::string8_t profile_name("DremoServerBinding");
+// Constant, so that loading the module allocates nothing that could fail.
+constexpr char profile_name[] = "DremoServerBinding";
 
 constexpr EnumTable binding_types{values_below<4>, "unsigned int",
                                   "enum dremo_settings_compatibility::orvo::DremoServerBinding::BindingType"};
@@ -57,7 +58,7 @@ void WriteBytes(const ByteField& field, const PolicyValue<qor::blob_t>& value) {
 DremoServerBinding::Settings DremoServerBindingSettingsConverter::GetSettings(DremoServerBindingSettingsConverter&,
                                                                               IProfileSettingsAccess& access) {
   auto& product =
-      compatibility_layer::CheckedSettings<cStruct581DEA24>(access[profile_name], {source_file, read_settings_line});
+      compatibility_layer::CheckedSettings<cStruct581DEA24>(access[qor::string8_t(profile_name)], {source_file, read_settings_line});
   DremoServerBinding::Settings settings;
   tq_qor::StructContext<cStruct581DEA24> structure(product);
   ReadPolicyEnum(settings.type, structure.Field(product.m_bindingType), binding_types);
@@ -72,7 +73,7 @@ DremoServerBinding::Settings DremoServerBindingSettingsConverter::GetSettings(Dr
 void DremoServerBindingSettingsConverter::ApplySettings(DremoServerBindingSettingsConverter&,
                                                         const DremoServerBinding::Settings& settings,
                                                         IProfileSettingsAccess& access) {
-  auto& product = compatibility_layer::CheckedSettings<cStruct581DEA24>(access.GetProfileForWrite(profile_name),
+  auto& product = compatibility_layer::CheckedSettings<cStruct581DEA24>(access.GetProfileForWrite(qor::string8_t(profile_name)),
                                                                         {source_file, write_settings_line});
   tq_qor::StructContext<cStruct581DEA24> structure(product);
   WritePolicyEnum(structure.Field(product.m_bindingType), settings.type, binding_types);

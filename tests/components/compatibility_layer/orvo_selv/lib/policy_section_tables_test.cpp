@@ -1,5 +1,6 @@
 #include "policy_section_tables.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,8 +11,8 @@ using dremo_settings_compatibility::SectionToSettingsType;
 using dremo_settings_compatibility::SettingsIdsWithLevel;
 
 std::u16string TypeOf(const char16_t* section) {
-  const auto found = SectionToSettingsType.find(qor::string16_t(section));
-  if (found == SectionToSettingsType.end()) return u"(none)";
+  const auto found = SectionToSettingsType().find(qor::string16_t(section));
+  if (found == SectionToSettingsType().end()) return u"(none)";
   return std::u16string(found->second.data(), found->second.size());
 }
 
@@ -40,12 +41,11 @@ TEST(PolicySectionTables, SectionsNameTheirSettingsTypes) {
       {u"", u"(none)"},
   };
   for (const auto& row : rows) EXPECT_EQ(TypeOf(row.section), row.type);
-  EXPECT_EQ(SectionToSettingsType.size(), 15u);
+  EXPECT_EQ(SectionToSettingsType().size(), 15u);
 }
 
 TEST(PolicySectionTables, ThreeSettingsCarryALevel) {
-  EXPECT_EQ(SettingsIdsWithLevel, (std::set<uint32_t>{0x05260a14, 0x09cd4838, 0xa33d34e0}));
-  EXPECT_EQ(SettingsIdsWithLevel.count(0x0a318de1), 0u);
+  EXPECT_THAT(SettingsIdsWithLevel, testing::ElementsAre(0x05260a14, 0x09cd4838, 0xa33d34e0));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ constexpr LayerToTollenRow layer_to_tollen_rows[] = {
 TollenToLayerRegistry BuildTollenToLayer() {
   TollenToLayerRegistry registry;
   for (const TollenToLayerRow& row : tollen_to_layer_rows)
-    registry.try_emplace(row.productId, TollenToLayerEntry{row.converter, qor::string8_t(row.taskType)});
+    registry.try_emplace(row.productId, TollenToLayerEntry{row.converter, row.taskType});
   return registry;
 }
 
@@ -89,9 +89,6 @@ LayerToTollenRegistry BuildLayerToTollen() {
   for (const LayerToTollenRow& row : layer_to_tollen_rows) registry.try_emplace(row.serId, row.converter);
   return registry;
 }
-
-const TollenToLayerRegistry tollen_to_layer = BuildTollenToLayer();
-const LayerToTollenRegistry layer_to_tollen = BuildLayerToTollen();
 
 // The common part alone, for a kind without a routine of its own.
 qor::anydescrptr_holder_t ConvertCommon(qor::IServiceLocator* locator, const cTaskStatistics& statistics) {
@@ -103,15 +100,25 @@ qor::anydescrptr_holder_t ConvertCommon(qor::IServiceLocator* locator, const cTa
 
 }  // namespace
 
-const TollenToLayerRegistry& TollenToLayer() noexcept { return tollen_to_layer; }
-const LayerToTollenRegistry& LayerToTollen() noexcept { return layer_to_tollen; }
+// Built at the first call rather than while the module loads, where memory that runs out
+// would have no caller to answer.
+const TollenToLayerRegistry& TollenToLayer() {
+  static const TollenToLayerRegistry registry = BuildTollenToLayer();
+  return registry;
+}
+
+const LayerToTollenRegistry& LayerToTollen() {
+  static const LayerToTollenRegistry registry = BuildLayerToTollen();
+  return registry;
+}
 
 qor::anydescrptr_holder_t Convert(qor::IServiceLocator* locator, const cTaskStatistics& statistics) {
   const qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
   const uint32_t id = statistics.GetSerId();
   qor::trace_parts(tracer.get(), calls_level, convert_name, " tollen -> layer: ", qor::text::hex_id_t(id));
-  const auto found = tollen_to_layer.find(id);
-  if (found == tollen_to_layer.end()) {
+  const TollenToLayerRegistry& registry = TollenToLayer();
+  const auto found = registry.find(id);
+  if (found == registry.end()) {
     qor::trace_parts(tracer.get(), missing_converter_level, convert_name,
                      "Cannot find statistics compatibility converter for tollen struct: ", qor::text::hex_id_t(id));
     return ConvertCommon(locator, statistics);
@@ -124,8 +131,9 @@ void Convert(qor::IServiceLocator* locator, const qor::anydescrptr_holder_t& sta
   const qor::objptr_t<qor::ITracer> tracer = qor::GetInterface<qor::ITracer>(locator);
   const uint32_t id = statistics.get_anyptr().serId;
   qor::trace_parts(tracer.get(), calls_level, convert_name, " layer -> tollen: ", qor::text::hex_id_t(id));
-  const auto found = layer_to_tollen.find(id);
-  if (found == layer_to_tollen.end()) {
+  const LayerToTollenRegistry& registry = LayerToTollen();
+  const auto found = registry.find(id);
+  if (found == registry.end()) {
     qor::trace_parts(tracer.get(), missing_converter_level, convert_name,
                      "Cannot find statistics compatibility converter for layer struct: ", qor::text::hex_id_t(id));
     detail::WriteCommon(detail::HeldCommon(statistics), out);

@@ -6,6 +6,7 @@
 // a kind without a routine converts its common part only.
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "qor/any_struct.h"
@@ -25,15 +26,16 @@ using LayerToTollenConverter = void (*)(const qor::anydescrptr_holder_t& statist
 
 struct TollenToLayerEntry {
   TollenToLayerConverter converter;
-  qor::string8_t taskType;  // the task type the row was written for; kept, read by nothing
+  std::string_view taskType;  // the task type the row was written for; kept, read by nothing
 };
 
 using TollenToLayerRegistry = std::map<uint32_t, TollenToLayerEntry>;
 using LayerToTollenRegistry = std::map<uint32_t, LayerToTollenConverter>;
 
-// The registries, keyed by product structure id and by compatibility serialization id.
-const TollenToLayerRegistry& TollenToLayer() noexcept;
-const LayerToTollenRegistry& LayerToTollen() noexcept;
+// The registries, keyed by product structure id and by compatibility serialization id. Each
+// is built at its first call, which throws std::bad_alloc when memory runs out.
+const TollenToLayerRegistry& TollenToLayer();
+const LayerToTollenRegistry& LayerToTollen();
 
 // Product -> compatibility. The result owns its structure, made through the locator's
 // allocator. Throws qor::GetInterfaceException without a tracer or an allocator, the schema

@@ -153,7 +153,8 @@ TEST_F(DremoServerBindingConverter, ABufferTheHeapRefusesFailsTheWriteAndKeepsTh
   Apply(settings);
   settings.passwordHash.QXPOLV_Val = Pattern(32, 9);
   const int64_t live = hostenv::win32::heap_live_blocks();
-  hostenv::win32::heap_fail_nth_allocation(1);
+  // The first block is the profile's name, the second the buffer.
+  hostenv::win32::heap_fail_nth_allocation(2);
   const Outcome outcome = RunOperation([&] { Apply(settings); });
   hostenv::win32::heap_fail_nth_allocation(0);
   EXPECT_EQ(outcome.file, ConvertersFile("dremo_server_binding_settings_converter"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/exception/exception.h"
@@ -51,8 +52,8 @@ void ExpectMismatch(const qor::exception& e) {
 TEST_F(Registries, HoldOneEntryPerKeyInKeyOrder) {
   const statistics::TollenToLayerRegistry& forward = statistics::TollenToLayer();
   ASSERT_EQ(forward.size(), 24u) << "26 rows, two repeated installation-change keys skipped";
-  EXPECT_EQ(forward.at(0xc7752e57).taskType, qor::string8_t("modifyinst")) << "the first of the three rows is kept";
-  EXPECT_EQ(forward.at(0xbf8d1600).taskType, qor::string8_t("Firewall"));
+  EXPECT_EQ(forward.at(0xc7752e57).taskType, std::string_view("modifyinst")) << "the first of the three rows is kept";
+  EXPECT_EQ(forward.at(0xbf8d1600).taskType, std::string_view("Firewall"));
   EXPECT_EQ(statistics::LayerToTollen().size(), 16u);
   for (const ForwardRow& row : forward_rows) EXPECT_EQ(forward.count(row.productId), 1u) << std::hex << row.productId;
   for (const ReverseRow& row : reverse_rows) EXPECT_EQ(statistics::LayerToTollen().count(row.serId), 1u);
