@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <new>
 #include <string_view>
 
 #include "common/install/feature_installation_helpers.h"
@@ -90,7 +91,11 @@ bool TaskTypeInstalled(TollenTaskManager* taskManager, qor::IServiceLocator* loc
   if (name == disk_accounts_task_type) return FindProfileByName(&tree, disk_accounts_profile, true) != nullptr;
   if (IsOneOf(type, registered_task_types)) {
     tollen::TaskTypeInfo info{0, 0};
-    return qor::succeeded(tq_qor::TollenErrorToQorResult(taskManager->QueryTaskType(type.c_str(), &info)));
+    // Any failure means a type the product does not know, but for memory that ran out: the
+    // task manager has not looked.
+    const qor::result_t queried = tq_qor::TollenErrorToQorResult(taskManager->QueryTaskType(type.c_str(), &info));
+    if (queried == qor::results::out_of_memory) throw std::bad_alloc();
+    return qor::succeeded(queried);
   }
   if (name == bitlocker_task_type) return lumdal_common::IsFeatureInstalled(locator, bitlocker_feature);
   return TreeHoldsType(tree, type);

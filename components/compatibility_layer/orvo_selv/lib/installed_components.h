@@ -14,7 +14,8 @@ namespace dremo_settings_compatibility {
 // 4, 5, 6) need their profile in the tree; task settings (types 2, 3) a task type that the
 // product knows. In standalone mode some component and task types count as installed. Any
 // other type throws qor::CheckFailedException; a host service that cannot be asked throws
-// too, failing the whole listing.
+// too, failing the whole listing, and so does memory that runs out while the tree, the task
+// manager or the host is asked.
 void CheckInstalledComponents(TollenTaskManager* taskManager, qor::IServiceLocator* locator, cTmProfileTree& tree,
                               qor::types::vector_t<ProfileInfo>& profiles, SettingsType type);
 

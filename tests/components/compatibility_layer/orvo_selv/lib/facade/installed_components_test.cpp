@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,15 @@ TEST_F(InstalledComponents, AHostWithoutMemoryToTellFailsTheCheck) {
       EXPECT_EQ(e.line(), 169);
     }
   }
+}
+
+// A task manager that fails to look a type up does not know it, unless memory ran out: then
+// it has not looked, and the check fails.
+TEST_F(InstalledComponents, ATaskManagerWithoutMemoryToLookTheTypeUpFailsTheCheck) {
+  tm_.fail("QueryTaskType", access_denied);
+  EXPECT_FALSE(Installed(Profile("AnyTask", "modifyinst"), 2, 0));
+  tm_.fail("QueryTaskType", qor::results::out_of_memory);
+  EXPECT_THROW(Installed(Profile("AnyTask", "modifyinst"), 2, 0), std::bad_alloc);
 }
 
 TEST_F(InstalledComponents, TaskTypesNeedTheProductOrTheStandaloneTable) {
