@@ -15,8 +15,9 @@ bool NameMatches(const cTmProfileTree& node, const char* name) {
   // comparison that ran out of memory tells nothing, and taking it as "no such profile" would
   // pass over a profile that is there.
   int32_t order = 2;
-  const tollen::error_t compared = compare(&node.m_profileName, 0, cStringObj::whole_text, name, 0,
-                                           tollen::code_pages::narrow_text, tollen::text_functions::ignore_case, &order);
+  const tollen::error_t compared =
+      compare(&node.m_profileName, 0, cStringObj::whole_text, name, 0, tollen::code_pages::narrow_text,
+              tollen::text_functions::ignore_case, &order);
   if (tq_qor::TollenErrorToQorResult(compared) == qor::results::out_of_memory) throw std::bad_alloc();
   return order == 0;
 }
