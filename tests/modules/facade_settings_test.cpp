@@ -523,4 +523,38 @@ TEST_F(FacadeSettings, AnApplyThatRunsOutOfMemoryAnywhereWritesAndLeaksNothing) 
                                        std::to_string(good.heap_allocations) + ": SetProfileInfo()");
 }
 
+// A host that runs out of memory as it looks a service up has not refused the service: the
+// policy's apply and read answer out of memory, never the code of an exception without one, and
+// write nothing. A service that only serves the traces may be done without.
+TEST_F(FacadeSettings, AServiceLookUpThatRunsOutOfMemoryAnswersOutOfMemory) {
+  Host& host = Start();
+  ISettingsCompatibilityFacade* facade = host.Facade();
+  const qor::any_struct_t settings = host.DefaultSettings(amsi);
+  host.locator->forget_requests();
+  ASSERT_EQ(facade->ApplySettings(settings, policy), 0);
+  qor::any_struct_t read;
+  ASSERT_EQ(facade->GetSettings(amsi, &read, policy), 0);
+  const std::vector<uint32_t> asked = host.locator->requested();
+  // The look-up that the product's secrets need, which the apply cannot do without.
+  ASSERT_NE(std::find(asked.begin(), asked.end(), ISensitiveDataCrypto::iid), asked.end());
+  for (const uint32_t iid : asked) {
+    SCOPED_TRACE(testing::Message() << "service 0x" << std::hex << iid);
+    const qorhost::ServiceLocator::Saved saved = host.locator->save(iid);
+    host.locator->fail(iid, qor::results::out_of_memory);
+    const size_t written = host.SetProfileCalls().size();
+    const qor::result_t applied = facade->ApplySettings(settings, policy);
+    const size_t written_after = host.SetProfileCalls().size();
+    qor::any_struct_t again;
+    const qor::result_t got = facade->GetSettings(amsi, &again, policy);
+    host.locator->restore(iid, saved);
+    EXPECT_TRUE(applied == 0 || applied == qor::results::out_of_memory) << std::hex << applied;
+    EXPECT_TRUE(got == 0 || got == qor::results::out_of_memory) << std::hex << got;
+    if (applied != 0) EXPECT_EQ(written_after, written);
+    if (iid == ISensitiveDataCrypto::iid) {
+      EXPECT_EQ(applied, qor::results::out_of_memory);
+      EXPECT_EQ(got, qor::results::out_of_memory);
+    }
+  }
+}
+
 }  // namespace

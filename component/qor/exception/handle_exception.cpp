@@ -24,6 +24,12 @@ std::exception_ptr nested_in(const std::exception& e) noexcept {
 
 result_t failure_or_flagged(result_t code) noexcept { return failed(code) ? code : results::exception_with_success; }
 
+// A framework exception that has no code of its own still tells when the step it reports ran
+// out of memory; answering 0x80000151 then would blame the caller's input for the host's lack.
+result_t without_code_unless_memory(const exception& e) noexcept {
+  return e.result() == results::out_of_memory ? results::out_of_memory : results::exception_without_result;
+}
+
 // Writes one exception into the stream (when there is one) and answers its code; `nested`
 // receives the exception nested in it.
 result_t map_exception(const std::exception_ptr& current, trace_stream_t* stream, std::exception_ptr& nested) noexcept {
@@ -39,7 +45,7 @@ result_t map_exception(const std::exception_ptr& current, trace_stream_t* stream
   } catch (const Exception& e) {
     write(e);
     nested = nested_in(e);
-    return results::exception_without_result;
+    return without_code_unless_memory(e);
   } catch (const exception& e) {
     write(e.what() ? e.what() : "(null)");
     nested = nested_in(e);
@@ -131,10 +137,10 @@ result_t HandleCurrentExceptionWithExpected(ITracer* tracer, const char* prefix,
     return code;
   } catch (const Exception& e) {
     trace_one(tracer, failure_trace_level, prefix, e);
-    return results::exception_without_result;
+    return without_code_unless_memory(e);
   } catch (const exception& e) {
     trace_one(tracer, failure_trace_level, prefix, e.what());
-    return results::exception_without_result;
+    return without_code_unless_memory(e);
   } catch (const std::bad_alloc&) {
     trace_one(tracer, failure_trace_level, prefix, "bad alloc");
     return results::out_of_memory;

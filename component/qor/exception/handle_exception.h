@@ -21,7 +21,7 @@ inline constexpr char construction_failure_prefix[] = "Exception during object c
 // One record at level 300: the prefix and a blank, then the description of the current
 // exception and of each exception nested in it. Answers the first non-zero code of that
 // chain (only the outermost is mapped when nothing is traced), 0x80000150 without a current
-// exception.
+// exception. A framework exception that carries 0x80000041 answers it, whatever its kind.
 result_t TraceCurrentException(ITracer* tracer, const char* prefix) noexcept;
 
 // TraceCurrentException with the locator's tracer; no locator or no tracer traces nothing.
@@ -34,7 +34,8 @@ bool HandlingLackOfMemory() noexcept;
 
 // Maps the current exception alone: a result-code exception answers its code unchanged and
 // is traced at 500 when the code is one of [first, last), else at 300; allocation and length
-// failures answer 0x80000041, other exceptions 0x80000151, anything else 0x80000072.
+// failures, and framework exceptions that carry 0x80000041, answer 0x80000041, other
+// exceptions 0x80000151, anything else 0x80000072.
 result_t HandleCurrentExceptionWithExpected(ITracer* tracer, const char* prefix, const result_t* first,
                                             const result_t* last) noexcept;
 inline result_t HandleCurrentExceptionWithExpected(ITracer* tracer, const char* prefix,

@@ -158,6 +158,30 @@ TEST(ExceptionMemory, RecordIsFreedWithTheLastCopyAndExhaustionThrowsBadAlloc) {
   hostenv::win32::heap_fail_nth_allocation(0);
 }
 
+// A failed look-up that memory cannot record throws std::bad_alloc, whichever allocation of
+// the record fails: an exception without the look-up's result would blame the caller.
+TEST(ExceptionMemory, AFailedLookUpThatCannotBeRecordedThrowsBadAlloc) {
+  constexpr qor::result_t not_found = qor::make_result(0x8000004C);
+  const auto before = heap_live_blocks();
+  const uint64_t first = hostenv::win32::heap_allocations();
+  {
+    const qor::GetInterfaceException recorded("objclient", 103, 1, 0, not_found);
+    ASSERT_EQ(recorded.result(), not_found);
+  }
+  const uint64_t allocations = hostenv::win32::heap_allocations() - first;
+  ASSERT_GE(allocations, 4u) << "the record, the call stack and the properties";
+  for (uint64_t n = 1; n <= allocations; ++n) {
+    hostenv::win32::heap_fail_nth_allocation(n);
+    try {
+      const qor::GetInterfaceException e("objclient", 103, 1, 0, not_found);
+      ADD_FAILURE() << "allocation " << n << " failed unseen; the record answers " << std::hex << e.result();
+    } catch (const std::bad_alloc&) {
+    }
+    hostenv::win32::heap_fail_nth_allocation(0);
+    EXPECT_EQ(heap_live_blocks(), before) << n;
+  }
+}
+
 // A 32-bit image with a debug record, as a loader would map it.
 std::vector<uint8_t> pe_image(uint32_t directories, uint32_t debug_size, uint32_t data_size, const char* signature) {
   std::vector<uint8_t> image(0x400, 0);

@@ -20,6 +20,7 @@ using qorhost::Ref;
 
 constexpr result_t not_found = make_result(0x8000004C);
 constexpr result_t expected_code = make_result(0xA07F0002);
+constexpr result_t out_of_memory = make_result(0x80000041);
 
 template <typename Handler>
 result_t handled(const std::function<void()>& thrower, Handler&& handler) {
@@ -53,6 +54,14 @@ const mapping_case mapping_cases[] = {
     {"creation", [] { throw qor::CreateInstanceException(7, make_result(0x80000043), "factory", 355); },
      make_result(0x80000043), make_result(0x80000151), 300},
     {"plain framework", [] { throw qor::exception("m", "f", 1); }, make_result(0x80000151), make_result(0x80000151), 300},
+    // Memory that ran out stays a lack of memory whichever framework exception carries it.
+    {"interface without memory", [] { throw qor::GetInterfaceException("objclient", 103, 1, 0, out_of_memory); },
+     out_of_memory, out_of_memory, 300},
+    {"creation without memory", [] { throw qor::CreateInstanceException(7, out_of_memory, "factory", 355); },
+     out_of_memory, out_of_memory, 300},
+    {"framework exception without memory",
+     [] { throw qor::RuntimeError(qor::string16_t(u"r")) << qor::result_holder_t{out_of_memory}; }, out_of_memory,
+     out_of_memory, 300},
     {"bad_alloc", [] { throw std::bad_alloc(); }, make_result(0x80000041), make_result(0x80000041), 300},
     {"bad_cast", [] { throw std::bad_cast(); }, make_result(0x80000047), make_result(0x80000151), 300},
     {"length_error", [] { throw std::length_error("vector::append"); }, make_result(0x8000005C), make_result(0x80000041), 300},
