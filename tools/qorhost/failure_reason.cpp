@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "components/compatibility_layer/error_codes.h"
 #include "qor/exception/exception.h"
 #include "qor/result_text.h"
 #include "qor/text/conversion.h"
@@ -62,4 +63,10 @@ std::string FailureReason(const std::exception& failure) {
   } catch (const std::bad_alloc&) {
     return "out of memory";
   }
+}
+
+bool IsOutOfMemoryReason(const std::string& reason) {
+  const qor::string8_t described = error_codes::DescribeResult(qor::results::out_of_memory).ToString();
+  return reason == "std::bad_alloc" || reason == "bad alloc" ||
+         reason.ends_with(std::string_view(described.data(), described.size()));
 }

@@ -23,6 +23,7 @@
 #include "qor/interfaces/meta_info.h"
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/module_loader.h"
+#include "qorhost/ref_counted.h"
 #include "qor/exception/exception.h"
 #include "run_failures.h"
 #include "schema/structures.h"
@@ -121,14 +122,6 @@ bool IsOutOfMemory(const std::exception& failure) {
   return framework != nullptr && framework->result() == qor::results::out_of_memory;
 }
 
-// A failure record that is all a failed allocation's text, or that ends with the result code
-// of memory that ran out: the settings layer may answer a conversion that failed, whatever
-// failed in it.
-bool IsFailedAllocation(const std::string& reason) {
-  const std::string outOfMemory = Described(qor::results::out_of_memory);
-  return reason == "std::bad_alloc" || reason == "bad alloc" || reason.ends_with(outOfMemory);
-}
-
 // The policy file as the closing line names it.
 std::string Named(const std::filesystem::path& policyFile) { return "policy file " + PathExcerpt(policyFile.native()); }
 
@@ -154,9 +147,10 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
 
   qor::IAllocator* allocator = nullptr;
   locator->GetInterface(qor::IAllocator::iid, 0, reinterpret_cast<void**>(&allocator));
+  // Held so that a structure that memory cannot take lets the host's allocator go too.
+  const qorhost::Ref<qor::IAllocator> heldAllocator(allocator);
   qor::any_struct_t policy;
   policy.emplace(descriptor, allocator);
-  if (allocator != nullptr) allocator->Release();
   try {
     const HeapFailure failure(heapFailures.reading);
     meta::helpers::FromJson(locator, qor::string8_t(text.data(), text.size()), policy_kind, policy.object());
@@ -175,7 +169,7 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
     const std::string reason = tracer.TakeFirstFailure();
     const std::size_t changes =
         tollenhost::TaskManager::differences(before, services.task_manager().contents()).size();
-    const bool outOfMemory = applied == qor::results::out_of_memory || IsFailedAllocation(reason);
+    const bool outOfMemory = applied == qor::results::out_of_memory || IsOutOfMemoryReason(reason);
     return failures.Add((outOfMemory ? "memory ran out while applying " + Named(policyFile)
                                      : Named(policyFile) + " was refused by the settings layer") +
                         ": " + ReasonExcerpt(Described(applied) + (reason.empty() ? "" : ": " + reason)) +
@@ -262,15 +256,16 @@ void RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem:
     const qorhost::Module setmorph(moduleDir / "setmorph.so");
     const qorhost::Module hallmark(moduleDir / "hallmark.so");
     std::printf("job: loaded setmorph and hallmark\n");
-    auto* facade = static_cast<ISettingsCompatibilityFacade*>(
-        CreateObject(setmorph, &locator, facade_class, ISettingsCompatibilityFacade::iid));
-    if (facade == nullptr) return failures.Add("setmorph's facade was not created; nothing applied");
+    // Held from its creation, so that a step that ends the job by exception (lending it among
+    // them) still lets it go before its module.
+    const qorhost::Ref<ISettingsCompatibilityFacade> facade(static_cast<ISettingsCompatibilityFacade*>(
+        CreateObject(setmorph, &locator, facade_class, ISettingsCompatibilityFacade::iid)));
+    if (!facade) return failures.Add("setmorph's facade was not created; nothing applied");
     // The settings levels ask the host for the module's own facade.
-    const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade);
-    facade->Release();
-    ApplyAndReadBack(&locator, facade, policyFile, policyText, services, tracer, heapFailures, elementsShown,
+    const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade.get());
+    ApplyAndReadBack(&locator, facade.get(), policyFile, policyText, services, tracer, heapFailures, elementsShown,
                      failures);
-    ListTasks(facade, failures);
+    ListTasks(facade.get(), failures);
   } catch (const qorhost::ModuleLoadError& e) {
     failures.Add("job: " + ReasonExcerpt(e.what()) + "; nothing applied");
   }

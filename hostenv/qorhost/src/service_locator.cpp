@@ -1,6 +1,7 @@
 #include "qorhost/service_locator.h"
 
 #include <new>
+#include <utility>
 
 namespace qorhost {
 
@@ -30,10 +31,16 @@ qor::result_t ServiceLocator::GetInterface(uint32_t iid, uint32_t /*serviceKey*/
 void ServiceLocator::provide(uint32_t iid, qor::IObject* service) {
   remove(iid);
   std::lock_guard lock(mutex_);
+  if (std::exchange(fail_next_provide_, false)) throw std::bad_alloc();
   // The entry first: a reference taken for an entry that memory did not hold would never go.
   Entry& entry = entries_[iid];
   if (service) service->AddRef();
   entry = Entry{service, 0};
+}
+
+void ServiceLocator::fail_next_provide() {
+  std::lock_guard lock(mutex_);
+  fail_next_provide_ = true;
 }
 
 void ServiceLocator::fail(uint32_t iid, qor::result_t code) {

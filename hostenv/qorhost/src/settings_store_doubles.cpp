@@ -121,7 +121,7 @@ qor::result_t ServiceSettingsEventsSubscription::Unsubscribe(app_core::facade::I
     sinks_.erase(found);
     sink->Release();
   }
-  const qor::result_t answered = enter("Unsubscribe");
+  const qor::result_t answered = record_done("Unsubscribe");
   if (qor::failed(answered)) return answered;
   return subscribed ? answered : qor::results::not_found;
 }

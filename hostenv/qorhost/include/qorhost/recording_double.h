@@ -21,6 +21,11 @@ class RecordingDouble {
     std::lock_guard guard(lock_);
     return calls_;
   }
+  // Calls of operations done already that could not be recorded for lack of memory.
+  unsigned lost_records() const {
+    std::lock_guard guard(lock_);
+    return lost_records_;
+  }
 
  protected:
   // Records the call and answers the chosen code; a call that cannot be recorded for lack of
@@ -35,11 +40,24 @@ class RecordingDouble {
     }
     return answer_;
   }
+  // Records the call of an operation that has done its work already, such as a release, and
+  // answers the chosen code: a record that memory cannot take is lost and counted, as the
+  // tracer loses one, for the operation happened whatever its record.
+  qor::result_t record_done(const char* operation) noexcept {
+    std::lock_guard guard(lock_);
+    try {
+      calls_.emplace_back(operation);
+    } catch (const std::bad_alloc&) {
+      ++lost_records_;
+    }
+    return answer_;
+  }
 
  private:
   mutable std::mutex lock_;
   qor::result_t answer_ = qor::results::ok;
   std::vector<std::string> calls_;
+  unsigned lost_records_ = 0;
 };
 
 }  // namespace qorhost

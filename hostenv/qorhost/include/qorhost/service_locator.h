@@ -21,6 +21,9 @@ class ServiceLocator final : public RefCounted<ServiceLocator, qor::IServiceLoca
   void fail(uint32_t iid, qor::result_t code);
   void succeed_with_null(uint32_t iid);
   void remove(uint32_t iid);
+  // The next provide throws std::bad_alloc, as when memory runs out for its entry, and takes no
+  // reference: a test of a host whose memory runs out as it lends a service.
+  void fail_next_provide();
 
   // The entry of `iid` as it stands, to be put back later: whether there is one, the service
   // it serves (held) and the code it fails with.
@@ -51,6 +54,7 @@ class ServiceLocator final : public RefCounted<ServiceLocator, qor::IServiceLoca
   std::map<uint32_t, Entry> entries_;
   std::map<uint32_t, unsigned> requests_;
   std::vector<uint32_t> order_;
+  bool fail_next_provide_ = false;
 };
 
 }  // namespace qorhost

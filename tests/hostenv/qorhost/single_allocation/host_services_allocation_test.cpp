@@ -61,7 +61,8 @@ class Sink final : public qorhost::RefCounted<Sink, IServiceSettingsEvents> {
 };
 
 // A module unsubscribes its sink before it is unloaded: a sink kept past that would be released
-// into unmapped code when the subscription goes.
+// into unmapped code when the subscription goes. The unsubscription happens whatever memory
+// its call's record finds, and is answered as done: a record that could not be kept is lost.
 TEST(SettingsEventsSubscriptionWithoutMemory, LetsTheSinkGoAndKeepsNoneItCouldNotTake) {
   const auto subscription = qorhost::Ref<qorhost::ServiceSettingsEventsSubscription>::make();
   const auto sink = qorhost::Ref<Sink>::make();
@@ -72,7 +73,8 @@ TEST(SettingsEventsSubscriptionWithoutMemory, LetsTheSinkGoAndKeepsNoneItCouldNo
   const qor::result_t unsubscribed = subscription->Unsubscribe(sink.get());
   EXPECT_TRUE(test_support::AllocationFailed()) << "the call was recorded without an allocation";
   test_support::FailAllocation(0);
-  EXPECT_EQ(unsubscribed, out_of_memory);
+  EXPECT_EQ(unsubscribed, 0);
+  EXPECT_EQ(subscription->lost_records(), 1u);
   EXPECT_EQ(subscription->subscribers(), 0u);
   EXPECT_EQ(sink->references(), 1u);
 
