@@ -9,6 +9,7 @@
 #include "components/compatibility_layer/tollen/profile_search.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "hostenv/win32_controls.h"
+#include "recording_modifier.h"
 #include "tollenhost/root_object.h"
 #include "tollenhost/task_manager.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using tollenhost::Deletion;
 using tollenhost::ProfileBuilder;
+using tollenhost_test::RecordingModifier;
 
 constexpr tollen::error_t not_found = static_cast<tollen::error_t>(0x8000004Cu);
 
@@ -260,29 +262,6 @@ TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {
   EXPECT_GE(tm_.QueryTaskType("updater", &type), 0);
   EXPECT_LT(tm_.QueryTaskType("wipe", &type), 0);
 }
-
-class RecordingModifier final : public qor::scheduler::IConfigurationModifier {
- public:
-  uint32_t QOR_CALL AddRef() override { return ++references; }
-  uint32_t QOR_CALL Release() override { return --references; }
-  qor::result_t QOR_CALL QueryInterface(uint32_t, void**) override { return qor::results::no_interface; }
-  qor::result_t QOR_CALL UpdateTaskConfiguration(qor::scheduler::ITask*,
-                                                 qor::scheduler::TaskConfiguration* configuration) override {
-    ++updates;
-    configuration->schedule.state = state;
-    return answer;
-  }
-  qor::result_t QOR_CALL ConfigurationUpdateRequestCompleted(qor::scheduler::ITask*, uint32_t,
-                                                             qor::result_t result) override {
-    completions.push_back(result);
-    return qor::results::ok;
-  }
-  uint32_t references = 1;
-  unsigned updates = 0;
-  uint32_t state = 0;
-  qor::result_t answer = qor::results::ok;
-  std::vector<qor::result_t> completions;
-};
 
 TEST_F(TaskManagerTest, SchedulerKeepsTheModifierOfAConfigurationUpdateUntilReleased) {
   tm_.add_scheduler_task("iocscan_task");
