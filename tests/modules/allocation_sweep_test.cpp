@@ -209,10 +209,11 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
   }
 }
 
-// Rows that the default run leaves to the slow one, for its cost: each operation of the table
+// Rows that the default run leaves to the slow one, for their cost: each operation of the table
 // keeps a row in the default run, over the largest settings kind, the one with rule lists and
-// the objects-scan task. The adapter's task operations hand the task to the facade's, which the
-// default run sweeps.
+// the objects-scan task. The adapter's reads of settings and its task operations hand the call
+// to the facade's, which the default run sweeps; the calls through the proxy keep the read,
+// which crosses the proxy and the stub both ways.
 const std::set<std::string>& SlowRows() {
   static const std::set<std::string> rows = {
       "setmorph 0xb2559cea GetSettings(cloud reputation, 5)",
@@ -223,22 +224,25 @@ const std::set<std::string>& SlowRows() {
       "setmorph 0xb2559cea GetTaskSettings(fb5602ca@iocscan@IocScanTask)",
       "setmorph 0xb2559cea ApplyTaskSettings(fb5602ca@iocscan@IocScanTask)",
       "setmorph 0xb2559cea ApplyTaskSettings(09cd4838@ods@Scan_New)",
+      "setmorph 0xa3061b82 GetSettings(cloud reputation)",
       "setmorph 0xa3061b82 GetTaskSettings",
       "setmorph 0xa3061b82 ApplyTaskSettings",
+      "setmorph_schema 0x03d885ad remoted ApplySettings(AMSI, 1)",
   };
   return rows;
 }
 
 // One process for the whole table, as for the host's answers: each row gets a host of its own.
 TEST(AllocationSweep, EveryOperationOfTheModuleTableFailsWholeOrSucceedsWhole) {
-  for (const Operation& operation : module_operations::Operations())
-    if (SlowRows().count(operation.name) == 0) Sweep(operation);
-  for (const Operation& operation : module_operations::RemotedOperations()) Sweep(operation);
+  for (const auto* rows : {&module_operations::Operations(), &module_operations::RemotedOperations()})
+    for (const Operation& operation : *rows)
+      if (SlowRows().count(operation.name) == 0) Sweep(operation);
 }
 
 TEST(TableAllocationSweepSlowTest, TheRowsLeftOutOfTheDefaultRunFailWholeOrSucceedWhole) {
-  for (const Operation& operation : module_operations::Operations())
-    if (SlowRows().count(operation.name) != 0) Sweep(operation);
+  for (const auto* rows : {&module_operations::Operations(), &module_operations::RemotedOperations()})
+    for (const Operation& operation : *rows)
+      if (SlowRows().count(operation.name) != 0) Sweep(operation);
 }
 
 // The settings ids that the facade lists for the type, as a host of the table's product asks.

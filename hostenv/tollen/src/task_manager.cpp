@@ -380,6 +380,23 @@ tollen::error_t TaskManager::announce(std::shared_ptr<cTmProfileInfo> changed) {
   return errors::ok;
 }
 
+template <typename Change>
+tollen::error_t TaskManager::update_profile(std::unique_lock<std::recursive_mutex> guard, const char* name,
+                                            Change change) {
+  Profile* profile = find(name);
+  if (profile == nullptr) return missing;
+  // The change goes into a copy, which replaces the stored record only once the copy for the
+  // notification is made too: a write that fails changes nothing.
+  std::shared_ptr<cTmProfileInfo> updated;
+  if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
+  if (const tollen::error_t written = change(*updated); written < 0) return written;
+  std::shared_ptr<cTmProfileInfo> changed;
+  if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
+  profile->record = std::move(updated);
+  guard.unlock();
+  return announce(std::move(changed));
+}
+
 tollen::error_t TaskManager::GetProfileInfo(const char* name, cSerStruct* record) {
   return AnswerMemoryFailure([&]() -> tollen::error_t {
     std::lock_guard guard(lock_);
@@ -408,56 +425,37 @@ tollen::error_t TaskManager::GetProfileInfo(const char* name, cSerStruct* record
 
 tollen::error_t TaskManager::SetProfileInfo(const char* name, const cSerStruct* record, uint32_t, uint32_t flags) {
   return AnswerMemoryFailure([&]() -> tollen::error_t {
-    std::shared_ptr<cTmProfileInfo> changed;
-    {
-      std::lock_guard guard(lock_);
-      if (const tollen::error_t failure = enter("SetProfileInfo", name, record, flags); failure != errors::ok)
-        return failure;
-      if (record == nullptr) return errors::invalid_argument;
-      if (name == nullptr) {
-        if (!record->IsBasedOn(cStruct160B00::ser_id)) return errors::invalid_argument;
-        const auto* policy = static_cast<const cStruct160B00*>(record);
-        const std::string type = Narrow(policy->m_typeName);
-        // A policy without settings is no policy: writing one removes the type's policy.
-        if (!policy->m_settingsObject) return policies_.erase(type) != 0 ? errors::ok : missing;
-        auto stored = MakeRecord<cStruct160B00>();
-        if (const tollen::error_t copied = stored->AssignChecked(policy, true, false); copied < 0) return copied;
-        policies_[type] = std::move(stored);
-        return errors::ok;
-      }
-      Profile* profile = find(name);
-      if (profile == nullptr) return missing;
-      // The write goes into a copy, which replaces the stored record only once the copy for the
-      // notification is made too: a write that fails changes nothing.
-      std::shared_ptr<cTmProfileInfo> updated;
-      if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
-      const tollen::error_t written = record->IsBasedOn(cTmProfileInfo::ser_id)
-                                          ? updated->AssignChecked(record, false, false)
-                                          : updated->m_settings.AssignChecked(record, false, false);
-      if (written < 0) return written;
-      if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
-      profile->record = std::move(updated);
+    std::unique_lock guard(lock_);
+    if (const tollen::error_t failure = enter("SetProfileInfo", name, record, flags); failure != errors::ok)
+      return failure;
+    if (record == nullptr) return errors::invalid_argument;
+    if (name == nullptr) {
+      if (!record->IsBasedOn(cStruct160B00::ser_id)) return errors::invalid_argument;
+      const auto* policy = static_cast<const cStruct160B00*>(record);
+      const std::string type = Narrow(policy->m_typeName);
+      // A policy without settings is no policy: writing one removes the type's policy.
+      if (!policy->m_settingsObject) return policies_.erase(type) != 0 ? errors::ok : missing;
+      auto stored = MakeRecord<cStruct160B00>();
+      if (const tollen::error_t copied = stored->AssignChecked(policy, true, false); copied < 0) return copied;
+      policies_[type] = std::move(stored);
+      return errors::ok;
     }
-    return announce(std::move(changed));
+    return update_profile(std::move(guard), name, [record](cTmProfileInfo& updated) {
+      return record->IsBasedOn(cTmProfileInfo::ser_id) ? updated.AssignChecked(record, false, false)
+                                                       : updated.m_settings.AssignChecked(record, false, false);
+    });
   });
 }
 
 tollen::error_t TaskManager::EnableProfile(const char* name, bool enabled, uint32_t, uint32_t) {
   return AnswerMemoryFailure([&]() -> tollen::error_t {
-    std::shared_ptr<cTmProfileInfo> changed;
-    {
-      std::lock_guard guard(lock_);
-      if (const tollen::error_t failure = enter("EnableProfile", name, nullptr, enabled ? 1 : 0); failure != errors::ok)
-        return failure;
-      Profile* profile = find(name);
-      if (profile == nullptr) return missing;
-      std::shared_ptr<cTmProfileInfo> updated;
-      if (const tollen::error_t copied = copy_record(*profile->record, updated); copied < 0) return copied;
-      updated->m_settings.m_enabled = enabled ? 1 : 0;
-      if (const tollen::error_t copied = copy_record(*updated, changed); copied < 0) return copied;
-      profile->record = std::move(updated);
-    }
-    return announce(std::move(changed));
+    std::unique_lock guard(lock_);
+    if (const tollen::error_t failure = enter("EnableProfile", name, nullptr, enabled ? 1 : 0); failure != errors::ok)
+      return failure;
+    return update_profile(std::move(guard), name, [enabled](cTmProfileInfo& updated) {
+      updated.m_settings.m_enabled = enabled ? 1 : 0;
+      return errors::ok;
+    });
   });
 }
 

@@ -9,6 +9,7 @@
 #include "components/compatibility_layer/tollen/profile_search.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "hostenv/win32_controls.h"
+#include "recording_modifier.h"
 #include "tollenhost/root_object.h"
 #include "tollenhost/task_manager.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using tollenhost::Deletion;
 using tollenhost::ProfileBuilder;
+using tollenhost_test::RecordingModifier;
 
 constexpr tollen::error_t not_found = static_cast<tollen::error_t>(0x8000004Cu);
 
@@ -36,6 +38,13 @@ const cStruct161800* HeldSettings(const cTmProfileSettings& settings) {
   const cSerStruct* held = settings.m_settingsObject.raw();
   return held != nullptr && held->GetSerId() == cStruct161800::ser_id ? static_cast<const cStruct161800*>(held)
                                                                        : nullptr;
+}
+
+// What a stored profile reads as: its settings' word and text, whether it is enabled.
+std::string Reading(const cTmProfileInfo& profile) {
+  const cStruct161800* held = HeldSettings(profile.m_settings);
+  return std::to_string(held ? held->m_word8 : 0) + " " + (held ? Narrow(held->m_text) : "") + " " +
+         std::to_string(profile.m_settings.m_enabled);
 }
 
 // Checks, after every other member is gone, that the test gave back each heap block it took.
@@ -221,10 +230,7 @@ TEST_F(TaskManagerTest, AWriteThatRunsOutOfMemoryChangesNothing) {
   };
   const auto stored = [&](const char* name) {
     const auto profile = tm_.profile(name);
-    if (profile == nullptr) return std::string("none");
-    const cStruct161800* held = HeldSettings(profile->m_settings);
-    return std::to_string(held ? held->m_word8 : 0) + " " + (held ? Narrow(held->m_text) : "") + " " +
-           std::to_string(profile->m_settings.m_enabled);
+    return profile != nullptr ? Reading(*profile) : std::string("none");
   };
   const Write writes[] = {
       {"Scan", [&] { return tm_.SetProfileInfo("Scan", &settings, 0, 0); }, "1 a 0"},
@@ -248,6 +254,40 @@ TEST_F(TaskManagerTest, AWriteThatRunsOutOfMemoryChangesNothing) {
   }
 }
 
+// Each write of a profile, of its settings, of its whole record or of its enabled flag, stores
+// a new record: one kept from before reads as it did.
+TEST_F(TaskManagerTest, AWriteStoresANewRecordOfTheProfile) {
+  tm_.add(ProfileBuilder("Scan", "ods").settings(Settings(1, "a")));
+  cTmProfileInfo first(0);
+  ASSERT_EQ(tm_.GetProfileInfo("Scan", &first), 0);
+  const cStruct161800 written = Settings(2, "b");
+  cTmProfileSettings settings;
+  ASSERT_EQ(settings.m_settingsObject.assign(&written), 0);
+  const struct {
+    const char* name;
+    std::function<tollen::error_t()> write;
+    std::string stored;
+  } writes[] = {
+      {"settings", [&] { return tm_.SetProfileInfo("Scan", &settings, 0, 0); }, "2 b 0"},
+      {"enabled", [&] { return tm_.EnableProfile("Scan", true, 0, 0); }, "2 b 1"},
+      {"whole record", [&] { return tm_.SetProfileInfo("Scan", &first, 0, 0); }, "1 a 0"},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.name);
+    const tollenhost::TaskManager::Contents kept = tm_.contents();
+    ASSERT_EQ(kept.profiles.size(), 1u);
+    const std::string before = Reading(*kept.profiles[0].record);
+    ASSERT_EQ(write.write(), 0);
+    ASSERT_NE(tm_.profile("Scan"), nullptr);
+    EXPECT_EQ(Reading(*tm_.profile("Scan")), write.stored);
+    EXPECT_EQ(Reading(*kept.profiles[0].record), before);
+  }
+  // A record that the profile's settings do not take is refused, and nothing is stored.
+  const tollenhost::TaskManager::Contents kept = tm_.contents();
+  EXPECT_LT(tm_.SetProfileInfo("Scan", &written, 0, 0), 0);
+  EXPECT_EQ(tollenhost::TaskManager::differences(kept, tm_.contents()), std::vector<std::string>{});
+}
+
 TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {
   cTmProfileInfo created(0);
   ASSERT_EQ(created.m_profileName.assign("NewTask", tollen::code_pages::narrow_text), 0);
@@ -260,29 +300,6 @@ TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {
   EXPECT_GE(tm_.QueryTaskType("updater", &type), 0);
   EXPECT_LT(tm_.QueryTaskType("wipe", &type), 0);
 }
-
-class RecordingModifier final : public qor::scheduler::IConfigurationModifier {
- public:
-  uint32_t QOR_CALL AddRef() override { return ++references; }
-  uint32_t QOR_CALL Release() override { return --references; }
-  qor::result_t QOR_CALL QueryInterface(uint32_t, void**) override { return qor::results::no_interface; }
-  qor::result_t QOR_CALL UpdateTaskConfiguration(qor::scheduler::ITask*,
-                                                 qor::scheduler::TaskConfiguration* configuration) override {
-    ++updates;
-    configuration->schedule.state = state;
-    return answer;
-  }
-  qor::result_t QOR_CALL ConfigurationUpdateRequestCompleted(qor::scheduler::ITask*, uint32_t,
-                                                             qor::result_t result) override {
-    completions.push_back(result);
-    return qor::results::ok;
-  }
-  uint32_t references = 1;
-  unsigned updates = 0;
-  uint32_t state = 0;
-  qor::result_t answer = qor::results::ok;
-  std::vector<qor::result_t> completions;
-};
 
 TEST_F(TaskManagerTest, SchedulerKeepsTheModifierOfAConfigurationUpdateUntilReleased) {
   tm_.add_scheduler_task("iocscan_task");

@@ -222,6 +222,11 @@ class TaskManager final : public TollenTaskManager {
   tollen::error_t fill_tree(cTmProfileTree& node, const std::string& parent) const;
   // Sends the profile-changed message with a copy of the profile, outside the lock.
   tollen::error_t announce(std::shared_ptr<cTmProfileInfo> changed);
+  // Makes `change` (a call that takes a record and answers an error code) on a copy of the
+  // named profile's record, stores the copy and announces it once `guard`, held on the lock, is
+  // released. A missing profile, or a copy or change that fails, stores nothing.
+  template <typename Change>
+  tollen::error_t update_profile(std::unique_lock<std::recursive_mutex> guard, const char* name, Change change);
   std::shared_ptr<cTmProfileInfo> copy_of(const Profile& profile) const;
   // A copy of a record, made before a write changes what is stored, so that a copy that runs
   // out of memory fails the write with nothing changed, as the product's task manager does.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../recording_modifier.h"
 #include "qor/interfaces/scheduler.h"
 #include "single_allocation_failure.h"
 #include "tollenhost/root_object.h"
@@ -14,6 +15,7 @@ namespace {
 
 using tollenhost::ProfileBuilder;
 using tollenhost::TaskManager;
+using tollenhost_test::RecordingModifier;
 
 constexpr tollen::error_t out_of_memory = static_cast<tollen::error_t>(0x80000041u);
 // Long enough that a copy of each needs a block of its own.
@@ -29,33 +31,13 @@ cStruct161800 Settings(uint32_t word) {
   return settings;
 }
 
-// Counts its references without owning itself: a reference the scheduler keeps past a failed
-// request shows in the count.
-class Modifier final : public qor::scheduler::IConfigurationModifier {
- public:
-  uint32_t QOR_CALL AddRef() override { return ++references; }
-  uint32_t QOR_CALL Release() override { return --references; }
-  qor::result_t QOR_CALL QueryInterface(uint32_t, void**) override { return qor::results::no_interface; }
-  qor::result_t QOR_CALL UpdateTaskConfiguration(qor::scheduler::ITask*,
-                                                 qor::scheduler::TaskConfiguration* configuration) override {
-    configuration->schedule.state = 5;
-    return qor::results::ok;
-  }
-  qor::result_t QOR_CALL ConfigurationUpdateRequestCompleted(qor::scheduler::ITask*, uint32_t,
-                                                             qor::result_t result) override {
-    completion = result;
-    return qor::results::ok;
-  }
-  uint32_t references = 1;
-  // The result a request was ended with; 1 before any is.
-  qor::result_t completion = 1;
-};
-
 // A task manager under the framework's root object with a profile that has a child, a task
 // type and a scheduler task, the scheduler's objects taken, and the records that the calls
 // fill or write.
 struct State {
   State() {
+    // A state the new schedule lacks, so that an update the scheduler stores shows.
+    modifier.state = 5;
     tm.add(ProfileBuilder(profile, "ods").settings(Settings(1)).task(7, 0x7001).preset(2, Settings(2)));
     tm.add(ProfileBuilder(child, "ods").parent(profile).settings(Settings(4)));
     tm.add_task_type("ods");
@@ -71,7 +53,7 @@ struct State {
                                  static_cast<qor::IObject*>(taken_task), static_cast<qor::IObject*>(taken_access)})
       if (object != nullptr) object->Release();
   }
-  Modifier modifier;
+  RecordingModifier modifier;
   tollenhost::RootObject root;
   TaskManager tm;
   cTmProfileInfo info{0};
@@ -167,7 +149,7 @@ TEST(TaskManagerWithOneFailedAllocation, AnswersOutOfMemoryFromEveryInterfaceMet
       test_support::FailAllocation(0);
       ASSERT_FALSE(threw);
       const std::vector<std::string> changes = TaskManager::differences(before, state.tm.contents());
-      if (answer == expected && state.modifier.completion == out_of_memory) {
+      if (answer == expected && state.modifier.completions == std::vector<qor::result_t>{out_of_memory}) {
         ++memoryFailures;
         EXPECT_EQ(changes, std::vector<std::string>{"scheduler requests 0 -> 1"});
       } else if (answer == expected) {
