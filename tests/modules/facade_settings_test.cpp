@@ -549,7 +549,9 @@ TEST_F(FacadeSettings, AServiceLookUpThatRunsOutOfMemoryAnswersOutOfMemory) {
     host.locator->restore(iid, saved);
     EXPECT_TRUE(applied == 0 || applied == qor::results::out_of_memory) << std::hex << applied;
     EXPECT_TRUE(got == 0 || got == qor::results::out_of_memory) << std::hex << got;
-    if (applied != 0) EXPECT_EQ(written_after, written);
+    if (applied != 0) {
+      EXPECT_EQ(written_after, written) << "a failed apply wrote the task manager";
+    }
     if (iid == ISensitiveDataCrypto::iid) {
       EXPECT_EQ(applied, qor::results::out_of_memory);
       EXPECT_EQ(got, qor::results::out_of_memory);
