@@ -2,6 +2,8 @@
 // the product and come back, and no trace record shows them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,52 @@ TEST(ApplicationSettingsModule, SecretsTravelThroughTheFacadeAndNoTraceShowsThem
       for (const auto& record : records)
         EXPECT_EQ(record.text.find(secret), std::string::npos) << record.level << ": " << record.text;
     }
+  }
+  EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
+}
+
+// The product keeps the proxy password of a policy encrypted. A stored text that does not
+// convert to narrow text (a lone surrogate) is not in that form: the read leaves it to the
+// password's base64 step, which fails the read with its trace rather than answer no password
+// that a host applying back what it read would store.
+TEST(ApplicationSettingsModule, AStoredProxyPasswordThatDoesNotConvertFailsTheReadWithItsTrace) {
+  const int64_t heap_before = hostenv::win32::heap_live_blocks();
+  const struct {
+    const char* name;
+    std::u16string stored;  // empty: as the apply stored it
+    qor::result_t read;
+  } rows[] = {{"as applied", u"", 0}, {"a lone surrogate", u"pw\xD800" u"d", qor::results::invalid_argument}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Host host;
+    host.FillProduct();
+    qor::any_struct_t applied = host.DefaultSettings(application_settings);
+    static_cast<app::Settings*>(applied.object())->proxy.userPassword.QXPOLV_Val = Bytes("proxySecret1");
+    auto* facade = host.Facade();
+    ASSERT_EQ(facade->ApplySettings(applied, policy), 0) << testing::PrintToString(host.tracer->texts(300));
+    if (!row.stored.empty()) {
+      const std::shared_ptr<cStruct160B00> stored = host.task_manager.policy("Product");
+      ASSERT_NE(stored, nullptr);
+      auto* product = static_cast<cProductSettings*>(stored->m_settingsObject.get());
+      ASSERT_NE(product, nullptr);
+      cStringObj& password = product->m_proxy.m_strProxyPassword;
+      // The product's string keeps every unit it is given, lone surrogates included.
+      ASSERT_EQ(password.assign(std::u16string(row.stored.size(), u'x').c_str(), tollen::code_pages::utf16), 0);
+      std::copy(row.stored.begin(), row.stored.end(), password.m_data);
+      host.task_manager.add_policy("Product", *stored);
+    }
+    host.tracer->clear();
+
+    qor::any_struct_t read;
+    EXPECT_EQ(facade->GetSettings(application_settings, &read, policy), row.read);
+    const std::vector<std::string> traced = host.tracer->texts(300);
+    const bool base64Traced = std::any_of(traced.begin(), traced.end(), [](const std::string& text) {
+      return text.find("Conversion from base64 encoded cStringObj to blob_t has been failed") != std::string::npos;
+    });
+    EXPECT_EQ(base64Traced, qor::failed(row.read)) << testing::PrintToString(traced);
+    if (qor::failed(row.read)) continue;
+    EXPECT_EQ(static_cast<const app::Settings*>(read.object())->proxy.userPassword.QXPOLV_Val, Bytes("proxySecret1"));
+    EXPECT_TRUE(traced.empty()) << testing::PrintToString(traced);
   }
   EXPECT_EQ(hostenv::win32::heap_live_blocks(), heap_before);
 }

@@ -50,7 +50,9 @@ TEST_F(ConverterRoutines, TryConvertEnumFindsTheFirstRowOrTracesAndAnswersNothin
 std::u16string Text(const cStringObj& text) { return std::u16string(text.c_str(), text.length()); }
 
 TEST_F(ConverterRoutines, SidsTravelBetweenProductStringsAndBlobs) {
-  for (const char16_t* text : {u"S-1-5-18", u"S-1-5-21-1004336348-1177238915-682003330-512", u"S-1-1-0"}) {
+  // The last has the most sub-authorities an identifier may have: 15.
+  for (const char16_t* text : {u"S-1-5-18", u"S-1-5-21-1004336348-1177238915-682003330-512", u"S-1-1-0",
+                               u"S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-4294967295"}) {
     const qor::blob_t sid = SidFromString(cStringObj(text));
     EXPECT_EQ(sid.size(), 8u + 4u * sid[1]);
     EXPECT_EQ(Text(SidToString(sid)), text);

@@ -32,6 +32,7 @@ TEST_F(FirewallAddress, TextsReadAsRangeMaskedAddressOrHostName) {
       {u"fe80::1-fe80::9", 3, 2, 0, u"fe80::1-fe80::9"},
       {u"10.0.0.0/8", 1, 0, 8, u"10.0.0.0/8"},
       {u"10.0.0.1", 1, 0, 32, u"10.0.0.1/32"},
+      {u"10.0.0.1/32", 1, 0, 32, u"10.0.0.1/32"},
       {u"fe80::1%eth0/64", 1, 0, 64, u"fe80::1%eth0/64"},
       // A mask of 0 makes the address a single one.
       {u"0.0.0.0/0", 2, 0, 0, u"0.0.0.0"},
@@ -39,6 +40,9 @@ TEST_F(FirewallAddress, TextsReadAsRangeMaskedAddressOrHostName) {
       {u"10.0.0.1-", 0, 0, 0, u"10.0.0.1-"},
       {u"10.0.0.1-host", 0, 0, 0, u"10.0.0.1-host"},
       {u"10.0.0.1-10.0.0.2-10.0.0.3", 0, 0, 0, u"10.0.0.1-10.0.0.2-10.0.0.3"},
+      // Two separators, though an address with its zone and an address lie on either side of
+      // the last: the whole text is one address whose zone runs to its end.
+      {u"fe80::1%br-0-fe80::2", 1, 0, 128, u"fe80::1%br-0-fe80::2/128"},
       {u"example.com", 0, 0, 0, u"example.com"},
   };
   for (const Case& c : cases) {

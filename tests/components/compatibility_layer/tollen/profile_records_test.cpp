@@ -149,6 +149,24 @@ TEST_F(ProfileRecords, TreeCopyGivesEachChildTheParentsFlagsThenItsSource) {
   EXPECT_NE(children[0].raw(), source.m_children.m_profiles[0].raw());
 }
 
+TEST_F(ProfileRecords, ATreeAssignedToItselfKeepsItsChildren) {
+  cTmProfileTree tree(0x97);
+  ASSERT_EQ(tree.m_profileName.assign("root", tollen::code_pages::narrow_text), 0);
+  ASSERT_NE(AddChild(tree, "a", 0x001), nullptr);
+  cTmProfileTree* b = AddChild(tree, "b", 0x200);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(AddChild(*b, "b1"), nullptr);
+  ASSERT_EQ(tree.AssignChecked(&tree, true, false), 0);
+  EXPECT_EQ(Text(tree.m_profileName), u"root");
+  const auto& children = tree.m_children.m_profiles;
+  ASSERT_EQ(children.count(), 2u);
+  EXPECT_EQ(Text(children[0]->m_profileName), u"a");
+  EXPECT_EQ(children[0]->m_settings.m_requestMask, 0x001u);
+  ASSERT_EQ(children[1].get(), b);
+  ASSERT_EQ(b->m_children.m_profiles.count(), 1u);
+  EXPECT_EQ(Text(b->m_children.m_profiles[0]->m_profileName), u"b1");
+}
+
 TEST_F(ProfileRecords, AChildThatIsNoTreeKeepsTheParentsFlags) {
   cTmProfileTree source(0x301);
   cSerObjPtr<cTmProfileTree>* entry = source.m_children.m_profiles.append();

@@ -51,8 +51,9 @@ void ReadProxy(ProxyServer& out, cProxySettings& proxy) {
   ReadPolicyValue(out.serverAddress, structure.Field(proxy.m_serverAddress));
   ReadPolicyValue(out.serverPort, structure.Field(proxy.m_serverPort));
   ReadPolicyValue(out.userAccount, structure.Field(proxy.m_userAccount));
-  // A password that cannot be decoded for lack of memory fails the read: no bytes in its
-  // place would be applied back as the password.
+  // A password that cannot be decoded (for lack of memory, or a stored text that does not
+  // convert to narrow text) fails the read: no bytes in its place would be applied back as
+  // the password.
   qor::blob_t password;
   tq::ThrowIfFailed(TryConvertBase64ToBlob(proxy.m_strProxyPassword, password));
   out.userPassword.QXPOLV_Val.swap(password);

@@ -12,6 +12,7 @@
 #include "components/compatibility_layer/crypto_provider_base64.h"
 #include "components/compatibility_layer/time_stamp_text.h"
 #include "components/compatibility_layer/tollen/profile_search.h"
+#include "components/compatibility_layer/tollen/results.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
@@ -102,13 +103,17 @@ qor::string8_t ToString8(const qor::blob_t& blob) {
   return bytes;
 }
 
-// 0 for cipher bytes in stored form, 1 for a text that is not, negative on failure. A text
-// that does not convert is a failure, not an empty secret: it throws, so that it is never
-// kept as typed.
+// 0 for cipher bytes in stored form, 1 for a text that is not, negative on failure. The
+// stored form is base64, so a text that does not convert to narrow text is not in it: Decrypt
+// leaves such a text as it is, and Encrypt goes on to fail on it rather than keep it as typed.
 qor::result_t CheckEncrypted(ISensitiveDataCrypto* crypto, const cStringObj& secret) {
-  qor::string8_t text = secret.ConvertToString8();
-  qor::types::secure_zero_container_guard wipe_text(text);
+  cStringObj::export_buffer_t exported;
+  const qor::result_t converted = secret.ExportString8(exported);
+  if (converted != qor::results::invalid_argument) tq::ThrowIfFailed(converted);
   if (crypto == nullptr) return qor::results::invalid_argument;
+  if (qor::failed(converted)) return nothing_to_do;
+  qor::string8_t text(exported.data());
+  qor::types::secure_zero_container_guard wipe_text(text);
   qor::string8_t decoded;
   qor::types::secure_zero_container_guard wipe_decoded(decoded);
   if (!lumdal_common::crypto_provider::base64TryDecode(text, decoded)) return nothing_to_do;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <tuple>
 #include <vector>
 
@@ -159,6 +160,19 @@ TEST_F(NotificationDefaults, ModeTwoLeavesOutExactlyTheTenEvents) {
     locator_->remove(IProductMode::iid);
     c.setup();
     EXPECT_EQ(Events(DefaultEventTable()), c.filters ? filtered : all);
+  }
+  locator_->remove(IProductMode::iid);
+}
+
+// A mode that could not be asked for lack of memory fails the defaults: taking it for "no
+// mode" would make defaults other than the product's.
+TEST_F(NotificationDefaults, AModeQueryThatRunsOutOfMemoryFailsTheDefaults) {
+  const std::function<void()> failures[] = {[&] { ProvideMode(2, qor::results::out_of_memory); },
+                                            [&] { locator_->fail(IProductMode::iid, qor::results::out_of_memory); }};
+  for (const auto& fail : failures) {
+    locator_->remove(IProductMode::iid);
+    fail();
+    EXPECT_THROW(DefaultEventTable(), std::bad_alloc);
   }
   locator_->remove(IProductMode::iid);
 }

@@ -10,12 +10,14 @@
 
 #include "common/product_cryptoutils.h"
 #include "components/compatibility_layer/crypto_provider_base64.h"
+#include "hostenv/win32_controls.h"
 #include "product_test_structures.h"
 #include "qor/exception/handle_exception.h"
 #include "qorhost/crypto_doubles.h"
 #include "qorhost/settings_store_doubles.h"
 #include "qorhost/task_manager_provider.h"
 #include "qorhost/tracer.h"
+#include "tollenhost/heap_controls.h"
 #include "tollenhost/task_manager.h"
 
 namespace {
@@ -122,6 +124,26 @@ TEST_F(ProductCryptoutilsTest, FailingCryptoLeavesTheSecretUnchanged) {
   crypto_->answer(qor::make_result(0x80004005));
   EXPECT_EQ(MakeEncryptTransformation(crypto_.get())(secret), qor::make_result(0x80004005));
   EXPECT_EQ(Text(secret), "secret");
+}
+
+// The bytes handed to the host's encryption are the plain secret: a refusal leaves no copy of
+// them in a freed block of either heap.
+TEST_F(ProductCryptoutilsTest, ARefusedEncryptionLeavesNoPlainCopyInAFreedBlock) {
+  // Not base64, so that the encryption is asked; long enough for every copy to need a block.
+  const std::string plain = "p@ss w0rd long enough for each temporary copy to take a block of its own";
+  std::string freed;
+  const auto watch = [&](const void* block, uint64_t bytes) { freed.append(static_cast<const char*>(block), bytes); };
+  cStringObj secret(plain.c_str());
+  crypto_->answer(qor::make_result(0x80004005));
+  tollenhost::WatchFreedBlocks(watch);
+  hostenv::win32::heap_watch_freed_blocks(watch);
+  const qor::result_t encrypted = MakeEncryptTransformation(crypto_.get())(secret);
+  hostenv::win32::heap_watch_freed_blocks(nullptr);
+  tollenhost::WatchFreedBlocks(nullptr);
+  EXPECT_EQ(encrypted, qor::make_result(0x80004005));
+  EXPECT_EQ(crypto_->calls(), std::vector<std::string>{"Encrypt"});
+  EXPECT_EQ(Text(secret), plain);
+  EXPECT_EQ(freed.find(plain.substr(0, plain.size() / 2)), std::string::npos);
 }
 
 // The host's crypto may hand back a terminator or padding: the plain text runs up to the first
@@ -287,8 +309,8 @@ TEST_F(ProductCryptoutilsTest, AnEncryptFailureFailsAndLeavesTheSettingsAsTheyWe
 }
 
 // A stored password runs up to its first zero unit; one that does not convert to narrow text
-// (a lone surrogate) cannot be transformed: never an empty secret kept as typed. Encrypting it
-// fails the save with its trace and count; decrypting it empties it with its trace and count.
+// (a lone surrogate) is never kept as typed: encrypting it fails the save with its trace and
+// count. It is not in stored form either, so decrypting it leaves it as it is, untraced.
 TEST_F(ProductCryptoutilsTest, EachPasswordIsEncryptedLeftEmptyOrFailsWithItsTrace) {
   using namespace std::string_literals;
   const qor::result_t unconvertible = qor::results::invalid_argument;
@@ -302,7 +324,6 @@ TEST_F(ProductCryptoutilsTest, EachPasswordIsEncryptedLeftEmptyOrFailsWithItsTra
               {"a zero inside", u"pw\0rd"s, "pw"},
               {"a lone surrogate", u"pw\xD800" u"d"s, nullptr}};
   uint32_t encryptFailures = 0;
-  uint32_t decryptFailures = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     tracer_->clear();
@@ -320,19 +341,21 @@ TEST_F(ProductCryptoutilsTest, EachPasswordIsEncryptedLeftEmptyOrFailsWithItsTra
       EXPECT_EQ(encrypted, unconvertible) << "the save fails rather than keep the password as typed";
       ASSERT_NE(store_->number(u"EncryptSensitiveDataFailCount"), nullptr);
       EXPECT_EQ(*store_->number(u"EncryptSensitiveDataFailCount"), ++encryptFailures);
-      const qor::result_t decrypted =
-          Transform(locator_.get(), &typed, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get()));
-      EXPECT_EQ(decrypted, 0);
-      EXPECT_TRUE(typed.m_strProxyPassword.empty()) << "a read that cannot decrypt it keeps nothing of it";
-      ASSERT_NE(store_->number(u"DecryptSensitiveDataFailCount"), nullptr);
-      EXPECT_EQ(*store_->number(u"DecryptSensitiveDataFailCount"), ++decryptFailures);
       const std::vector<std::string> traced = tracer_->texts(300);
       EXPECT_EQ(std::count_if(traced.begin(), traced.end(),
                               [](const std::string& text) {
                                 return text.find("m_strProxyPassword transform is failed, result: 0x80000046") !=
                                        std::string::npos;
                               }),
-                2);
+                1);
+      tracer_->clear();
+      const qor::result_t decrypted =
+          Transform(locator_.get(), &typed, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get()));
+      EXPECT_EQ(decrypted, 0);
+      EXPECT_EQ(std::u16string(typed.m_strProxyPassword.c_str(), typed.m_strProxyPassword.length()), row.units)
+          << "a text that is not in stored form is left as it is";
+      EXPECT_EQ(store_->number(u"DecryptSensitiveDataFailCount"), nullptr);
+      EXPECT_TRUE(tracer_->texts(300).empty());
       continue;
     }
     ASSERT_EQ(encrypted, 0);

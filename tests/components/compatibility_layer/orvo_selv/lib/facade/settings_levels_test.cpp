@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,48 @@ TEST_F(SettingsLevels, StructuresOfDifferentKindsNeverMatch) {
   EXPECT_FALSE(SettingsComparer::CompareSettings(locator_.get(), scan, amsi));
   EXPECT_FALSE(SettingsComparer::CompareSettings(locator_.get(), qor::any_struct_t(), scan));
   EXPECT_TRUE(host_.tracer->texts(300).empty());
+}
+
+// Settings that could not be compared, or a policy state that could not be asked, for lack of
+// memory are a failure of the caller's request: never "different" nor "no policy", which would
+// answer a level the product does not have. Any other failure is traced and answered so.
+TEST_F(SettingsLevels, LackOfMemoryFailsTheComparisonAndThePolicyQuery) {
+  const qor::any_struct_t settings = Make<ObjectsScan::Settings>(objects_scan);
+  const auto same = [&](uint32_t) { return settings; };
+  const auto compare = [&] { return SettingsComparer::CompareSettings(locator_.get(), settings, settings); };
+  const auto level = [&] {
+    return compatibility_layer::GetLevelBySettings(locator_.get(), settings, level_settings, same);
+  };
+  const auto policyState = Ref<qorhost::PolicyState>::make(0);
+  const struct {
+    const char* name;
+    uint32_t iid;
+    std::function<void(qor::result_t)> fail;
+    std::function<bool()> call;
+    bool answered;
+  } rows[] = {
+      {"the metainfo provider of the comparison", qor::IMetaInfoProvider::iid,
+       [&](qor::result_t code) { locator_->fail(qor::IMetaInfoProvider::iid, code); }, compare, false},
+      {"the policy state service", IPolicyState::iid,
+       [&](qor::result_t code) { locator_->fail(IPolicyState::iid, code); }, [&] { return level() == 0; }, true},
+      {"the policy state's answer", IPolicyState::iid,
+       [&](qor::result_t code) {
+         policyState->answer(code);
+         locator_->provide(IPolicyState::iid, policyState.get());
+       },
+       [&] { return level() == 0; }, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const qorhost::ServiceLocator::Saved saved = locator_->save(row.iid);
+    row.fail(qor::results::out_of_memory);
+    EXPECT_THROW(row.call(), std::bad_alloc);
+    host_.tracer->clear();
+    row.fail(qor::results::no_interface);
+    EXPECT_EQ(row.call(), row.answered);
+    EXPECT_FALSE(host_.tracer->texts(300).empty());
+    locator_->restore(row.iid, saved);
+  }
 }
 
 TEST_F(SettingsLevels, TheComparisonAnswersTheFirstMatchingLevelElseThree) {
