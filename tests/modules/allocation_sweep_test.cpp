@@ -103,11 +103,12 @@ std::string Json(OperationHost& host, const qor::any_struct_t& answer) {
 // in their failure traces, also where the answer is fixed ("Conversion failed" for an apply), so
 // that the host's trace tells a lack of memory from bad input. Left out: the calls through the
 // proxy, whose failures the remoting answers with its own codes; and the facade's task read
-// refused by the task manager, whose record is fixed without the task manager's result.
+// refused by the task manager (also as the adapter's), whose record is fixed without the task
+// manager's result.
 bool TracesItsLackOfMemory(const Operation& operation, qor::result_t answer) {
   const auto named = [&](const char* part) { return operation.name.find(part) != std::string::npos; };
   if (named(" remoted ")) return false;
-  if (named("0xb2559cea GetTaskSettings(") && answer == qor::make_result(0xA07F0003)) return false;
+  if (named(" GetTaskSettings") && answer == qor::make_result(0xA07F0003)) return false;
   return named(" Apply") || named(" Get");
 }
 
