@@ -3,11 +3,13 @@
 // profiles, policies, tasks and schedules each time. A run answers "Out of memory" with its
 // out argument unwritten, the store exactly as before and nothing leaked, or succeeds with
 // the store exactly as the run without failures left it and, for a read, the same answer as
-// the run without failures. The few points where the failure follows a write the operation
+// the run without failures; an apply or a read that fails traces the lack of memory as its
+// reason, whatever code it answers. The few points where the failure follows a write the operation
 // cannot take back are listed below with what they leave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <cstdio>
 #include <map>
@@ -21,6 +23,7 @@
 #include "helpers/qor_struct_to_json.h"
 #include "hostenv/win32_controls.h"
 #include "module_operations.h"
+#include "qor/exception/handle_exception.h"
 
 namespace {
 
@@ -94,6 +97,30 @@ std::string Json(OperationHost& host, const qor::any_struct_t& answer) {
   const qor::string8_t text =
       meta::helpers::ToJson(host.facade().locator.get(), qor::struct_view_t{answer.object(), answer.descriptor(), nullptr});
   return std::string(text.data(), text.size());
+}
+
+// Applies and reads of the module's objects that fail under a failing allocation must say why
+// in their failure traces, also where the answer is fixed ("Conversion failed" for an apply), so
+// that the host's trace tells a lack of memory from bad input. Left out: the calls through the
+// proxy, whose failures the remoting answers with its own codes; and the facade's task read
+// refused by the task manager (also as the adapter's), whose record is fixed without the task
+// manager's result.
+bool TracesItsLackOfMemory(const Operation& operation, qor::result_t answer) {
+  const auto named = [&](const char* part) { return operation.name.find(part) != std::string::npos; };
+  if (named(" remoted ")) return false;
+  if (named(" GetTaskSettings") && answer == qor::make_result(0xA07F0003)) return false;
+  return named(" Apply") || named(" Get");
+}
+
+bool TracesLackOfMemory(const qorhost::RecordingTracer& tracer) {
+  for (const auto& record : tracer.records()) {
+    if (record.level > qor::expected_failure_trace_level) continue;
+    std::string text = record.text;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* reason : {"out of memory", "0x80000041", "bad alloc", "bad_alloc"})
+      if (text.find(reason) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string LastFailure(const qorhost::RecordingTracer& tracer) {
@@ -178,6 +205,10 @@ void Sweep(const Operation& operation, Departures departures = Departures::liste
         ASSERT_TRUE(applied);
         EXPECT_TRUE(specified.count(outcome.result) != 0) << Hex(outcome.result);
         EXPECT_FALSE(outcome.outputWritten) << "a failed run wrote its out argument";
+        if (TracesItsLackOfMemory(operation, outcome.result)) {
+          EXPECT_TRUE(TracesLackOfMemory(*host.facade().tracer))
+              << Hex(outcome.result) << " traced without its lack of memory: " << LastFailure(*host.facade().tracer);
+        }
         judge(Departure::failedAfterAWrite, tollenhost::TaskManager::differences(before, after),
               "a failed run changed the store: ");
       }

@@ -26,7 +26,9 @@ void WriteArchiveModes(cScanSettings& settings, const ArchiveModes& modes, const
   settings.m_scanInstallPackages = modes.installationPackages != 0;
   settings.m_scanOfficeFormats = modes.office != 0;
   // A record of the settings' own would keep words of an earlier write; the scan needs a fresh one.
-  if (qor::failed(settings.m_archiveOptions.create(cArchiveScanOptions::ser_id)) || !settings.m_archiveOptions)
+  const qor::result_t created = settings.m_archiveOptions.create(cArchiveScanOptions::ser_id);
+  if (created == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(created) || !settings.m_archiveOptions)
     throw qor::CheckFailedException(noOptions.file, noOptions.line);
   cArchiveScanOptions& options = *settings.m_archiveOptions.get();
   options.m_deepCheckArchives = modes.ordinary == 2;

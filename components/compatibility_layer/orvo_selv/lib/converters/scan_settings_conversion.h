@@ -28,7 +28,8 @@ enum class MissingArchiveOptions { ScanShallow, ScanNothing };
 ArchiveModes ReadArchiveModes(const cScanSettings& settings, MissingArchiveOptions missing);
 
 // The three scan switches from the modes, and a freshly made archive options record holding the
-// deep checks; qor::CheckFailedException at `noOptions` when the root cannot make the record.
+// deep checks; std::bad_alloc when the root has no memory for the record,
+// qor::CheckFailedException at `noOptions` when it cannot make it for another reason.
 void WriteArchiveModes(cScanSettings& settings, const ArchiveModes& modes, const qor::source_location_t& noOptions);
 
 // The excluded codes 1 to 6 in the order of the first six detected-object types.

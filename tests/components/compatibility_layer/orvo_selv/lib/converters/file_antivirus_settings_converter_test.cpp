@@ -624,13 +624,12 @@ TEST_F(FileAntivirusConverter, SettingsOfAnotherTypeFailTheStructureCheck) {
   EXPECT_EQ(CheckFailure([&] { Get(); })->first, 285);
 }
 
-TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootCannotMakeFailTheWrite) {
-  // Each block the write asks for fails in turn: the one of the options record fails the
-  // write at its line, the others as lack of memory, and the write never goes on without it.
-  // The line of the check that failed the write (0: none), and whether the entry holds the
-  // options record afterwards.
+TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootHasNoMemoryForFailTheWriteAsLackOfMemory) {
+  // Each block the write asks for fails in turn, the one of the options record among them:
+  // every such write fails as lack of memory, never as the check of the missing record (line
+  // 470, which would tell the host a bad policy), and a write that succeeds holds the record.
   struct Ended {
-    int32_t line = 0;
+    int32_t checkLine = 0;
     bool outOfMemory = false;
     bool withOptions = false;
   };
@@ -640,29 +639,27 @@ TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootCannotMakeFailTheWrite) 
     try {
       FileAntivirusSettingsConverter::WriteScanObject(FileAv::ScanObject(), entry);
     } catch (const qor::CheckFailedException& e) {
-      ended.line = e.line();
+      ended.checkLine = e.line();
     } catch (const std::bad_alloc&) {
       ended.outOfMemory = true;
     }
     ended.withOptions = static_cast<bool>(entry.m_settings.m_archiveOptions);
     return ended;
   };
-  bool optionsFailed = false;
+  unsigned failedWrites = 0;
   const auto good = allocation_sweep::FailEachAllocation(
       host_.allocator.get(), [] {}, write, [&](const allocation_sweep::Point&, const Ended& ended) {
-        if (ended.line == 0 && !ended.outOfMemory) {
+        EXPECT_EQ(ended.checkLine, 0);
+        if (!ended.outOfMemory) {
           EXPECT_TRUE(ended.withOptions);
           return;
         }
-        if (ended.line != 0) {
-          EXPECT_EQ(ended.line, 470);
-          EXPECT_FALSE(ended.withOptions);
-          optionsFailed = true;
-        }
+        ++failedWrites;
       });
-  EXPECT_EQ(good.outcome.line, 0);
+  EXPECT_EQ(good.outcome.checkLine, 0);
+  EXPECT_FALSE(good.outcome.outOfMemory);
   EXPECT_TRUE(good.outcome.withOptions);
-  EXPECT_TRUE(optionsFailed);
+  EXPECT_GT(failedWrites, 0u);
 }
 
 TEST_F(FileAntivirusConverter, AnUnknownHeuristicLevelFailsTheReadNamingItsTypes) {
