@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "components/compatibility_layer/service_settings_events.h"
 #include "qorhost/crypto_doubles.h"
 #include "qorhost/settings_store_doubles.h"
 
@@ -47,6 +48,28 @@ TEST(PersistentDataDouble, AnswersNotFoundForMissingValues) {
   qor::types::variant_t read;
   ASSERT_EQ(data->GetValue(qor::string16_t(u"failures"), read), 0);
   EXPECT_EQ(read.as_uint32(), 3u);
+}
+
+class EventSink final : public qorhost::RefCounted<EventSink, app_core::facade::IServiceSettingsEvents> {
+ public:
+  qor::result_t QOR_CALL OnServiceSettingsChanged(uint32_t, uint32_t, uint32_t) override { return 0; }
+  qor::result_t QOR_CALL OnServiceSettingsEvent(uint32_t) override { return 0; }
+};
+
+// A sink that was never subscribed, or that went already, is not found: a module that
+// unsubscribes the wrong sink learns of it, and no reference of another sink is let go.
+TEST(ServiceSettingsEventsSubscriptionDouble, AnswersNotFoundForASinkItDoesNotHold) {
+  const auto subscription = Ref<qorhost::ServiceSettingsEventsSubscription>::make();
+  const auto subscribed = Ref<EventSink>::make();
+  const auto stranger = Ref<EventSink>::make();
+  ASSERT_EQ(subscription->Subscribe(subscribed.get()), 0);
+  EXPECT_EQ(subscription->Unsubscribe(stranger.get()), qor::results::not_found);
+  EXPECT_EQ(subscription->subscribers(), 1u);
+  EXPECT_EQ(subscribed->references(), 2u);
+  EXPECT_EQ(stranger->references(), 1u);
+  EXPECT_EQ(subscription->Unsubscribe(subscribed.get()), 0);
+  EXPECT_EQ(subscription->Unsubscribe(subscribed.get()), qor::results::not_found);
+  EXPECT_EQ(subscribed->references(), 1u);
 }
 
 }  // namespace

@@ -83,6 +83,31 @@ TEST(ModuleTable, CutsTheFileNameToTheBuffer) {
   EXPECT_STREQ(name, "C:\\Wind");
 }
 
+// A buffer takes the name only with its terminator: one of the name's length gets it cut by a
+// character, and nothing is written past the size given.
+TEST(ModuleTable, WritesNoFurtherThanTheBufferAroundTheNamesLength) {
+  const std::string path = "C:\\Windows\\System32\\ntdll.dll";
+  const struct {
+    DWORD size;
+    DWORD answer;
+    DWORD error;
+    std::string written;
+  } rows[] = {
+      {DWORD(path.size()) + 1, DWORD(path.size()), ERROR_SUCCESS, path},
+      {DWORD(path.size()), DWORD(path.size()), ERROR_INSUFFICIENT_BUFFER, path.substr(0, path.size() - 1)},
+      {1, 1, ERROR_INSUFFICIENT_BUFFER, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("a buffer of " + std::to_string(row.size) + " bytes");
+    // Marked bytes past the size given show a write beyond it.
+    std::string buffer(row.size + 4, '#');
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(GetModuleFileNameA(GetModuleHandleW(u"ntdll.dll"), buffer.data(), row.size), row.answer);
+    EXPECT_EQ(GetLastError(), row.error);
+    EXPECT_EQ(buffer, row.written + '\0' + "####");
+  }
+}
+
 TEST(ModuleTable, RejectsBadHandleRequests) {
   HMODULE module = reinterpret_cast<HMODULE>(1);
   EXPECT_FALSE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, "ntdll.dll", &module));

@@ -48,6 +48,8 @@ TEST(TextExcerpt, EscapesWhatWouldBreakOrReorderTheLineAndBytesThatAreNoUtf8) {
     Quoting quoting;
     std::string shown;
   } rows[] = {
+      // The last C0 control, and the space after it.
+      {"\x1e\x1f\x20", Quoting::none, "\\u001e\\u001f "},
       {"a\xC2\x85" "b", Quoting::none, "a\\u0085b"},
       {"\xC2\x80\xC2\x9F\xC2\xA0", Quoting::none, "\\u0080\\u009f\xC2\xA0"},
       {"\xE2\x80\xA7\xE2\x80\xA8\xE2\x80\xA9", Quoting::single, "'\xE2\x80\xA7\\u2028\\u2029'"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,18 @@ TEST_F(TaskManagerTest, CreatesProfilesAndKnowsTaskTypes) {
   ASSERT_EQ(tm_.CreateProfile(nullptr, &created, 0, 0), 0);
   EXPECT_NE(tm_.profile("NewTask"), nullptr);
   EXPECT_LT(tm_.CreateProfile(nullptr, &created, 0, 0), 0);
+
+  // Each created task has an id of its own, by which it is found.
+  ASSERT_EQ(created.m_profileName.assign("OtherTask", tollen::code_pages::narrow_text), 0);
+  ASSERT_EQ(tm_.CreateProfile(nullptr, &created, 0, 0), 0);
+  std::map<std::string, uint32_t> ids;
+  for (const auto& entry : tm_.contents().profiles) ids[Narrow(entry.record->m_profileName)] = entry.taskId;
+  EXPECT_NE(ids.at("NewTask"), ids.at("OtherTask"));
+  for (const char* name : {"NewTask", "OtherTask"}) {
+    cTmProfileInfo found(0);
+    ASSERT_GE(tm_.GetTaskInfo(ids.at(name), &found), 0) << name;
+    EXPECT_EQ(Narrow(found.m_profileName), name);
+  }
 
   tm_.add_task_type("updater");
   tollen::TaskTypeInfo type{};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_services.h"
+#include "hostenv/win32_controls.h"
 #include "qor/tollen/task_manager.h"
 #include "qorhost/allocator.h"
 #include "qorhost/ref_counted.h"
@@ -28,6 +29,30 @@ struct Outcome {
   bool allocationFailed;
 };
 
+// The allocations of which one fails at a time.
+struct Allocations {
+  const char* name;
+  // Fails the nth from now on, 1 the next one; 0 fails none.
+  void (*Fail)(uint64_t n);
+  // Whether the one chosen last has been reached, and failed.
+  bool (*Failed)();
+};
+
+// Every allocation of the process: malloc and its family, operator new.
+const Allocations process_allocations{"allocation", test_support::FailAllocation, test_support::AllocationFailed};
+
+// The process heap's: HeapAlloc and HeapReAlloc. Outside the sanitizers the heap serves a
+// thread's small blocks from those it freed before, with no allocation of the process, and so
+// it does the older framework's structures of a set-up after the first.
+uint64_t heap_failing_point = 0;
+const Allocations heap_allocations{
+    "process heap allocation",
+    [](uint64_t n) {
+      heap_failing_point = n == 0 ? 0 : hostenv::win32::heap_allocations() + n;
+      hostenv::win32::heap_fail_nth_allocation(n);
+    },
+    [] { return heap_failing_point != 0 && hostenv::win32::heap_allocations() >= heap_failing_point; }};
+
 // The host as the program builds it before the services: the locator with its allocator and
 // the older framework's root.
 class Host {
@@ -40,22 +65,22 @@ class Host {
     locator_->provide(IGRootProvider::iid, roots_.get());
   }
 
-  // Sets up the services with the allocation at `point` failing, counted from the set-up's
-  // first; 0 fails none.
-  Outcome SetUp(uint64_t point) {
+  // Sets up the services with the allocation at `point` of `failing` failing, counted from the
+  // set-up's first; 0 fails none.
+  Outcome SetUp(const Allocations& failing, uint64_t point) {
     Outcome outcome{Ending::set_up, {}, false};
-    test_support::FailAllocation(point);
+    failing.Fail(point);
     try {
       services_.emplace(*locator_);
     } catch (const std::runtime_error& e) {
-      outcome = Failed(Ending::set_up_failed, e);
+      outcome = Failed(failing, Ending::set_up_failed, e);
     } catch (const std::bad_alloc& e) {
-      outcome = Failed(Ending::out_of_memory, e);
+      outcome = Failed(failing, Ending::out_of_memory, e);
     } catch (const std::exception& e) {
-      outcome = Failed(Ending::other_failure, e);
+      outcome = Failed(failing, Ending::other_failure, e);
     }
-    outcome.allocationFailed = outcome.allocationFailed || test_support::AllocationFailed();
-    test_support::FailAllocation(0);
+    outcome.allocationFailed = outcome.allocationFailed || failing.Failed();
+    failing.Fail(0);
     return outcome;
   }
 
@@ -72,9 +97,9 @@ class Host {
 
  private:
   // Stops the failing allocation before the text is copied: the copy may allocate.
-  static Outcome Failed(Ending ending, const std::exception& e) {
-    const bool failed = test_support::AllocationFailed();
-    test_support::FailAllocation(0);
+  static Outcome Failed(const Allocations& failing, Ending ending, const std::exception& e) {
+    const bool failed = failing.Failed();
+    failing.Fail(0);
     return {ending, e.what(), failed};
   }
 
@@ -96,42 +121,45 @@ class Host {
   return ::testing::AssertionSuccess();
 }
 
-// Each allocation of the set-up fails in turn, until one needs no more. A product whose
-// settings structure could not be made is the host's own failure and says so: set up with a
-// profile that lacks its settings, the host would have the policy refused for it.
+// Each allocation of the set-up fails in turn, until one needs no more: of the process, and
+// of its heap, which the older framework's structures take. A product whose settings
+// structure could not be made is the host's own failure and says so: set up with a profile
+// that lacks its settings, the host would have the policy refused for it.
 TEST(HostServicesWithOneFailedAllocation, FailTheSetUpOrSetUpEveryProfilesSettings) {
   const std::string setUpFailure = "the host's product settings were not set up: 0x80000041 (";
   // A first set-up makes the thread's own data, which glibc aborts for when it cannot register
   // its destructor: a start-up failure of the process, not of the set-up.
-  ASSERT_EQ(Host().SetUp(0).ending, Ending::set_up);
+  ASSERT_EQ(Host().SetUp(process_allocations, 0).ending, Ending::set_up);
   unsigned setUpFailures = 0;
-  bool completed = false;
-  for (uint64_t point = 1; !completed && point < 20000; ++point) {
-    SCOPED_TRACE("allocation " + std::to_string(point) + " of the set-up failed");
-    Host host;
-    const Outcome outcome = host.SetUp(point);
-    completed = !outcome.allocationFailed;
-    switch (outcome.ending) {
-      case Ending::set_up:
-        EXPECT_TRUE(HoldsSettings(host.services(), "File_Monitoring", cOASSettings::ser_id));
-        EXPECT_TRUE(HoldsSettings(host.services(), "TrustedZoneTask", cTrustedZoneTaskSettings::ser_id));
-        EXPECT_TRUE(host.Serves(ITaskManagerProvider::iid));
-        EXPECT_TRUE(host.Serves(qor::IStructSerializer::iid));
-        break;
-      case Ending::set_up_failed:
-        EXPECT_TRUE(outcome.allocationFailed);
-        EXPECT_EQ(outcome.text.substr(0, setUpFailure.size()), setUpFailure);
-        ++setUpFailures;
-        break;
-      case Ending::out_of_memory:
-        EXPECT_TRUE(outcome.allocationFailed);
-        break;
-      case Ending::other_failure:
-        ADD_FAILURE() << "failed with: " << outcome.text;
-        break;
+  for (const Allocations* failing : {&process_allocations, &heap_allocations}) {
+    bool completed = false;
+    for (uint64_t point = 1; !completed && point < 20000; ++point) {
+      SCOPED_TRACE(std::string(failing->name) + " " + std::to_string(point) + " of the set-up failed");
+      Host host;
+      const Outcome outcome = host.SetUp(*failing, point);
+      completed = !outcome.allocationFailed;
+      switch (outcome.ending) {
+        case Ending::set_up:
+          EXPECT_TRUE(HoldsSettings(host.services(), "File_Monitoring", cOASSettings::ser_id));
+          EXPECT_TRUE(HoldsSettings(host.services(), "TrustedZoneTask", cTrustedZoneTaskSettings::ser_id));
+          EXPECT_TRUE(host.Serves(ITaskManagerProvider::iid));
+          EXPECT_TRUE(host.Serves(qor::IStructSerializer::iid));
+          break;
+        case Ending::set_up_failed:
+          EXPECT_TRUE(outcome.allocationFailed);
+          EXPECT_EQ(outcome.text.substr(0, setUpFailure.size()), setUpFailure);
+          ++setUpFailures;
+          break;
+        case Ending::out_of_memory:
+          EXPECT_TRUE(outcome.allocationFailed);
+          break;
+        case Ending::other_failure:
+          ADD_FAILURE() << "failed with: " << outcome.text;
+          break;
+      }
     }
+    EXPECT_TRUE(completed) << failing->name;
   }
-  EXPECT_TRUE(completed);
   EXPECT_GT(setUpFailures, 0u);
 }
 

@@ -8,6 +8,7 @@
 
 #include "components/compatibility_layer/service_settings_events.h"
 #include "helpers/string_io.h"
+#include "hostenv/win32_registry_controls.h"
 #include "qor/objptr.h"
 #include "qorhost/json_document_storage.h"
 #include "qorhost/ref_counted.h"
@@ -132,19 +133,48 @@ TEST(ServiceLocatorWithoutMemory, KeepsNoReferenceToAServiceItCouldNotList) {
 
 namespace {
 
+// The error that a Win32 function reporting by its last error answers: ERROR_SUCCESS when it
+// succeeded.
+DWORD LastErrorIf(bool failed) { return failed ? GetLastError() : DWORD{ERROR_SUCCESS}; }
+
 // A Win32 function whose memory runs out answers its failure with ERROR_NOT_ENOUGH_MEMORY, as
 // Windows does, at each allocation in turn, and lets no exception out to its C caller.
-TEST(ModuleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
+TEST(Win32FunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
+  constexpr char16_t key_path[] = u"Software\\Vendor\\Product";
+  hostenv::win32::registry_set_string(HKEY_LOCAL_MACHINE, key_path, u"InstallationFolder", u"C:\\Program Files");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key_path, 0, KEY_READ, &key), LSTATUS{ERROR_SUCCESS});
   struct Case {
     const char* name;
-    std::function<bool()> call;  // whether the call answered its failure
-    DWORD error;                 // the failure it answers when memory does not run out
+    std::function<DWORD()> call;  // the error it answers, ERROR_SUCCESS when it succeeded
+    DWORD error;                  // what it answers when memory does not run out
   };
   char file[512];
+  HMODULE module = nullptr;
+  const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
   const Case cases[] = {
-      {"GetModuleHandleW", [] { return GetModuleHandleW(u"no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
-      {"GetModuleHandleA", [] { return GetModuleHandleA("no_such_module.dll") == nullptr; }, ERROR_MOD_NOT_FOUND},
-      {"GetModuleFileNameA", [&] { return GetModuleFileNameA(nullptr, file, sizeof file) == 0; }, ERROR_SUCCESS},
+      {"GetModuleHandleW", [] { return LastErrorIf(GetModuleHandleW(u"no_such_module.dll") == nullptr); },
+       ERROR_MOD_NOT_FOUND},
+      {"GetModuleHandleA", [] { return LastErrorIf(GetModuleHandleA("no_such_module.dll") == nullptr); },
+       ERROR_MOD_NOT_FOUND},
+      {"GetModuleHandleExA", [&] { return LastErrorIf(!GetModuleHandleExA(0, "no_such_module.dll", &module)); },
+       ERROR_MOD_NOT_FOUND},
+      {"GetModuleFileNameA", [&] { return LastErrorIf(GetModuleFileNameA(nullptr, file, sizeof file) == 0); },
+       ERROR_SUCCESS},
+      {"GetProcAddress", [&] { return LastErrorIf(GetProcAddress(kernel32, "NoSuchFunction") == nullptr); },
+       ERROR_PROC_NOT_FOUND},
+      {"RegOpenKeyExW",
+       [] {
+         HKEY missing = nullptr;
+         return DWORD(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\NoSuchProduct", 0, KEY_READ, &missing));
+       },
+       ERROR_FILE_NOT_FOUND},
+      {"RegQueryValueExW",
+       [&] {
+         DWORD bytes = 0;
+         return DWORD(RegQueryValueExW(key, u"InstallationFolder", nullptr, nullptr, nullptr, &bytes));
+       },
+       ERROR_SUCCESS},
   };
   for (const Case& c : cases) {
     bool completed = false;
@@ -152,24 +182,20 @@ TEST(ModuleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
     for (uint64_t point = 1; !completed && point < 1000; ++point) {
       SetLastError(ERROR_SUCCESS);
       test_support::FailAllocation(point);
-      const bool failed = c.call();
-      const DWORD error = GetLastError();
+      const DWORD error = c.call();
       completed = !test_support::AllocationFailed();
       test_support::FailAllocation(0);
       SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(point) + " failed");
-      if (completed) {
-        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
-        EXPECT_EQ(error, c.error);
-      } else if (failed && error == ERROR_NOT_ENOUGH_MEMORY) {
+      if (!completed && error == ERROR_NOT_ENOUGH_MEMORY)
         ++memoryFailures;
-      } else {
-        // An allocation whose failure the function got over: it answers as it would have.
-        EXPECT_EQ(failed, c.error != ERROR_SUCCESS);
-      }
+      else  // done, or an allocation whose failure the function got over: it answers as it would have
+        EXPECT_EQ(error, c.error);
     }
     EXPECT_TRUE(completed) << c.name;
     EXPECT_GT(memoryFailures, 0u) << c.name;
   }
+  EXPECT_EQ(RegCloseKey(key), LSTATUS{ERROR_SUCCESS});
+  hostenv::win32::registry_clear();
 }
 
 }  // namespace
