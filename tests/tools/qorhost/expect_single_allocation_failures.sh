@@ -8,14 +8,14 @@
 #
 # A run may abort only where nothing can answer the failure: in a static initialiser (the
 # program's before main, or a module's while dlopen loads it), where std::terminate is all
-# that an exception can lead to, and where the C library registers a thread_local object's
-# destructor and ends the process for want of memory. The test build notes at the failed
+# that an exception can lead to. (Where the C library registers a thread_local object's
+# destructor it ends the process for want of memory: the program and the stand-ins keep no
+# such objects, so that abort fails the sweep too.) The test build notes at the failed
 # allocation in which phase the process was, and as it aborts writes the line
 #   single allocation failure: allocation N failed in PHASE; abort in PHASE
 # on stderr (tests/support/single_allocation_failure/abort_marker.h). An abort passes
-# only with that line, where both phases are the same and one of static-initialisation,
-# dlopen and thread-local-destructor; any other abort, or one without the line, fails the
-# sweep.
+# only with that line, where both phases are the same and one of static-initialisation and
+# dlopen; any other abort, or one without the line, fails the sweep.
 #
 # Usage: expect_single_allocation_failures.sh PROGRAM MODULE_DIR POLICY FIRST STRIDE JOBS
 # One point, for a test of the checks: expect_single_allocation_failures.sh --point PROGRAM
@@ -54,7 +54,7 @@ allowed_abort() {
   *) return 1 ;;
   esac
   phases=${1#*" failed in "}
-  for phase in static-initialisation dlopen thread-local-destructor; do
+  for phase in static-initialisation dlopen; do
     [ "$phases" = "$phase; abort in $phase" ] && return 0
   done
   return 1
