@@ -143,6 +143,7 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
   if (qor::failed(served))
     return failures.Add("the host's look-up of the metainfo provider answers " + Described(served) +
                         "; nothing applied");
+  if (metainfo == nullptr) return failures.Add("the host serves no metainfo provider; nothing applied");
   const qor::StructDescriptor* descriptor = nullptr;
   const qor::result_t found = metainfo->FindDescriptor(policy_kind, &descriptor);
   metainfo->Release();
