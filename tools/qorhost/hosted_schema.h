@@ -20,14 +20,15 @@ class HostedSchema {
   HostedSchema& operator=(const HostedSchema&) = delete;
   ~HostedSchema();
 
-  // Whether every table of the module was had.
-  bool complete() const { return complete_; }
+  // Success when every table of the module was had, else the answer of the first step that
+  // failed.
+  qor::result_t served() const { return served_; }
 
  private:
-  bool Serve();
+  qor::result_t Serve();
 
   const qorhost::Module module_;
   qorhost::ServiceLocator& locator_;
   const qorhost::Ref<qorhost::MetaInfoProvider> provider_ = qorhost::Ref<qorhost::MetaInfoProvider>::make();
-  bool complete_ = false;
+  qor::result_t served_ = qor::results::unexpected;
 };

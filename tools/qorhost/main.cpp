@@ -128,7 +128,7 @@ void report_product(const qorhost::Module& module, RunFailures& failures) {
   ProductVersionInfo info;
   const qor::result_t result = version_info(&info);
   std::printf("hallmark: GetProductVersionInfo2 answers 0x%08x\n", static_cast<unsigned>(result));
-  if (qor::failed(result)) return failures.Add("hallmark: GetProductVersionInfo2 failed");
+  if (qor::failed(result)) return failures.Add("hallmark: GetProductVersionInfo2 answers " + Hex(result));
   for (uint32_t n = 0; n < ProductVersionInfo::string_count; ++n)
     std::printf("hallmark:   field %2u \"%s\"\n", static_cast<unsigned>(n), utf8(info.strings[n]).c_str());
   std::printf("hallmark:   rpc interface %s, version %u.%u, registry root 0x%08x\n",
@@ -139,7 +139,9 @@ void report_product(const qorhost::Module& module, RunFailures& failures) {
     const qor::result_t read = environment_value(name, value);
     std::printf("hallmark: environment value %s = \"%s\" (0x%08x)\n", name, utf8(value).c_str(),
                 static_cast<unsigned>(read));
-    if (qor::failed(read)) failures.Add(std::string("hallmark: environment value ") + name + " not read");
+    if (qor::failed(read))
+      failures.Add(std::string("hallmark: environment value ") + name + " not read: GetProductEnvironmentValue answers " +
+                   Hex(read));
   }
 }
 
@@ -147,14 +149,16 @@ void report_product(const qorhost::Module& module, RunFailures& failures) {
 // provider for them. The provider's operations may throw.
 void report_provider(const qorhost::Module& module, qor::IServiceLocator* locator, RunFailures& failures) {
   qor::IObjectFactory* factory = nullptr;
-  if (qor::failed(module.get_object_factory(locator, hallmark::product_information_provider_clsid, &factory)))
-    return failures.Add("hallmark: no factory of the product information provider");
+  if (const qor::result_t got = module.get_object_factory(locator, hallmark::product_information_provider_clsid, &factory);
+      qor::failed(got))
+    return failures.Add("hallmark: no factory of the product information provider: qorGetObjectFactory answers " +
+                        Hex(got));
   void* object = nullptr;
   const qor::result_t created = factory->CreateInstance(locator, IProductInfo::iid, &object);
   factory->Release();
   if (qor::failed(created)) {
     std::printf("hallmark: provider not created: 0x%08x\n", static_cast<unsigned>(created));
-    return failures.Add("hallmark: provider not created");
+    return failures.Add("hallmark: provider not created: CreateInstance answers " + Hex(created));
   }
   auto* info = static_cast<IProductInfo*>(object);
   try {
@@ -317,7 +321,8 @@ int Run(int argc, char** argv) {
   std::optional<HostedSchema> schema;
   try {
     schema.emplace(dir, *locator);
-    if (!schema->complete()) failures.Add("setmorph_schema: not every table of the schema was served");
+    if (qor::failed(schema->served()))
+      failures.Add("setmorph_schema: not every table of the schema was served: " + Hex(schema->served()));
   } catch (const qorhost::ModuleLoadError& e) {
     failures.Add("setmorph_schema: " + ReasonExcerpt(e.what()));
   }

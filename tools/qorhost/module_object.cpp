@@ -4,9 +4,10 @@
 
 #include "qor/interfaces/object_factory.h"
 
-void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid) {
+void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid,
+                   qor::result_t& result) {
   qor::IObjectFactory* factory = nullptr;
-  qor::result_t result = module.get_object_factory(locator, clsid, &factory);
+  result = module.get_object_factory(locator, clsid, &factory);
   void* object = nullptr;
   if (qor::succeeded(result)) {
     result = factory->CreateInstance(locator, iid, &object);

@@ -7,5 +7,7 @@
 #include "qor/interfaces/service_locator.h"
 #include "qorhost/module_loader.h"
 
-// The object asked for `iid`, or null after a line naming the class and the failure.
-void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid);
+// The object asked for `iid`, or null after a line naming the class and the failure; `result`
+// gets the answer of the step that failed, or success.
+void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid, uint32_t iid,
+                   qor::result_t& result);

@@ -136,17 +136,26 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
   std::printf("\n");
   if (qor::failed(listed)) return failures.Add("GetSupportedSettings answers " + Described(listed) + "; nothing applied");
 
+  // A look-up that fails is told by its answer: the host's locator may have run out of memory.
   qor::IMetaInfoProvider* metainfo = nullptr;
+  const qor::result_t served =
+      locator->GetInterface(qor::IMetaInfoProvider::iid, 0, reinterpret_cast<void**>(&metainfo));
+  if (qor::failed(served))
+    return failures.Add("the host's look-up of the metainfo provider answers " + Described(served) +
+                        "; nothing applied");
+  if (metainfo == nullptr) return failures.Add("the host serves no metainfo provider; nothing applied");
   const qor::StructDescriptor* descriptor = nullptr;
-  if (qor::succeeded(locator->GetInterface(qor::IMetaInfoProvider::iid, 0, reinterpret_cast<void**>(&metainfo)))) {
-    if (qor::failed(metainfo->FindDescriptor(policy_kind, &descriptor))) descriptor = nullptr;
-    metainfo->Release();
-  }
-  if (descriptor == nullptr) return failures.Add("the schema describes no policy of the kind; nothing applied");
+  const qor::result_t found = metainfo->FindDescriptor(policy_kind, &descriptor);
+  metainfo->Release();
+  if (qor::failed(found) || descriptor == nullptr)
+    return failures.Add("the schema describes no policy of the kind: FindDescriptor answers " + Described(found) +
+                        "; nothing applied");
   std::printf("job: kind %s, id 0x%08x\n", descriptor->name, policy_kind);
 
   qor::IAllocator* allocator = nullptr;
-  locator->GetInterface(qor::IAllocator::iid, 0, reinterpret_cast<void**>(&allocator));
+  const qor::result_t lent = locator->GetInterface(qor::IAllocator::iid, 0, reinterpret_cast<void**>(&allocator));
+  if (qor::failed(lent))
+    return failures.Add("the host's look-up of the allocator answers " + Described(lent) + "; nothing applied");
   // Held so that a structure that memory cannot take lets the host's allocator go too.
   const qorhost::Ref<qor::IAllocator> heldAllocator(allocator);
   qor::any_struct_t policy;
@@ -258,9 +267,10 @@ void RunPolicyJob(const std::filesystem::path& moduleDir, const std::filesystem:
     std::printf("job: loaded setmorph and hallmark\n");
     // Held from its creation, so that a step that ends the job by exception (lending it among
     // them) still lets it go before its module.
+    qor::result_t created = qor::results::ok;
     const qorhost::Ref<ISettingsCompatibilityFacade> facade(static_cast<ISettingsCompatibilityFacade*>(
-        CreateObject(setmorph, &locator, facade_class, ISettingsCompatibilityFacade::iid)));
-    if (!facade) return failures.Add("setmorph's facade was not created; nothing applied");
+        CreateObject(setmorph, &locator, facade_class, ISettingsCompatibilityFacade::iid, created)));
+    if (!facade) return failures.Add("setmorph's facade was not created: " + Described(created) + "; nothing applied");
     // The settings levels ask the host for the module's own facade.
     const LentService lent(locator, ISettingsCompatibilityFacade::iid, facade.get());
     ApplyAndReadBack(&locator, facade.get(), policyFile, policyText, services, tracer, heapFailures, elementsShown,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_allocation_failure.h"
 #include "json_document.h"
 #include "json_syntax_check.h"
 #include "json_writer.h"
@@ -94,12 +95,6 @@ void SetError(qor::string8_t* error, const std::string& text) noexcept {
   }
 }
 
-// jsoncpp copies a string value or a member name into a buffer of its own from malloc, and
-// reports a buffer it does not get by an exception of its own kind, not std::bad_alloc.
-bool IsAllocationFailure(const Json::Exception& failure) {
-  return std::string_view(failure.what()).find("Failed to allocate") != std::string_view::npos;
-}
-
 }  // namespace
 
 qor::result_t JsonDocumentStorage::CreateJsonWriter(qor::IIO* io, const qor::json_writer_options_t* options,
@@ -138,7 +133,7 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
     try {
       parsed = reader->parse(text.data(), text.data() + text.size(), &root, &problems);
     } catch (const Json::Exception& e) {
-      if (IsAllocationFailure(e)) return qor::results::out_of_memory;
+      if (detail::IsAllocationFailure(e)) return qor::results::out_of_memory;
       // The reader gives up by exception on a document nested deeper than its stack limit.
       const std::string nesting = detail::NestingProblem(text);
       SetError(error, nesting.empty() ? Excerpt(e.what(), error_line_limit, Quoting::none) : nesting);
@@ -154,7 +149,7 @@ qor::result_t JsonDocumentStorage::ParseJson(qor::IIO* io, uint32_t flags, qor::
   } catch (const std::bad_alloc&) {
     return qor::results::out_of_memory;
   } catch (const Json::Exception& e) {
-    return IsAllocationFailure(e) ? qor::results::out_of_memory : qor::results::unexpected;
+    return detail::IsAllocationFailure(e) ? qor::results::out_of_memory : qor::results::unexpected;
   } catch (...) {
     return qor::results::unexpected;
   }

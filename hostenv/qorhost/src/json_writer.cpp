@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base64.h"
+#include "json_allocation_failure.h"
 #include "qor/text/code_point.h"
 
 namespace qorhost::detail {
@@ -49,6 +50,8 @@ qor::result_t Answer(Write&& write) noexcept {
     return write();
   } catch (const std::bad_alloc&) {
     return qor::results::out_of_memory;
+  } catch (const Json::Exception& e) {
+    return IsAllocationFailure(e) ? qor::results::out_of_memory : qor::results::unexpected;
   } catch (...) {
     return qor::results::unexpected;
   }
@@ -122,6 +125,9 @@ std::string JsonWriter::Quoted(const char* text, std::size_t length) const {
   }
   std::ostringstream out;
   quoting_->write(Json::Value(text, text + length), &out);
+  // The stream takes a buffer that cannot grow only as a failure of its own, and keeps what
+  // it had: a text without its closing quote.
+  if (out.fail()) throw std::bad_alloc();
   return std::move(out).str();
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "hostenv/win32_controls.h"
+#include "internal/thread_end.h"
 
 namespace {
 
@@ -139,28 +140,29 @@ void free_kept_blocks(thread_counts& mine) {
 }
 
 // Hands a thread's counts over when the thread ends.
-struct thread_end {
-  ~thread_end() {
-    thread_counts& mine = own_counts;
-    free_kept_blocks(mine);
-    const std::lock_guard lock(registry_lock);
-    add(ended_threads.calls, read(mine.calls));
-    add(ended_threads.calls_without_new_block, read(mine.calls_without_new_block));
-    add(ended_threads.frees, read(mine.frees));
-    (mine.previous ? mine.previous->next : registered_threads) = mine.next;
-    if (mine.next) mine.next->previous = mine.previous;
-    mine.fast.store(false, std::memory_order_relaxed);
-    mine.registered = false;
-    mine.ended = true;
-  }
-};
+void thread_ended(void* counts) {
+  thread_counts& mine = *static_cast<thread_counts*>(counts);
+  free_kept_blocks(mine);
+  const std::lock_guard lock(registry_lock);
+  add(ended_threads.calls, read(mine.calls));
+  add(ended_threads.calls_without_new_block, read(mine.calls_without_new_block));
+  add(ended_threads.frees, read(mine.frees));
+  (mine.previous ? mine.previous->next : registered_threads) = mine.next;
+  if (mine.next) mine.next->previous = mine.previous;
+  mine.fast.store(false, std::memory_order_relaxed);
+  mine.registered = false;
+  mine.ended = true;
+}
 
 // The counts that the calling thread adds to, registering it on its first call. Under the lock.
+// A thread whose end cannot be watched for want of memory counts with the ended threads, on
+// the locked path, until it can be.
 thread_counts& own_counts_locked() {
   thread_counts& mine = own_counts;
   if (mine.ended) return ended_threads;
   if (!mine.registered) {
-    static thread_local thread_end on_thread_end;
+    static hostenv::win32::detail::ThreadEnd thread_end(thread_ended);
+    if (!thread_end.hold(&mine)) return ended_threads;
     mine.registered = true;
     mine.next = registered_threads;
     if (registered_threads) registered_threads->previous = &mine;

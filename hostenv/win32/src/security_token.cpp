@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "hostenv/win32_token_controls.h"
 #include "internal/call_controls.h"
 #include "internal/memory_failure.h"
+#include "internal/thread_end.h"
 #include "kernel_object.h"
 
 namespace hostenv::win32::detail {
@@ -17,15 +20,46 @@ class Token final : public KernelObject {
   const uint32_t identity;
 };
 
-// The token each thread impersonates; empty while it runs as the process.
-thread_local std::shared_ptr<Token> impersonated;
+// The token each thread impersonates, held for it until it reverts or ends; none while it
+// runs as the process.
+using HeldToken = std::shared_ptr<Token>;
+
+void release_token(void* held) { delete static_cast<HeldToken*>(held); }
+
+ThreadEnd& impersonation() {
+  static ThreadEnd held_tokens(release_token);
+  return held_tokens;
+}
+
+std::shared_ptr<Token> impersonated() {
+  const auto* held = static_cast<HeldToken*>(impersonation().value());
+  return held != nullptr ? *held : nullptr;
+}
+
+// Throws std::bad_alloc when the thread cannot hold the token.
+void impersonate(std::shared_ptr<Token> token) {
+  if (auto* held = static_cast<HeldToken*>(impersonation().value())) {
+    *held = std::move(token);
+    return;
+  }
+  auto held = std::make_unique<HeldToken>(std::move(token));
+  if (!impersonation().hold(held.get())) throw std::bad_alloc();
+  held.release();
+}
+
+void revert_to_self() noexcept {
+  auto* held = static_cast<HeldToken*>(impersonation().value());
+  if (held == nullptr) return;
+  impersonation().hold(nullptr);
+  delete held;
+}
+
 std::atomic<bool> open_as_self_denied{false};
 
 }  // namespace
 }  // namespace hostenv::win32::detail
 
 using hostenv::win32::detail::Token;
-using hostenv::win32::detail::impersonated;
 
 extern "C" {
 
@@ -42,6 +76,7 @@ BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL open_as_self, HANDLE* tok
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  const std::shared_ptr<Token> impersonated = hostenv::win32::detail::impersonated();
   if (impersonated == nullptr) {
     SetLastError(ERROR_NO_TOKEN);
     return FALSE;
@@ -58,7 +93,7 @@ BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL open_as_self, HANDLE* tok
 }
 
 BOOL WINAPI RevertToSelf() {
-  impersonated.reset();
+  hostenv::win32::detail::revert_to_self();
   return TRUE;
 }
 
@@ -67,7 +102,7 @@ BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
   return hostenv::win32::detail::answer_memory_failure<BOOL>(FALSE, [&] {
     std::shared_ptr<Token> object = hostenv::win32::detail::object_or_invalid_handle<Token>(token);
     if (object == nullptr) return FALSE;
-    impersonated = std::move(object);
+    hostenv::win32::detail::impersonate(std::move(object));
     return TRUE;
   });
 }
@@ -76,9 +111,12 @@ BOOL WINAPI ImpersonateLoggedOnUser(HANDLE token) {
 
 namespace hostenv::win32 {
 
-void impersonate_test_token(uint32_t identity) { impersonated = std::make_shared<Token>(identity); }
+void impersonate_test_token(uint32_t identity) { detail::impersonate(std::make_shared<Token>(identity)); }
 
-uint32_t thread_token_identity() { return impersonated != nullptr ? impersonated->identity : 0; }
+uint32_t thread_token_identity() {
+  const std::shared_ptr<Token> impersonated = detail::impersonated();
+  return impersonated != nullptr ? impersonated->identity : 0;
+}
 
 uint32_t token_identity(HANDLE token) {
   std::shared_ptr<Token> object = detail::object_as<Token>(token);

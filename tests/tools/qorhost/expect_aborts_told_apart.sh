@@ -2,8 +2,8 @@
 # Runs the single-allocation sweep's check of one point over a probe that fails one allocation
 # and ends in each phase. Passes when the probe's line names the phases of its failure and
 # its abort, and the sweep passes the runs that end as allowed (nothing failed, or an abort in a
-# static initialiser or in the registration of a thread_local destructor) and reports every
-# other abort.
+# static initialiser) and reports every other abort, the one in the registration of a
+# thread_local destructor among them.
 #
 # Usage: expect_aborts_told_apart.sh SWEEP PROBE PROBE_LIBRARY_DIR
 set -u
@@ -35,7 +35,7 @@ done <<'CASES'
 none - passes
 static-initialisation static-initialisation,static-initialisation passes
 dlopen dlopen,dlopen passes
-thread-local-destructor thread-local-destructor,thread-local-destructor passes
+thread-local-destructor thread-local-destructor,thread-local-destructor reported
 main main,main reported
 static-initialisation-then-main static-initialisation,main reported
 dlopen-then-main dlopen,main reported

@@ -3,19 +3,19 @@
 # allocation of a whole run (from allocation FIRST on), failing that one allocation and no
 # other. Each run must end as a run of the program ends: exit 0 with the listing of a run in
 # which nothing failed and nothing on stderr, or exit 1 with one line on stderr of at most
-# LIMIT bytes that says what happened; a line that calls the policy wrong when memory ran out,
-# a crash, a sanitizer's report or a leak fails the sweep. Checks JOBS points at a time.
+# LIMIT bytes that says memory ran out (see memory_failure); any other line, a crash, a
+# sanitizer's report or a leak fails the sweep. Checks JOBS points at a time.
 #
 # A run may abort only where nothing can answer the failure: in a static initialiser (the
 # program's before main, or a module's while dlopen loads it), where std::terminate is all
-# that an exception can lead to, and where the C library registers a thread_local object's
-# destructor and ends the process for want of memory. The test build notes at the failed
+# that an exception can lead to. (Where the C library registers a thread_local object's
+# destructor it ends the process for want of memory: the program and the stand-ins keep no
+# such objects, so that abort fails the sweep too.) The test build notes at the failed
 # allocation in which phase the process was, and as it aborts writes the line
 #   single allocation failure: allocation N failed in PHASE; abort in PHASE
 # on stderr (tests/support/single_allocation_failure/abort_marker.h). An abort passes
-# only with that line, where both phases are the same and one of static-initialisation,
-# dlopen and thread-local-destructor; any other abort, or one without the line, fails the
-# sweep.
+# only with that line, where both phases are the same and one of static-initialisation and
+# dlopen; any other abort, or one without the line, fails the sweep.
 #
 # Usage: expect_single_allocation_failures.sh PROGRAM MODULE_DIR POLICY FIRST STRIDE JOBS
 # One point, for a test of the checks: expect_single_allocation_failures.sh --point PROGRAM
@@ -32,6 +32,20 @@ same_listing() {
   [ "$(sed 's/log file "[^"]*"/log file/' "$1")" = "$(sed 's/log file "[^"]*"/log file/' "$2")" ]
 }
 
+# Whether a closing line says what one failed allocation can make of a run: that memory ran
+# out, or that the report could not be written, or which step failed with the result code of
+# memory that ran out; or, where the system's loader could not load a module, the loader's
+# own words. Anything else, such as a policy blamed or a step's failure without its code,
+# hides what happened.
+memory_failure() {
+  case "$1" in
+  *"memory ran out"* | *"out of memory"* | *"0x80000041"* | *"the report could not be written"*) return 0 ;;
+  "qorhost: job: cannot load "* | "qorhost: setmorph_schema: cannot load "* | "qorhost: setmorph: cannot load "* | \
+    "qorhost: hallmark: cannot load "*) return 0 ;;
+  esac
+  return 1
+}
+
 # Whether the line that the test build wrote as it aborted names a phase where the run may
 # abort, the same at the failure and at the abort.
 allowed_abort() {
@@ -40,7 +54,7 @@ allowed_abort() {
   *) return 1 ;;
   esac
   phases=${1#*" failed in "}
-  for phase in static-initialisation dlopen thread-local-destructor; do
+  for phase in static-initialisation dlopen; do
     [ "$phases" = "$phase; abort in $phase" ] && return 0
   done
   return 1
@@ -74,12 +88,8 @@ if [ "$1" = --point ]; then
     report "not one line on stderr"
   elif [ "${line#qorhost: }" = "$line" ] || [ "${#line}" -gt "$limit" ]; then
     report "not the program's closing line, or longer than $limit bytes"
-  else
-    case "$line" in
-    *"is no policy of the kind"* | *"refused by the settings layer"* | *"read back differently"* | \
-      *"reads back differently"*)
-      report "the policy is blamed for the memory that ran out" ;;
-    esac
+  elif ! memory_failure "$line"; then
+    report "the closing line does not say that memory ran out"
   fi
   rm -f "$out" "$err"
   exit 0

@@ -9,6 +9,8 @@
 
 #include "failure_reason.h"
 #include "policy_job_host.h"
+#include "qor/interfaces/allocator.h"
+#include "qor/interfaces/meta_info.h"
 #include "qorhost/module_loader.h"
 
 namespace {
@@ -56,6 +58,26 @@ TEST_F(PolicyJobHost, JobThatCannotLendTheFacadeLetsItGo) {
   locator().fail_next_provide();
   EXPECT_THROW(ClosingLineOfJob(policy), std::bad_alloc);
   EXPECT_EQ(setmorph.can_unload(), qor::results::ok) << "an object of setmorph outlived the job";
+}
+
+// A look-up of the host's services that answers out of memory (as the locator does when it
+// cannot count the request) ends the job with that answer: no schema is blamed for it, and no
+// allocator of the process heap takes the place of the host's.
+TEST_F(PolicyJobHost, LookUpWithoutMemoryEndsTheJobWithItsAnswer) {
+  struct Case {
+    uint32_t iid;
+    const char* step;
+  };
+  for (const Case& c : {Case{qor::IMetaInfoProvider::iid, "the host's look-up of the metainfo provider answers"},
+                        Case{qor::IAllocator::iid, "the host's look-up of the allocator answers"}}) {
+    SCOPED_TRACE(c.step);
+    const qorhost::ServiceLocator::Saved saved = locator().save(c.iid);
+    locator().fail(c.iid, qor::results::out_of_memory);
+    const std::string line = ClosingLineOfJob(policy);
+    locator().restore(c.iid, saved);
+    EXPECT_THAT(line, HasSubstr(std::string(c.step) + " 0x80000041"));
+    EXPECT_THAT(line, HasSubstr("nothing applied"));
+  }
 }
 
 }  // namespace

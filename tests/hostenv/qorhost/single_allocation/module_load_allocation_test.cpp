@@ -18,14 +18,15 @@ bool Mapped(const std::filesystem::path& path) {
   return handle != nullptr;
 }
 
+class ModuleLoadWithOneFailedAllocation : public testing::TestWithParam<const char*> {};
+
 // A module's load runs its static initialisers inside the loader, where an exception has no
 // caller to reach: it would leave the module mapped half made, the loader's lock taken and
 // whatever the host held for the load. Each allocation of a load fails in turn, until a load
 // needs no more: the module loads, or the loader refuses it, or the host's own part of the
 // load runs out of memory, and nothing of the load stays (the leak checker sees the rest).
-TEST(ModuleLoadWithOneFailedAllocation, LoadsOrIsRefused) {
-  // The module with the most constant data of its own.
-  const std::filesystem::path path = std::filesystem::path(QOR_MODULE_DIR) / "setmorph.so";
+TEST_P(ModuleLoadWithOneFailedAllocation, LoadsOrIsRefused) {
+  const std::filesystem::path path = std::filesystem::path(QOR_MODULE_DIR) / GetParam();
   bool completed = false;
   unsigned refusals = 0;
   for (uint64_t point = 1; !completed && point < 5000; ++point) {
@@ -46,5 +47,13 @@ TEST(ModuleLoadWithOneFailedAllocation, LoadsOrIsRefused) {
   EXPECT_TRUE(completed);
   EXPECT_GT(refusals, 0u);
 }
+
+// Each module the host loads.
+INSTANTIATE_TEST_SUITE_P(EachModule, ModuleLoadWithOneFailedAllocation,
+                         testing::Values("setmorph.so", "setmorph_schema.so", "hallmark.so"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           const std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 
+#include "hostenv/win32_token_controls.h"
 #include "single_allocation_failure.h"
 
 namespace {
@@ -134,6 +136,51 @@ TEST(ThreadHandleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
     }
     EXPECT_TRUE(completed) << c.name;
     EXPECT_GT(memoryFailures, 0u) << c.name;
+  }
+}
+
+// A thread's first call of the heap registers its counts, and its first impersonation holds
+// the token, each to go when the thread ends. With each allocation failing in turn from the
+// first, the calls answer a failure of memory, or need none, and the process goes on: the
+// C library would end it where it registers a thread_local object's destructor.
+TEST(ThreadRecordsWithOneFailedAllocation, AnswerTheFailureAndGoWithTheThread) {
+  for (const bool reverts : {true, false}) {
+    bool completed = false;
+    unsigned memoryFailures = 0;
+    for (uint64_t point = 1; !completed && point < 100; ++point) {
+      SCOPED_TRACE(std::string(reverts ? "reverting" : "ending while impersonating") + ", allocation " +
+                   std::to_string(point) + " failed");
+      bool impersonated = false;
+      bool opened = false;
+      DWORD error = ERROR_SUCCESS;
+      OnFreshThread([&] {
+        test_support::FailAllocation(point);
+        void* const block = HeapAlloc(GetProcessHeap(), 0, 64);
+        try {
+          hostenv::win32::impersonate_test_token(7);
+          impersonated = true;
+        } catch (const std::bad_alloc&) {
+        }
+        HANDLE token = nullptr;
+        opened = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token) != FALSE;
+        error = GetLastError();
+        completed = !test_support::AllocationFailed();
+        test_support::FailAllocation(0);
+        if (opened) EXPECT_EQ(hostenv::win32::token_identity(token), 7u);
+        if (token != nullptr) CloseHandle(token);
+        if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+        if (reverts) RevertToSelf();
+      });
+      if (completed) {
+        EXPECT_TRUE(impersonated);
+        EXPECT_TRUE(opened);
+      } else {
+        EXPECT_TRUE(!impersonated || opened || error == ERROR_NOT_ENOUGH_MEMORY) << error;
+        ++memoryFailures;
+      }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(memoryFailures, 0u);
   }
 }
 
