@@ -166,7 +166,9 @@ TEST(ThreadRecordsWithOneFailedAllocation, AnswerTheFailureAndGoWithTheThread) {
         error = GetLastError();
         completed = !test_support::AllocationFailed();
         test_support::FailAllocation(0);
-        if (opened) EXPECT_EQ(hostenv::win32::token_identity(token), 7u);
+        if (opened) {
+          EXPECT_EQ(hostenv::win32::token_identity(token), 7u);
+        }
         if (token != nullptr) CloseHandle(token);
         if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
         if (reverts) RevertToSelf();
