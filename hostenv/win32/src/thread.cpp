@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "hostenv/win32_sync_controls.h"
 #include "internal/memory_failure.h"
+#include "internal/thread_end.h"
 #include "kernel_object.h"
 #include "thread_priorities.h"
 
@@ -68,16 +70,30 @@ class Thread final : public Waitable {
 // _beginthreadex. Apart from the thread's record: GetCurrentThreadId cannot fail, and a
 // record may not be had when memory runs out.
 thread_local DWORD current_thread_id = 0;
-thread_local std::shared_ptr<Thread> current_thread;
+// The calling thread's record: its start block's while the routine of a thread started
+// through _beginthreadex runs, else one made on first use that goes with the thread. A plain
+// pointer, as a thread_local with a destructor would end the process where the C library has
+// no memory to register it.
+thread_local const std::shared_ptr<Thread>* current_thread = nullptr;
 
 DWORD current_id() {
   if (current_thread_id == 0) current_thread_id = new_thread_id();
   return current_thread_id;
 }
 
+void forget_made_record(void* record) {
+  current_thread = nullptr;
+  delete static_cast<std::shared_ptr<Thread>*>(record);
+}
+
 // Throws std::bad_alloc when the record of a thread that has none cannot be made.
-Thread& current() {
-  if (current_thread == nullptr) current_thread = std::make_shared<Thread>(current_id());
+const std::shared_ptr<Thread>& current() {
+  if (current_thread == nullptr) {
+    static ThreadEnd made_records(forget_made_record);
+    auto record = std::make_unique<std::shared_ptr<Thread>>(std::make_shared<Thread>(current_id()));
+    if (!made_records.hold(record.get())) throw std::bad_alloc();
+    current_thread = record.release();
+  }
   return *current_thread;
 }
 
@@ -90,9 +106,11 @@ struct StartBlock {
 void* run_thread(void* start_block) {
   std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(start_block));
   current_thread_id = start->thread->id();
-  current_thread = start->thread;
+  current_thread = &start->thread;
   const DWORD exit_code = start->routine(start->argument);
   start->thread->finish(exit_code);
+  // The start block goes before the thread does.
+  current_thread = nullptr;
   return nullptr;
 }
 
@@ -148,10 +166,7 @@ uintptr_t start_thread(_beginthreadex_proc_type routine, void* argument, unsigne
 
 }  // namespace
 
-std::shared_ptr<KernelObject> current_thread_object() {
-  current();
-  return current_thread;
-}
+std::shared_ptr<KernelObject> current_thread_object() { return current(); }
 
 std::shared_ptr<ThreadPriorities> priorities_of(HANDLE thread) {
   const std::shared_ptr<Thread> object = object_as<Thread>(thread);

@@ -54,9 +54,7 @@ TEST(CriticalSectionsWithOneFailedAllocation, AllocateNothing) {
 // The functions that take the calling thread's pseudo handle need its record: made on first
 // use, it may find no memory, and the function then answers its failure with the code for
 // that, as its Windows documentation allows, never with an exception to its C caller. With
-// memory to spare each answers as it does on Windows. The first allocation of that first use
-// is the C library's, registering the thread-local record's end with the thread, and the
-// C library ends the process when it fails: the sweep starts after it.
+// memory to spare each answers as it does on Windows.
 TEST(ThreadHandleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
   struct Case {
     const char* name;
@@ -105,7 +103,7 @@ TEST(ThreadHandleFunctionsWithOneFailedAllocation, AnswerNotEnoughMemory) {
   for (const Case& c : cases) {
     bool completed = false;
     unsigned memoryFailures = 0;
-    for (uint64_t point = 2; !completed && point < 100; ++point) {
+    for (uint64_t point = 1; !completed && point < 100; ++point) {
       SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(point) + " failed");
       bool failed = false;
       bool threw = false;
