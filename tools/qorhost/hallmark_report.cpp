@@ -70,7 +70,8 @@ void ReportProvider(const qorhost::Module& module, qor::IServiceLocator* locator
     std::printf("hallmark: provider not created: 0x%08x\n", static_cast<unsigned>(created));
     return failures.Add("hallmark: provider not created: CreateInstance answers " + Hex(created));
   }
-  auto* info = static_cast<IProductInfo*>(object);
+  // Held, as memory that runs out may end the report by exception.
+  const qorhost::Ref<IProductInfo> info(static_cast<IProductInfo*>(object));
   try {
     // The first operation that failed fails the run: its answer shows in the report only as
     // what it left empty.
@@ -106,7 +107,6 @@ void ReportProvider(const qorhost::Module& module, qor::IServiceLocator* locator
     std::printf("hallmark: provider failed: %s\n", reason.c_str());
     failures.Add("hallmark: provider failed: " + ReasonExcerpt(reason));
   }
-  info->Release();
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "qor/interfaces/object_factory.h"
 #include "qorhost/allocator.h"
 #include "qorhost/module_loader.h"
+#include "qorhost/ref_counted.h"
 #include "qorhost/root_provider.h"
 #include "qorhost/service_locator.h"
 #include "tollenhost/root_object.h"
@@ -55,6 +56,8 @@ void report_metainfo(qor::IObject* object, const char* name, RunFailures& failur
   qor::IMetaInfoEnumerator* enumerator = nullptr;
   if (qor::failed(object->QueryInterface(qor::IMetaInfoEnumerator::iid, reinterpret_cast<void**>(&enumerator))))
     return;
+  // Held, as memory that runs out ends the report by exception.
+  const qorhost::Ref<qor::IMetaInfoEnumerator> held(enumerator);
   qor::types::vector_t<uint32_t> ids;
   const qor::result_t listed = enumerator->EnumSerIds(&ids);
   std::printf("    EnumSerIds 0x%08x: %u rows\n", static_cast<unsigned>(listed), static_cast<unsigned>(ids.size()));
@@ -69,7 +72,6 @@ void report_metainfo(qor::IObject* object, const char* name, RunFailures& failur
                 static_cast<unsigned>(descriptor->size), fields);
     if (++shown == 3) break;
   }
-  enumerator->Release();
 }
 
 void report_class(const char* name, const qorhost::Module& module, qor::IServiceLocator* locator, uint32_t clsid,
@@ -78,16 +80,17 @@ void report_class(const char* name, const qorhost::Module& module, qor::IService
   const qor::result_t got = module.get_object_factory(locator, clsid, &factory);
   std::printf("%s: class 0x%08x: factory 0x%08x", name, clsid, static_cast<unsigned>(got));
   if (qor::succeeded(got) && factory) {
+    // Held, as memory that runs out ends the report by exception.
+    const qorhost::Ref<qor::IObjectFactory> heldFactory(factory);
     void* object = nullptr;
     const qor::result_t created = factory->CreateInstance(locator, 0, &object);
+    const qorhost::Ref<qor::IObject> heldObject(static_cast<qor::IObject*>(object));
     std::printf(", object 0x%08x\n", static_cast<unsigned>(created));
     if (qor::succeeded(created) && object) {
-      report_metainfo(static_cast<qor::IObject*>(object), name, failures);
-      static_cast<qor::IObject*>(object)->Release();
+      report_metainfo(heldObject.get(), name, failures);
     } else if (qor::failed(created)) {
       failures.Add(std::string(name) + ": class " + Hex(clsid) + ": CreateInstance answers " + Hex(created));
     }
-    factory->Release();
   } else {
     std::printf("\n");
     if (qor::failed(got))

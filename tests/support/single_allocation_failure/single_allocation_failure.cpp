@@ -69,12 +69,12 @@ __attribute__((constructor(101))) void ReadControl() {
 bool Fails(const void* caller) {
   const uint64_t point = failing_point.load(std::memory_order_relaxed);
   const uint64_t number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (number == point) {
-    single_allocation_failure::NoteFailedAllocation(number, caller);
-    failed.store(true, std::memory_order_relaxed);
-    return true;
-  }
-  return point != no_failure && number > point && failing_on.load(std::memory_order_relaxed);
+  // The process may have counted past the point before the control was read: exhaustion
+  // from there on starts at the next allocation.
+  if (point == no_failure || (number != point && (number < point || !failing_on.load(std::memory_order_relaxed))))
+    return false;
+  if (!failed.exchange(true, std::memory_order_relaxed)) single_allocation_failure::NoteFailedAllocation(number, caller);
+  return true;
 }
 
 // The dynamic loader's mapping. The leak checker counts every block that the loader allocates

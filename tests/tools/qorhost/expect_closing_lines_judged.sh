@@ -77,7 +77,7 @@ passes|qorhost: policy file a.json was applied, but 1 value reads back different
 blames|qorhost: policy file a.json was applied, but 1 value reads back differently|qorhost: policy file a.json was applied, but 2 values read back differently
 LINES
 # The program's bound: 512 bytes with the newline.
-padded() { printf "qorhost: out of memory%$(($1 - 22))s" '' | tr ' ' x; }
+padded() { printf 'qorhost: out of memory %s' "$(printf "%$(($1 - 23))s" '' | tr ' ' x)"; }
 judge passes '' "$(padded 511)"
 judge long '' "$(padded 512)"
 exit $failed
