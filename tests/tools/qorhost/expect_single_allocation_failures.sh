@@ -27,6 +27,7 @@
 # dlopen; any other abort, or one without the line, fails the sweep.
 #
 # Usage: expect_single_allocation_failures.sh PROGRAM MODULE_DIR POLICY FIRST STRIDE JOBS [MODE]
+#   FIRST may be -N, for the last N allocations of the unfailed run on.
 # One point, for a test of the checks: expect_single_allocation_failures.sh --point PROGRAM
 #   MODULE_DIR POLICY LISTING UNFAILED_LINE POINT, which prints what was wrong with the run,
 #   nothing when it kept the contract; LISTING holds what the run must list when it succeeds,
@@ -169,8 +170,15 @@ if [ -z "$count" ] || { [ -z "$unfailed" ] && { [ "$status" != 0 ] || [ "$(wc -l
   cat "$counted"
   exit 1
 fi
-# A run's count varies a little with its threads: the sweep goes some way past it.
+# A run's count varies a little with its threads: the sweep goes some way past it, unless it
+# takes only the last N points of the unfailed run (FIRST -N), where a policy is applied or
+# refused and the run ends.
 last=$((count + count / 50))
+case $first in -*)
+  first=$((count + first))
+  last=$count
+  ;;
+esac
 seq "$first" "$stride" "$last" |
   xargs -P "$jobs" -I POINT sh "$0" --point "$program" "$modules" "$policy" "$listing" "$unfailed" "POINT$suffix" \
     >"$failures"
