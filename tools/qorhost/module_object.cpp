@@ -12,6 +12,8 @@ void* CreateObject(const qorhost::Module& module, qor::IServiceLocator* locator,
   if (qor::succeeded(result)) {
     result = factory->CreateInstance(locator, iid, &object);
     factory->Release();
+    // Success without an object is the module's broken answer, not a step that went well.
+    if (qor::succeeded(result) && object == nullptr) result = qor::results::unexpected;
   }
   if (qor::failed(result))
     std::printf("qorhost: class 0x%08x not created: 0x%08x\n", clsid, static_cast<unsigned>(result));

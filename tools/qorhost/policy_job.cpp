@@ -175,10 +175,12 @@ void ApplyAndReadBack(qor::IServiceLocator* locator, ISettingsCompatibilityFacad
   const qor::result_t applied = facade->ApplySettings(policy, policy_type);
   std::printf("job: ApplySettings(type 1) answers 0x%08x\n", static_cast<unsigned>(applied));
   if (qor::failed(applied)) {
-    const std::string reason = tracer.TakeFirstFailure();
+    const ReportingTracer::FirstFailure first = tracer.TakeFirstFailure();
     const std::size_t changes =
         tollenhost::TaskManager::differences(before, services.task_manager().contents()).size();
-    const bool outOfMemory = applied == qor::results::out_of_memory || IsOutOfMemoryReason(reason);
+    const bool outOfMemory =
+        applied == qor::results::out_of_memory || first.lostForMemory || IsOutOfMemoryReason(first.reason);
+    const std::string reason = first.lostForMemory ? "its reason was lost as memory ran out" : first.reason;
     return failures.Add((outOfMemory ? "memory ran out while applying " + Named(policyFile)
                                      : Named(policyFile) + " was refused by the settings layer") +
                         ": " + ReasonExcerpt(Described(applied) + (reason.empty() ? "" : ": " + reason)) +

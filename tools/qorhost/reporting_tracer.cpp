@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #include "qor/exception/handle_exception.h"
 #include "qorhost/text_excerpt.h"
@@ -26,7 +28,8 @@ void* BlockOf(char* text) { return text - header_size; }
 constexpr size_t reason_limit = 160;
 
 // A failure record is "[method] " and the exception's description, which ends with
-// ". At file(line) ": the description alone says why.
+// ". At file(line) ": the description alone says why, and a check that failed without a
+// message has only its location to say where.
 std::string_view Reason(std::string_view text) {
   if (!text.empty() && text.front() == '[') {
     if (const size_t close = text.find("] "); close != std::string_view::npos) text.remove_prefix(close + 2);
@@ -35,7 +38,7 @@ std::string_view Reason(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (const size_t at = text.rfind(". At "); at != std::string_view::npos && !text.empty() && text.back() == ')' &&
                                              text.find('(', at) != std::string_view::npos)
-    text = text.substr(0, at);
+    text = at == 0 ? text.substr(2) : text.substr(0, at);
   return text;
 }
 
@@ -45,11 +48,21 @@ bool ReportingTracer::Taken(int32_t level) const {
   return level <= most_detailed_ || level <= qor::failure_trace_level;
 }
 
-qor::result_t ReportingTracer::AllocateRecord(int32_t level, qor::trace_record_t* record, uint32_t size) {
+void ReportingTracer::NoteLost(int32_t level) {
+  if (level > qor::failure_trace_level) return;
+  const std::lock_guard lock(output_);
+  if (first_failure_.empty()) first_failure_lost_ = true;
+}
+
+qor::result_t ReportingTracer::AllocateRecord(int32_t level, qor::trace_record_t* record, uint32_t size) noexcept {
   if (level == grow_level) {
     if (record == nullptr || record->buffer == nullptr) return qor::results::invalid_argument;
     void* const grown = std::realloc(BlockOf(record->buffer), header_size + size);
-    if (grown == nullptr) return qor::results::out_of_memory;
+    if (grown == nullptr) {
+      // The stream drops the text it had: what the record ends with is not why.
+      NoteLost(static_cast<Header*>(BlockOf(record->buffer))->level);
+      return qor::results::out_of_memory;
+    }
     record->buffer = TextOf(grown);
     return qor::results::ok;
   }
@@ -58,23 +71,27 @@ qor::result_t ReportingTracer::AllocateRecord(int32_t level, qor::trace_record_t
   if (record == nullptr) return qor::results::invalid_argument;
   if (!taken) return qor::results::trace_level_prohibited;
   void* const block = std::malloc(header_size + size);
-  if (block == nullptr) return qor::results::out_of_memory;
+  if (block == nullptr) {
+    NoteLost(level);
+    return qor::results::out_of_memory;
+  }
   static_cast<Header*>(block)->level = level;
   record->buffer = TextOf(block);
   return qor::results::ok;
 }
 
-void ReportingTracer::SubmitRecord(char* buffer, uint32_t size) {
+void ReportingTracer::SubmitRecord(char* buffer, uint32_t size) noexcept {
   if (buffer == nullptr) return;
   void* const block = BlockOf(buffer);
   const int32_t level = static_cast<Header*>(block)->level;
   {
     const std::lock_guard lock(output_);
-    if (level <= qor::failure_trace_level && first_failure_.empty()) {
+    if (level <= qor::failure_trace_level && first_failure_.empty() && !first_failure_lost_) {
       try {
         first_failure_ = qorhost::Excerpt(Reason({buffer, size}), reason_limit, qorhost::Quoting::none);
       } catch (const std::bad_alloc&) {
-        first_failure_ = "(its reason did not fit in memory)";
+        // Noting it must not allocate: memory may stay short.
+        first_failure_lost_ = true;
       }
     }
     if (level <= most_detailed_) {
@@ -86,9 +103,10 @@ void ReportingTracer::SubmitRecord(char* buffer, uint32_t size) {
   std::free(block);
 }
 
-std::string ReportingTracer::TakeFirstFailure() {
+ReportingTracer::FirstFailure ReportingTracer::TakeFirstFailure() {
   const std::lock_guard lock(output_);
-  std::string reason;
-  reason.swap(first_failure_);
-  return reason;
+  FirstFailure first;
+  first.reason.swap(first_failure_);
+  first.lostForMemory = std::exchange(first_failure_lost_, false);
+  return first;
 }

@@ -40,6 +40,12 @@ void RunFailures::PrintClosingLine() {
   std::fprintf(stderr, "qorhost: %s\n", line_.c_str());
 }
 
+std::string Hex(uint32_t value) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+  return text;
+}
+
 std::string PathExcerpt(std::string_view path) { return qorhost::Excerpt(path, path_limit, qorhost::Quoting::none); }
 
 std::string ReasonExcerpt(std::string_view reason) {

@@ -3,6 +3,7 @@
 // The failed steps of a run, and the one line on stderr that ends a failed run: what the
 // first failure said.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ class RunFailures {
   int count_ = 0;
   std::string line_;
 };
+
+// "0x" and eight hex digits, as the report and its lines write ids and codes.
+std::string Hex(uint32_t value);
 
 // A path or a reason from outside the program as a line quotes it: escaped, and cut short
 // when long.

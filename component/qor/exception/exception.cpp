@@ -274,6 +274,9 @@ TimeSystemError::TimeSystemError(result_t result, const string16_t& message, con
 
 trace_stream_t& operator<<(trace_stream_t& stream, const Exception& e) {
   const string16_t text = e.full_description();
+  // Only memory that ran out leaves no text: the record says so in the words of a failed
+  // allocation, rather than leave a reader to take the next record's reason for this one's.
+  if (text.empty()) return stream << "bad alloc";
   write_utf16(stream, text.data(), text.size());
   return stream;
 }

@@ -502,12 +502,15 @@ class StructReader {
   std::string path_;
 };
 
-void SetError(qor::string8_t* error, const std::string& text) noexcept {
-  if (error == nullptr) return;
+// False when the caller asked for the text and memory could not hold it.
+bool SetError(qor::string8_t* error, const std::string& text) noexcept {
+  if (error == nullptr) return true;
   try {
     error->assign(text.data(), static_cast<uint32_t>(text.size()));
+    return true;
   } catch (...) {
     error->clear();
+    return false;
   }
 }
 
@@ -561,8 +564,8 @@ result_t StructSerializer::Read(qor::IDocument* document, const qor::struct_view
     StructReader(locator_, target->allocator, (flags & strict) != 0).Structure(parsed->root(), copy.memory, descriptor);
     operations->MoveAssign(copy.memory, target->object);
   } catch (const ReadFailure& failure) {
-    SetError(error, failure.text);
-    answer = failure.result;
+    // A refusal without its reason would blame the document for nothing a reader can find.
+    answer = SetError(error, failure.text) ? failure.result : qor::results::out_of_memory;
   } catch (const std::bad_alloc&) {
     SetError(error, "out of memory");
     answer = qor::results::out_of_memory;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "qor/exception/exception.h"
 #include "qor/exception/handle_exception.h"
+#include "hostenv/win32_controls.h"
 #include "qorhost/service_locator.h"
 #include "qorhost/tracer.h"
 
@@ -126,6 +129,27 @@ TEST(ExceptionMappers, WriteTheirTexts) {
   EXPECT_EQ(text_of([] { throw std::runtime_error("alone"); },
                     [&] { return qor::HandleCurrentExceptionWithExpected(tracer.get(), nullptr, {}); }),
             "alone");
+}
+
+// An exception whose description memory cannot hold is traced as memory that ran out, by
+// either mapper: a record of the method alone would let a reader take the next record's
+// reason for this one's.
+TEST(ExceptionMappers, TraceADescriptionThatMemoryCannotHoldAsMemory) {
+  auto tracer = Ref<RecordingTracer>::make();
+  // Made while there is memory: rethrown, it is not copied.
+  const std::exception_ptr refusal =
+      std::make_exception_ptr(qor::RuntimeError("converter", 100, qor::string16_t(u"unexpected scan action: 9")));
+  const auto refused = [&] { std::rethrow_exception(refusal); };
+  for (const auto& handler : std::initializer_list<std::function<result_t()>>{
+           [&] { return qor::TraceCurrentException(tracer.get(), "[Facade::Apply]"); },
+           [&] { return qor::HandleCurrentExceptionWithExpected(tracer.get(), "[Facade::Apply] ", {}); }}) {
+    tracer->clear();
+    hostenv::win32::heap_fail_from_allocation(1);
+    handled(refused, handler);
+    hostenv::win32::heap_fail_from_allocation(0);
+    ASSERT_EQ(tracer->records().size(), 1u);
+    EXPECT_EQ(tracer->records().back().text, "[Facade::Apply] bad alloc");
+  }
 }
 
 TEST(ExceptionMappers, WalkNestedExceptionsOutermostFirst) {

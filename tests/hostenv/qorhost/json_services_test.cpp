@@ -216,6 +216,34 @@ TEST_F(JsonServices, ParsingRefusesNestingPastTheLimitWithItsLineAndColumn) {
   }
 }
 
+// A refused read whose reason memory cannot hold answers out of memory, at whichever
+// allocation of the read memory runs out: the refusal without its reason would blame the
+// document for nothing that a reader could find.
+TEST_F(JsonServices, ARefusalWhoseReasonMemoryCannotHoldAnswersOutOfMemory) {
+  struct Outcome {
+    qor::result_t answer;
+    std::string error;
+  };
+  qor::objptr_t<qor::IDocument> document;
+  ASSERT_EQ(Parse(R"({"tiny":"seven"})", 0, document), 0);
+  const auto read = [&] {
+    EveryType target;
+    const qor::struct_view_t view = test_schema::ViewOf(target, host.allocator.get());
+    qor::string8_t problem;
+    const qor::result_t answer = host.serializer->Read(document.get(), &view, IStructSerializer::strict, &problem);
+    return Outcome{answer, Text(problem)};
+  };
+  const Outcome refused = read();
+  ASSERT_EQ(refused.answer, invalid_type);
+  ASSERT_FALSE(refused.error.empty());
+  allocation_sweep::FailEachAllocation(
+      host.allocator.get(), [] {}, read, [&](const allocation_sweep::Point&, const Outcome& outcome) {
+        if (outcome.answer == qor::results::out_of_memory) return;
+        EXPECT_EQ(outcome.answer, refused.answer);
+        EXPECT_EQ(outcome.error, refused.error);
+      });
+}
+
 TEST_F(JsonServices, UnknownMembersAreIgnoredUnlessStrict) {
   EveryType target;
   EXPECT_EQ(Read(R"({"tiny":7,"colour":"red"})", target, 0), 0);

@@ -42,6 +42,8 @@ constexpr char control[] = "QORHOST_TEST_FAILED_ALLOCATION";
 constexpr uint64_t no_failure = 0;
 
 std::atomic<uint64_t> failing_point{no_failure};
+// Whether every allocation after the failing point fails too, as when memory stays exhausted.
+std::atomic<bool> failing_on{false};
 std::atomic<uint64_t> allocations{0};
 std::atomic<bool> failed{false};
 
@@ -52,19 +54,26 @@ __attribute__((constructor(101))) void ReadControl() {
   const char* digit = std::getenv(control);
   uint64_t asked = 0;
   for (; digit != nullptr && *digit >= '0' && *digit <= '9'; ++digit) asked = asked * 10 + uint64_t(*digit - '0');
-  if (digit == nullptr || *digit != '\0' || asked == no_failure) return;
+  if (digit == nullptr || asked == no_failure) return;
+  if (*digit == '+') {
+    failing_on.store(true);
+    ++digit;
+  }
+  if (*digit != '\0') return;
   failing_point.store(asked);
   single_allocation_failure::MarkAborts();
 }
 
-// Counts the allocation; true for the one that fails. `caller` is the return address into the
-// allocation function's caller, or null.
+// Counts the allocation; true for one that fails. `caller` is the return address into the
+// allocation function's caller, or null. The phase noted is that of the first failure.
 bool Fails(const void* caller) {
   const uint64_t point = failing_point.load(std::memory_order_relaxed);
   const uint64_t number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (number != point) return false;
-  single_allocation_failure::NoteFailedAllocation(number, caller);
-  failed.store(true, std::memory_order_relaxed);
+  // The process may have counted past the point before the control was read: exhaustion
+  // from there on starts at the next allocation.
+  if (point == no_failure || (number != point && (number < point || !failing_on.load(std::memory_order_relaxed))))
+    return false;
+  if (!failed.exchange(true, std::memory_order_relaxed)) single_allocation_failure::NoteFailedAllocation(number, caller);
   return true;
 }
 
@@ -146,7 +155,13 @@ namespace test_support {
 
 void FailAllocation(uint64_t n) {
   failed.store(false);
+  failing_on.store(false);
   failing_point.store(n == 0 ? no_failure : allocations.load() + n);
+}
+
+void FailAllocationsFrom(uint64_t n) {
+  FailAllocation(n);
+  failing_on.store(n != 0);
 }
 
 bool AllocationFailed() { return failed.load(); }

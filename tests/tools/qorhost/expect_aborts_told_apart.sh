@@ -22,13 +22,20 @@ while read -r probe_case phases verdict; do
     echo "$probe_case: the probe's line names \"$line\" where \"$phases\" was expected"
     failed=1
   fi
-  found=$(sh "$sweep" --point "$probe" "$library_dir" "$probe_case" "$listing" "$point")
-  if [ "$verdict" = passes ] && [ -n "$found" ]; then
-    echo "$probe_case: the sweep reports a run that ended as allowed:"
-    echo "$found"
-    failed=1
-  elif [ "$verdict" = reported ] && [ "${found#*the run did not end as the program ends}" = "$found" ]; then
-    echo "$probe_case: the sweep does not report a forbidden abort (found: $found)"
+  found=$(sh "$sweep" --point "$probe" "$library_dir" "$probe_case" "$listing" "" "$point")
+  if [ "$verdict" = passes ]; then
+    if [ -n "$found" ]; then
+      echo "$probe_case: the sweep reports a run that ended as allowed:"
+      echo "$found"
+      failed=1
+    fi
+  elif [ "$verdict" = reported ]; then
+    if [ "${found#*the run did not end as the program ends}" = "$found" ]; then
+      echo "$probe_case: the sweep does not report a forbidden abort (found: $found)"
+      failed=1
+    fi
+  else
+    echo "$probe_case: the table has an unknown verdict \"$verdict\""
     failed=1
   fi
 done <<'CASES'

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "failing_allocations.h"
 #include "host_services.h"
 #include "hostenv/win32_controls.h"
 #include "qor/tollen/task_manager.h"
@@ -28,30 +29,6 @@ struct Outcome {
   std::string text;
   bool allocationFailed;
 };
-
-// The allocations of which one fails at a time.
-struct Allocations {
-  const char* name;
-  // Fails the nth from now on, 1 the next one; 0 fails none.
-  void (*Fail)(uint64_t n);
-  // Whether the one chosen last has been reached, and failed.
-  bool (*Failed)();
-};
-
-// Every allocation of the process: malloc and its family, operator new.
-const Allocations process_allocations{"allocation", test_support::FailAllocation, test_support::AllocationFailed};
-
-// The process heap's: HeapAlloc and HeapReAlloc. Outside the sanitizers the heap serves a
-// thread's small blocks from those it freed before, with no allocation of the process, and so
-// it does the older framework's structures of a set-up after the first.
-uint64_t heap_failing_point = 0;
-const Allocations heap_allocations{
-    "process heap allocation",
-    [](uint64_t n) {
-      heap_failing_point = n == 0 ? 0 : hostenv::win32::heap_allocations() + n;
-      hostenv::win32::heap_fail_nth_allocation(n);
-    },
-    [] { return heap_failing_point != 0 && hostenv::win32::heap_allocations() >= heap_failing_point; }};
 
 // The host as the program builds it before the services: the locator with its allocator and
 // the older framework's root.

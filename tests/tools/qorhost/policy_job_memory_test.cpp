@@ -11,6 +11,7 @@
 #include "policy_job_host.h"
 #include "qor/interfaces/allocator.h"
 #include "qor/interfaces/meta_info.h"
+#include "qorhost/meta_info_provider.h"
 #include "qorhost/module_loader.h"
 
 namespace {
@@ -78,6 +79,21 @@ TEST_F(PolicyJobHost, LookUpWithoutMemoryEndsTheJobWithItsAnswer) {
     EXPECT_THAT(line, HasSubstr(std::string(c.step) + " 0x80000041"));
     EXPECT_THAT(line, HasSubstr("nothing applied"));
   }
+}
+
+// The schema's look-up of the policy's kind that answers out of memory ends the job with that
+// answer, not with the locator's that served the provider.
+TEST_F(PolicyJobHost, DescriptorLookUpWithoutMemoryEndsTheJobWithItsAnswer) {
+  const qorhost::ServiceLocator::Saved saved = locator().save(qor::IMetaInfoProvider::iid);
+  const auto provider = qorhost::Ref<qorhost::MetaInfoProvider>::make();
+  provider->fail(qor::results::out_of_memory);
+  locator().remove(qor::IMetaInfoProvider::iid);
+  locator().provide(qor::IMetaInfoProvider::iid, provider.get());
+  const std::string line = ClosingLineOfJob(policy);
+  locator().restore(qor::IMetaInfoProvider::iid, saved);
+  EXPECT_EQ(line,
+            "qorhost: the schema describes no policy of the kind: FindDescriptor answers 0x80000041 (Out of memory); "
+            "nothing applied\n");
 }
 
 }  // namespace
