@@ -12,6 +12,7 @@
 
 #include "components/compatibility_layer/tollen/catalogue.h"
 #include "legacy_settings_facade.h"
+#include "product_crypto_keyring_helper/product_cryptoutils.h"
 #include "tollenhost/task_manager.h"
 
 namespace policy_secrets {
@@ -100,6 +101,19 @@ inline std::vector<std::string> Secrets(const cTmProfileSettings& record) {
       }
   }
   return texts;
+}
+
+// The secrets of the stored policy of the profile type, decrypted with the crypto.
+inline std::vector<std::string> StoredSecrets(qor::IServiceLocator* locator, const tollenhost::TaskManager& tm,
+                                              ISensitiveDataCrypto* crypto, const char* profileType) {
+  const auto policy = tm.policy(profileType);
+  if (policy == nullptr) return {"(no policy)"};
+  cStruct160B00 copy;
+  EXPECT_EQ(copy.AssignChecked(policy.get(), false, false), 0);
+  EXPECT_EQ(product::cryptoutils::Transform(locator, &copy, product::cryptoutils::TransformType::Decrypt,
+                                            product::cryptoutils::MakeDecryptTransformation(crypto)),
+            0);
+  return Secrets(copy);
 }
 
 // The secrets of the profile in plain text, as AddProfiles gave them.

@@ -8,7 +8,6 @@
 
 #include "legacy_settings_facade.h"
 #include "policy_secrets.h"
-#include "product_crypto_keyring_helper/product_cryptoutils.h"
 #include "product_test_structures.h"
 #include "qor/exception/exception.h"
 #include "qorhost/crypto_doubles.h"
@@ -36,16 +35,8 @@ class PolicySecretsWithOneFailedAllocation : public ProductStructuresTest {
     stored_ = tm_.contents();
   }
 
-  // The secrets of the stored policy of the profile type, decrypted.
   std::vector<std::string> StoredSecrets(const char* profileType) {
-    const auto policy = tm_.policy(profileType);
-    if (policy == nullptr) return {"(no policy)"};
-    cStruct160B00 copy;
-    EXPECT_EQ(copy.AssignChecked(policy.get(), false, false), 0);
-    EXPECT_EQ(product::cryptoutils::Transform(locator_.get(), &copy, product::cryptoutils::TransformType::Decrypt,
-                                              product::cryptoutils::MakeDecryptTransformation(crypto_.get())),
-              0);
-    return policy_secrets::Secrets(copy);
+    return policy_secrets::StoredSecrets(locator_.get(), tm_, crypto_.get(), profileType);
   }
 
   // Runs `action` on a policy facade made before, with the allocation `point` failing;
