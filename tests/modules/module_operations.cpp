@@ -649,8 +649,13 @@ OperationHost::OperationHost() : hallmark(std::filesystem::path(QOR_MODULE_DIR) 
     StoreSecret(product.m_proxy.m_strProxyPassword, "cHJveHkgc2VjcmV0");
     StoreSecret(product.m_proxy.m_strUserDefinedProxyPassword, "dXNlciBzZWNyZXQh");
   });
-  // The application settings read the trusted zone's policy with the product's.
-  StorePolicy<cSerStruct>(tasks, "TrustedZoneTask", "trusted_zone_task", [](cSerStruct&) {});
+  // The policies that the readers of the product's policy read with it: the application
+  // settings, and the trusted zone, the traffic monitor and the cloud reputation network,
+  // which write one member of the product's policy back.
+  for (const auto& [name, type] :
+       {std::pair{"TrustedZoneTask", "trusted_zone_task"}, std::pair{"ApplicationManager", "appman"},
+        std::pair{"TrafficMonitor", "mc_tm"}, std::pair{"YeltInfoProvider", "yelt_info_provider"}})
+    StorePolicy<cSerStruct>(tasks, name, type, [](cSerStruct&) {});
   StorePolicy<cSimSettings>(tasks, "SystemIntegrityMonitor", "sim", [](cSimSettings& sim) {
     cStructD2C17777* rule = sim.onAccessScope.m_monitoring.m_rules.append();
     ASSERT_NE(rule, nullptr);
