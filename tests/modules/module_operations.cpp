@@ -19,6 +19,7 @@
 #include "qorhost/direct_object_marshaller.h"
 #include "qorhost/loopback_connection.h"
 #include "qorhost/remoting_serializer.h"
+#include "qor/text/base64.h"
 
 namespace module_operations {
 
@@ -51,6 +52,7 @@ constexpr uint32_t context_scan = 0x05260a14;
 constexpr uint32_t firewall = 0x08348de2;
 constexpr uint32_t cloud_reputation = 0x40b61f3b;
 constexpr uint32_t application_settings = 0xcbf6705b;
+constexpr uint32_t file_antivirus = 0xa33d34e0;
 constexpr SettingsType local{0};
 constexpr SettingsType policy{1};
 constexpr SettingsType level_settings{5};
@@ -205,6 +207,59 @@ void Reschedule(qor::any_struct_t& envelope) {
   settings->header.schedule.firstRunTime = 1797206400;
 }
 
+// The stored form of a secret, as the product's save keeps it: the host crypto's cipher of its
+// bytes, as base64 without padding.
+void StoreSecret(cStringObj& target, const std::string& plain) {
+  const auto* first = reinterpret_cast<const uint8_t*>(plain.data());
+  const qor::blob_t cipher = qorhost::Encipher(first, first + plain.size());
+  std::string text(qor::text::Base64Encode({cipher.data(), cipher.data() + cipher.size()}).c_str());
+  text.erase(std::remove(text.begin(), text.end(), '='), text.end());
+  EXPECT_EQ(target.assign(text.c_str(), tollen::code_pages::narrow_text), 0);
+}
+
+// The policy of the profile's type: its settings as the profile holds them, changed by `change`.
+template <typename Settings, typename Change>
+void StorePolicy(tollenhost::TaskManager& tasks, const char* name, const char* type, Change change) {
+  const std::shared_ptr<cTmProfileInfo> profile = tasks.profile(name);
+  ASSERT_NE(profile, nullptr) << name;
+  ASSERT_TRUE(profile->m_settings.m_settingsObject) << name;
+  cStruct160B00 record;
+  record.m_enabled = 1;
+  ASSERT_EQ(record.m_profileName.assign(name, tollen::code_pages::narrow_text), 0);
+  ASSERT_EQ(record.m_settingsObject.assign(profile->m_settings.m_settingsObject.get()), 0);
+  change(*static_cast<Settings*>(record.m_settingsObject.get()));
+  tasks.add_policy(type, record);
+}
+
+// A scan object in the file anti-virus and in the objects scan, written by their converters, so
+// that every read and apply of them runs through the code of each scan object.
+void AddScanObjects(facade_host::Host& host) {
+  namespace FileAv = dsc::orvo::FileAv;
+  namespace ObjectsScan = dsc::orvo::ObjectsScan;
+  // The profile's own record lacks a heuristic level that reads: the settings start from the
+  // schema's defaults.
+  qor::any_struct_t fileAv = host.DefaultSettings(file_antivirus);
+  FileAv::ScanObject watched;
+  watched.enabled = true;
+  watched.type = 5;
+  watched.path = qor::string16_t(u"C:\\Watched");
+  watched.settings.scanAction = 1;
+  watched.settings.ordinaryArchivesScanMode = 2;
+  static_cast<FileAv::Settings*>(fileAv.object())->scanScope.QXPOLV_Val.push_back(watched);
+  EXPECT_EQ(host.Facade()->ApplySettings(fileAv, local), 0) << testing::PrintToString(host.tracer->texts(300));
+
+  qor::any_struct_t envelope;
+  EXPECT_EQ(host.Facade()->GetTaskSettings(qor::string8_t(objects_scan_task), &envelope), 0);
+  auto& task = *static_cast<dsc::Task::Settings*>(envelope.object());
+  ObjectsScan::ScanObject scanned;
+  scanned.enabled = true;
+  scanned.path = qor::string16_t(u"C:\\Scanned");
+  scanned.settings.ordinaryArchivesScanMode = 1;
+  static_cast<ObjectsScan::Settings*>(task.settings.object())->scanScope.QXPOLV_Val.push_back(scanned);
+  EXPECT_EQ(host.Facade()->ApplyTaskSettings(qor::string8_t(objects_scan_task), envelope), 0)
+      << testing::PrintToString(host.tracer->texts(300));
+}
+
 std::vector<Operation> FacadeOperations() {
   std::vector<Operation> rows;
   // The customizer and the settings levels' facade are asked for, but the facade does without.
@@ -221,6 +276,7 @@ std::vector<Operation> FacadeOperations() {
     return Outcome{result, !text.empty()};
   }));
   for (const auto& [id, type, label] : {std::tuple{application_settings, local, "GetSettings(application, 0)"},
+                                        std::tuple{application_settings, policy, "GetSettings(application, 1)"},
                                         std::tuple{cloud_reputation, level_settings, "GetSettings(cloud reputation, 5)"}}) {
     rows.push_back(OnFacade(label, [id = id, type = type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
       qor::any_struct_t out;
@@ -586,7 +642,30 @@ OperationHost::OperationHost() : hallmark(std::filesystem::path(QOR_MODULE_DIR) 
   statistics.m_percentCompleted = 40;
   scan.statistics(statistics);
   tasks.add(scan);
+  // Policies hold their secrets in stored form: the product's proxy passwords (base64 texts, as
+  // the application settings keep them) and the integrity monitor's rules, so that a read
+  // that answers one of them emptied differs from the good read.
+  StorePolicy<cProductSettings>(tasks, "Product", "Product", [](cProductSettings& product) {
+    StoreSecret(product.m_proxy.m_strProxyPassword, "cHJveHkgc2VjcmV0");
+    StoreSecret(product.m_proxy.m_strUserDefinedProxyPassword, "dXNlciBzZWNyZXQh");
+  });
+  // The policies that the readers of the product's policy read with it: the application
+  // settings, and the trusted zone, the traffic monitor and the cloud reputation network,
+  // which write one member of the product's policy back.
+  for (const auto& [name, type] :
+       {std::pair{"TrustedZoneTask", "trusted_zone_task"}, std::pair{"ApplicationManager", "appman"},
+        std::pair{"TrafficMonitor", "mc_tm"}, std::pair{"YeltInfoProvider", "yelt_info_provider"}})
+    StorePolicy<cSerStruct>(tasks, name, type, [](cSerStruct&) {});
+  StorePolicy<cSimSettings>(tasks, "SystemIntegrityMonitor", "sim", [](cSimSettings& sim) {
+    cStructD2C17777* rule = sim.onAccessScope.m_monitoring.m_rules.append();
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->m_id.assign("rule", tollen::code_pages::narrow_text), 0);
+    cStruct4094E312* scope = rule->m_filePart.m_scopes.append();
+    ASSERT_NE(scope, nullptr);
+    StoreSecret(scope->m_path, "C:\\Watched");
+  });
   adapter.host.Facade();
+  AddScanObjects(adapter.host);
   // The IOC-scan task holds IOC files and a schedule of the framework scheduler, so that a read
   // that answers either of them emptied differs from the good read.
   qor::blob_t files;
@@ -658,12 +737,10 @@ std::vector<Operation> SettingsRows(uint32_t id, SettingsType type) {
   char label[48];
   std::snprintf(label, sizeof label, "(0x%08x, %u)", id, static_cast<unsigned>(type));
   std::vector<Operation> rows;
-  if (type != policy) {
-    rows.push_back(OnFacade(std::string("GetSettings") + label, [id, type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
-      qor::any_struct_t out;
-      return Read(host, facade.GetSettings(id, &out, type), out);
-    }));
-  }
+  rows.push_back(OnFacade(std::string("GetSettings") + label, [id, type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
+    qor::any_struct_t out;
+    return Read(host, facade.GetSettings(id, &out, type), out);
+  }));
   rows.push_back(OnFacade(std::string("GetSettingsInfo") + label, [id, type](OperationHost&, ISettingsCompatibilityFacade& facade) {
     dsc::SettingsInfo info;
     info.id = untouched_id;

@@ -22,7 +22,9 @@
 namespace module_operations {
 
 // The host every operation runs in: the adapter host's product and services (the facade
-// host's, the secure desktop, the settings-events subscription), the cloud reputation
+// host's, the secure desktop, the settings-events subscription) with a scan object in the file
+// anti-virus and the objects scan and the product's and the integrity monitor's policies
+// holding secrets in stored form, the cloud reputation
 // network's services, the IOC store, the list services and the loaded hallmark. The facade
 // that the host serves for the settings levels is created at once, so that it is there before
 // a sweep looks at the locator.
@@ -100,9 +102,10 @@ const std::vector<Operation>& Operations();
 // those away tests the connection's set-up rather than the module's look-ups.
 const std::vector<Operation>& RemotedOperations();
 
-// The facade's rows for one settings id of a type: its read (not of a policy, which the host
-// does not hold at first), its information, its description, and an apply of what its read
-// answers (for a policy, what the local read answers).
+// The facade's rows for one settings id of a type: its read (of a policy, one that the host
+// holds; a row whose read fails without any failure injected is not swept), its information,
+// its description, and an apply of what its read answers (for a policy, what the local read
+// answers).
 std::vector<Operation> SettingsRows(uint32_t id, dremo_settings_compatibility::SettingsType type);
 // The facade's rows for one task of the task list, by its task id: its settings read, an apply
 // of what that answers, and its information.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <optional>
 #include <string>
 
+#include "allocation_sweep.h"
 #include "qor/exception/exception.h"
 
 namespace {
@@ -104,6 +106,35 @@ TEST(OvalReferences, TheIdIsReadAfterTheLastUnderscoreInTheStoresFormOnly) {
       EXPECT_EQ(e.line(), 30);
     }
   }
+}
+
+// A reference whose id cannot be converted for lack of memory fails with it: an id refused
+// instead would fail the apply as a bad id, with nothing that says memory ran out.
+TEST(OvalReferences, AReferenceBuiltUnderFailingAllocationsIsWholeOrFailsWithLackOfMemory) {
+  // Longer than a string's own buffer, so that its conversion takes a block.
+  const qor::string8_t id("0123456789-abcdefghij-ABCDEFGHIJ-0123456789");
+  const qor::string16_t owner = Text(u"OvalScanTask");
+  unsigned failures = 0;
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, [] {},
+      [&]() -> std::optional<std::u16string> {
+        try {
+          const std::optional<qor::string16_t> reference = ContentBlobReference(owner, id);
+          return reference ? std::optional<std::u16string>(Std(*reference)) : std::nullopt;
+        } catch (const std::bad_alloc&) {
+          return u"(out of memory)";
+        }
+      },
+      [&](const allocation_sweep::Point&, const std::optional<std::u16string>& reference) {
+        ASSERT_TRUE(reference.has_value()) << "the id was refused";
+        if (*reference == u"(out of memory)") {
+          ++failures;
+          return;
+        }
+        EXPECT_EQ(*reference, u"blob:\\\\\\OvalScanTask__0123456789-abcdefghij-ABCDEFGHIJ-0123456789?format=zip");
+      });
+  EXPECT_TRUE(good.outcome.has_value());
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace

@@ -431,7 +431,11 @@ void LegacySettingsFacade::LoadProductTexts(cProductSettings& product) {
   if (!HostProtectsTexts() || password.length() == 0) return;
   qor::string16_t text = password.ToString16();
   const qor::types::secure_zero_container_guard wipe_text(text);
-  if (qor::failed(dataProtection_->TransformStoredText(&text, IDataProtection::on_load))) {
+  const qor::result_t transformed = dataProtection_->TransformStoredText(&text, IDataProtection::on_load);
+  // Lack of memory says nothing of the stored password: emptying it would lose it with the
+  // next save, so the read fails instead.
+  if (transformed == qor::results::out_of_memory) throw std::bad_alloc();
+  if (qor::failed(transformed)) {
     qor::trace_parts(tracer(), cleared_password_trace_level, load_customize_prefix,
                      "Clear the password for email notifications as it cannot be decrypted");
     password.SecureClear();

@@ -697,8 +697,9 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfo(const qor::string8_t&
     }
     TaskInfo found = DetailedTaskInfo(profile);
     found.id = parser.settingsId;
-    *info = found;
+    // The answer is handed over last: its trace may still run out of memory.
     TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info, "task info ", found);
+    *info = std::move(found);
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentExceptionWithExpected(
@@ -720,8 +721,9 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoById(uint32_t taskId, 
                               prefix::get_task_info_by_id, task_call::task_info_failed);
       return error_codes::eCompatibilitySpecificNotFound;
     }
-    *info = DetailedTaskInfo(profile);
-    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_id, "task info ", *info);
+    TaskInfo found = DetailedTaskInfo(profile);
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_id, "task info ", found);
+    *info = std::move(found);
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentExceptionWithExpected(
@@ -749,9 +751,10 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByRuntimeId(uint32_t r
     TaskInfo read_info = DetailedTaskInfo(profile);
     qor::any_struct_t converted =
         ConvertStatisticsOf(pair_.locator.get(), profile, runtime_statistics_line, prefix::get_task_info_by_runtime_id);
+    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_runtime_id, "taskInfo: ",
+                  read_info);
     *info = std::move(read_info);
     *statistics = std::move(converted);
-    TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_runtime_id, "taskInfo: ", *info);
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentExceptionWithExpected(
@@ -776,9 +779,10 @@ qor::result_t SettingsCompatibilityFacadeImpl::GetTaskInfoByProfileName(const qo
                               prefix::get_task_info_by_profile_name, task_call::profile_info_failed);
       return read;
     }
-    *info = BaseTaskInfo(profile);
+    TaskInfo found = BaseTaskInfo(profile);
     TraceTaskInfo(pair_.locator.get(), pair_.tracer.get(), prefix::get_task_info_by_profile_name, "task info ",
-                  *info);
+                  found);
+    *info = std::move(found);
     return qor::results::ok;
   } catch (...) {
     return qor::HandleCurrentException(pair_.locator.get(), prefix::get_task_info_by_profile_name);

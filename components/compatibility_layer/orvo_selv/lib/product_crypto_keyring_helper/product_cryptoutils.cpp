@@ -209,6 +209,13 @@ qor::result_t WalkProfileTree(qor::IServiceLocator* locator, cTmProfileTree& tre
   return 0;
 }
 
+// A read that runs out of memory on a secret ends the transformation and leaves the structure
+// as it was. The stored secret is sound; only this read of it failed, and emptying it would
+// have the next save store it emptied while the read answered success.
+bool EndsTheRead(TransformType type, qor::result_t result) noexcept {
+  return type == TransformType::Decrypt && result == qor::results::out_of_memory;
+}
+
 // A secret that the save path cannot encrypt fails the whole transformation and leaves the
 // structure as it was: storing it emptied would lose the password while answering success.
 qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettings& settings, TransformType type,
@@ -228,6 +235,11 @@ qor::result_t TransformProxySettings(qor::IServiceLocator* locator, cProxySettin
     const qor::result_t result = transformation(copy.*secret.member);
     if (!qor::failed(result)) continue;
     qor::trace_parts(tracer.get(), failure_trace_level, proxy_prefix, secret.failure, qor::detail::result_text_t{result, qor::GetResultText});
+    if (EndsTheRead(type, result)) {
+      // The copy may hold the other password in plain text already.
+      for (const auto& held : secrets) (copy.*held.member).SecureClear();
+      return result;
+    }
     (copy.*secret.member).SecureClear();
     detail::ProcessDataTransformationFail(locator, type);
     if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
@@ -279,6 +291,10 @@ qor::result_t TransformRecordLists(qor::IServiceLocator* locator, Settings& sett
   for (cVector<Record> Settings::*list : {baseList, ownList}) {
     const qor::result_t result = TransformList(copy.*list, transformation, tracer.get());
     if (!qor::failed(result)) continue;
+    if (EndsTheRead(type, result)) {
+      unsaved = result;
+      break;
+    }
     detail::ProcessDataTransformationFail(locator, type);
     if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
   }
@@ -313,21 +329,27 @@ qor::result_t TransformProductSyslogReportingSettings(qor::IServiceLocator* loca
   cSyslogReportingSettings copy;
   if (const qor::result_t copied = copy.AssignChecked(&settings, false, false); qor::failed(copied)) return copied;
   cStringObj& stored = copy.clientPKSPasswordTollaOriginal;
+  // Whether the failure ends the read, which then leaves the structure as it was.
   const auto failed = [&](TransformType counted, const char* text, qor::result_t result) {
     qor::trace_parts(tracer.get(), failure_trace_level, syslog_prefix, text,
                      qor::detail::result_text_t{result, qor::GetResultText});
+    if (EndsTheRead(counted, result)) return true;
     detail::ProcessDataTransformationFail(locator, counted);
+    return false;
   };
   qor::result_t unsaved = qor::results::ok;
   if (type == TransformType::Decrypt) {
     cStringObj working;
     if (const qor::result_t copied = working.assign(stored); qor::failed(copied)) return copied;
     if (const qor::result_t result = transformation(working); qor::failed(result)) {
-      failed(TransformType::Decrypt, "clientPKSPasswordTollaOriginal transform is failed, result: ", result);
+      if (failed(TransformType::Decrypt, "clientPKSPasswordTollaOriginal transform is failed, result: ", result))
+        unsaved = result;
     } else if (const qor::result_t encrypted = EncryptSensitiveString(working, locator, copy.m_clientPKSPassword);
                qor::failed(encrypted)) {
-      stored.SecureClear();
-      failed(TransformType::Decrypt, "EncryptSensitiveString is failed, result: ", encrypted);
+      if (failed(TransformType::Decrypt, "EncryptSensitiveString is failed, result: ", encrypted))
+        unsaved = encrypted;
+      else
+        stored.SecureClear();
     }
     working.SecureClear();
   } else if (type == TransformType::Encrypt) {
@@ -428,6 +450,10 @@ qor::result_t TransformScopes(qor::IServiceLocator* locator, std::initializer_li
     if (!qor::failed(result)) continue;
     qor::trace_parts(tracer.get(), failure_trace_level, sim_prefix, entry.failure,
                      qor::detail::result_text_t{result, qor::GetResultText});
+    if (EndsTheRead(type, result)) {
+      unsaved = result;
+      break;
+    }
     detail::ProcessDataTransformationFail(locator, type);
     if (type == TransformType::Encrypt && !qor::failed(unsaved)) unsaved = result;
   }

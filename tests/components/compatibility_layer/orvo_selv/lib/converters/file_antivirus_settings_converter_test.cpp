@@ -662,6 +662,43 @@ TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootHasNoMemoryForFailTheWri
   EXPECT_GT(failedWrites, 0u);
 }
 
+// The root's creation of archive options answers a chosen failure while the object lives.
+class ArchiveOptionsRefused {
+ public:
+  ArchiveOptionsRefused(tollen::Root* root, tollen::error_t refusal) : root_(root), table_(*root->primary) {
+    original_ = root->primary;
+    refusal_ = refusal;
+    table_.CreateStructure = &Create;
+    root_->primary = &table_;
+  }
+  ~ArchiveOptionsRefused() { root_->primary = original_; }
+  ArchiveOptionsRefused(const ArchiveOptionsRefused&) = delete;
+  ArchiveOptionsRefused& operator=(const ArchiveOptionsRefused&) = delete;
+
+ private:
+  static tollen::error_t Create(tollen::Root* root, uint32_t serId, cSerStruct** holder) {
+    return serId == cArchiveScanOptions::ser_id ? refusal_ : original_->CreateStructure(root, serId, holder);
+  }
+
+  static inline const tollen::PrimaryTable* original_ = nullptr;
+  static inline tollen::error_t refusal_ = 0;
+  tollen::Root* root_;
+  tollen::PrimaryTable table_;
+};
+
+// Archive options that the root refuses for another reason than memory fail the write at its
+// check, also over a record that the entry holds from an earlier write: writing into that one
+// would keep its words.
+TEST_F(FileAntivirusConverter, ArchiveOptionsThatTheRootRefusesFailTheWriteAtItsCheck) {
+  cScanObjectEntry entry;
+  ASSERT_EQ(entry.m_settings.m_archiveOptions.create(cArchiveScanOptions::ser_id), 0);
+  entry.m_settings.m_archiveOptions->m_reserved = 7;
+  const ArchiveOptionsRefused refused(root_.root(), static_cast<tollen::error_t>(0x80000046));
+  const auto failure = CheckFailure([&] { FileAntivirusSettingsConverter::WriteScanObject(SampleObject(), entry); });
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->first, 470);
+}
+
 TEST_F(FileAntivirusConverter, AnUnknownHeuristicLevelFailsTheReadNamingItsTypes) {
   oas_->m_heuristicLevel = 5;
   try {

@@ -15,6 +15,7 @@
 #include "components/compatibility_layer/plain_text_conversion.h"
 #include "components/compatibility_layer/tollen/tq_qor_strings.h"
 #include "hostenv/win32_token_controls.h"
+#include "policy_secrets.h"
 #include "product_test_structures.h"
 #include "qor/exception/exception.h"
 #include "qor/module_objects.h"
@@ -861,6 +862,142 @@ TEST_F(YeltInfoProviderTest, ASaveThatFailsBeforeItsWritesConfirmsNothing) {
   }
   EXPECT_TRUE(confirmation_->confirmed().empty());
   EXPECT_EQ(tollenhost::TaskManager::differences(before, tm_.contents()), std::vector<std::string>{});
+}
+
+// The host's data protection, whose reading of a stored text on load answers a chosen code.
+class StoredTextAnswering final : public qorhost::RefCounted<StoredTextAnswering, IDataProtection> {
+ public:
+  StoredTextAnswering(IDataProtection* protection, qor::result_t answer) : protection_(protection), answer_(answer) {}
+
+  qor::result_t QOR_CALL ProtectData(const qor::byte_range_t& plain, qor::blob_t* protectedData) override {
+    return protection_->ProtectData(plain, protectedData);
+  }
+  qor::result_t QOR_CALL UnprotectData(const qor::byte_range_t& protectedData, qor::string16_t* plain) override {
+    return protection_->UnprotectData(protectedData, plain);
+  }
+  qor::result_t QOR_CALL TransformStoredText(qor::string16_t* text, uint32_t mode) override {
+    return mode == IDataProtection::on_load ? answer_ : protection_->TransformStoredText(text, mode);
+  }
+
+ private:
+  ~StoredTextAnswering() override = default;
+  friend class qorhost::RefCounted<StoredTextAnswering, IDataProtection>;
+
+  IDataProtection* protection_;
+  qor::result_t answer_;
+};
+
+// Lack of memory says nothing of the stored e-mail password: the load fails with it, and the
+// next save cannot store the password emptied. Any other failure of the host loads it
+// emptied, with its trace.
+TEST_F(ProductProfileTest, AnEmailPasswordUnreadForLackOfMemoryFailsTheLoadWhereAnotherFailureEmptiesIt) {
+  const std::vector<std::string> cleared = {
+      "[dremo_settings_compatibility::LegacySettingsFacade::CustomizeProfileOnLoad] "
+      "Clear the password for email notifications as it cannot be decrypted"};
+  for (const qor::result_t answer : {qor::results::out_of_memory, qor::make_result(0x80004005)}) {
+    SCOPED_TRACE(testing::Message() << std::hex << answer);
+    tracer_->clear();
+    const auto host = qorhost::Ref<StoredTextAnswering>::make(protection_.get(), answer);
+    locator_->provide(IDataProtection::iid, host.get());
+    LegacySettingsFacade facade = Make(5);
+    if (answer == qor::results::out_of_memory) {
+      EXPECT_THROW(facade["Product"], std::bad_alloc);
+      EXPECT_TRUE(tracer_->texts(600).empty());
+    } else {
+      EXPECT_EQ(Narrow(Settings(facade["Product"]).m_emailNotificationPassword), "");
+      EXPECT_EQ(tracer_->texts(600), cleared);
+    }
+  }
+}
+
+// Stored policies with a secret of each kind that a read decrypts.
+class PolicySecretsTest : public LegacySettingsFacadeTest {
+ protected:
+  PolicySecretsTest() {
+    policy_secrets::AddProfiles(tm_, dependents_);
+    policy_secrets::StorePolicies(locator_.get(), tm_, dependents_);
+    stored_ = tm_.contents();
+  }
+
+  std::vector<std::string> StoredSecrets(const char* profileType) {
+    return policy_secrets::StoredSecrets(locator_.get(), tm_, crypto_.get(), profileType);
+  }
+
+  LegacySettingsFacade& FreshPolicyFacade() {
+    facade_.reset();
+    tm_.restore(stored_);
+    return facade_.emplace(locator_.get(), type(1), dependents_, &tm_, std::nullopt, std::nullopt, false,
+                           LegacySettingsFacade::no_level);
+  }
+
+  tollenhost::TaskManager::Contents stored_;
+  std::optional<LegacySettingsFacade> facade_;
+};
+
+TEST_F(PolicySecretsTest, PoliciesAreStoredEncryptedAndReadInPlainText) {
+  for (const policy_secrets::Profile& profile : policy_secrets::profiles) {
+    SCOPED_TRACE(profile.name);
+    const std::vector<std::string> plain = policy_secrets::PlainSecrets(profile.name);
+    const std::vector<std::string> stored = policy_secrets::Secrets(*tm_.policy(profile.type));
+    ASSERT_EQ(stored.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_NE(stored[i], plain[i]);
+    EXPECT_EQ(policy_secrets::Secrets(FreshPolicyFacade()[profile.name].m_settings), plain);
+  }
+  facade_.reset();
+}
+
+// A read that runs out of memory anywhere, decrypting included, fails with out of memory; a
+// read that succeeds answers every secret whole, never one emptied or its list dropped.
+TEST_F(PolicySecretsTest, AReadUnderFailingAllocationsFailsOrAnswersEverySecretWhole) {
+  for (const policy_secrets::Profile& profile : policy_secrets::profiles) {
+    SCOPED_TRACE(profile.name);
+    const std::vector<std::string> plain = policy_secrets::PlainSecrets(profile.name);
+    std::vector<std::string> secrets;
+    unsigned failures = 0;
+    const auto good = allocation_sweep::FailEachAllocation(
+        nullptr, [&] { FreshPolicyFacade(); },
+        [&] {
+          secrets.clear();
+          return OutcomeOf([&] { secrets = policy_secrets::Secrets((*facade_)[profile.name].m_settings); });
+        },
+        [&](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+          if (outcome.first == 0) {
+            EXPECT_EQ(secrets, plain);
+            return;
+          }
+          EXPECT_EQ(outcome.first, qor::results::out_of_memory) << std::hex << outcome.first;
+          ++failures;
+        });
+    EXPECT_EQ(good.outcome.first, 0);
+    EXPECT_GT(failures, 0u);
+  }
+  facade_.reset();
+}
+
+// A save of another member of a policy (read, change, save), as converters write one member of
+// a policy they share, never stores a secret changed under failing allocations: whether the
+// save fails or succeeds, each stored secret decrypts to what it was.
+TEST_F(PolicySecretsTest, AReadChangeSaveUnderFailingAllocationsNeverStoresASecretChanged) {
+  for (const policy_secrets::Profile& profile : policy_secrets::profiles) {
+    SCOPED_TRACE(profile.name);
+    const std::vector<std::string> plain = policy_secrets::PlainSecrets(profile.name);
+    const auto good = allocation_sweep::FailEachAllocation(
+        nullptr, [&] { FreshPolicyFacade(); },
+        [&] {
+          return OutcomeOf([&] {
+            cTmProfileInfo& record = facade_->GetProfileForWrite(profile.name);
+            record.m_settings.m_enabled = record.m_settings.m_enabled == 0 ? 1 : 0;
+            facade_->SaveChanges();
+          });
+        },
+        [&](const allocation_sweep::Point&, const std::pair<qor::result_t, int32_t>& outcome) {
+          EXPECT_TRUE(outcome.first == 0 || outcome.first == qor::results::out_of_memory)
+              << std::hex << outcome.first;
+          EXPECT_EQ(StoredSecrets(profile.type), plain);
+        });
+    EXPECT_EQ(good.outcome.first, 0);
+  }
+  facade_.reset();
 }
 
 }  // namespace

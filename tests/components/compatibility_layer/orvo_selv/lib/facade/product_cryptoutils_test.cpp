@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_sweep.h"
 #include "common/product_cryptoutils.h"
 #include "components/compatibility_layer/crypto_provider_base64.h"
 #include "hostenv/win32_controls.h"
@@ -384,13 +385,14 @@ struct Recorder {
     return [this](cStringObj& secret) -> qor::result_t {
       const std::string text = Text(secret);
       seen.push_back(text);
-      if (text == failOn) return failure;
+      if (text == failOn) return failWith;
       return secret.assign(("T:" + text).c_str(), tollen::code_pages::narrow_text);
     };
   }
 
   std::vector<std::string> seen;
   std::string failOn = "bad";
+  qor::result_t failWith = failure;
 };
 
 void Assign(cStringObj& target, const std::string& text) {
@@ -664,6 +666,138 @@ TEST_F(ProductCryptoutilsTest, SyslogPasswordMovesBetweenItsStoredTextAndTheHost
   EXPECT_EQ(Transform(locator_.get(), &syslog, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())), 0);
   EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), "");
   EXPECT_EQ(*store_->number(u"DecryptSensitiveDataFailCount"), 1u);
+}
+
+// A read that runs out of memory on a secret fails with out of memory and leaves the structure
+// as it was stored: nothing emptied, nothing counted or announced; the failed secret is traced.
+// The secrets after it are not transformed.
+TEST_F(ProductCryptoutilsTest, ADecryptOutOfMemoryFailsTheReadAndLeavesTheStructureAsStored) {
+  const struct {
+    const char* structure;
+    std::function<qor::result_t(const StringTransformation&)> run;
+    std::vector<std::string> seen;
+    const char* traced;
+  } cases[] = {
+      {"proxy settings",
+       [this](const StringTransformation& t) {
+         cProxySettings proxy;
+         Assign(proxy.m_strProxyPassword, "first");
+         Assign(proxy.m_strUserDefinedProxyPassword, "bad");
+         const qor::result_t result = Transform(locator_.get(), &proxy, TransformType::Decrypt, t);
+         EXPECT_EQ(Text(proxy.m_strProxyPassword), "first");
+         EXPECT_EQ(Text(proxy.m_strUserDefinedProxyPassword), "bad");
+         return result;
+       },
+       {"first", "bad"},
+       "m_strUserDefinedProxyPassword transform is failed, result: 0x80000041"},
+      {"anti-virus record lists",
+       [this](const StringTransformation& t) {
+         cAvsSettings avs;
+         Assign(Append(avs.m_records196).m_secret.m_path, "first");
+         Assign(Append(avs.m_records196).m_secret.m_path, "bad");
+         Assign(Append(avs.m_records264).m_secret.m_path, "own");
+         const qor::result_t result = Transform(locator_.get(), &avs, TransformType::Decrypt, t);
+         EXPECT_EQ(Secrets(avs.m_records196), (std::vector<std::string>{"first", "bad"}));
+         EXPECT_EQ(Secrets(avs.m_records264), std::vector<std::string>{"own"});
+         return result;
+       },
+       {"first", "bad"},
+       "0x80000041"},
+      {"trusted applications record lists",
+       [this](const StringTransformation& t) {
+         cBlTrustedAppsSettings apps;
+         Assign(Append(apps.m_records48).m_secret, "base");
+         Assign(Append(apps.m_records120).m_secret, "bad");
+         const qor::result_t result = Transform(locator_.get(), &apps, TransformType::Decrypt, t);
+         EXPECT_EQ(Secrets(apps.m_records48), std::vector<std::string>{"base"});
+         EXPECT_EQ(Secrets(apps.m_records120), std::vector<std::string>{"bad"});
+         return result;
+       },
+       {"base", "bad"},
+       "0x80000041"},
+      {"integrity monitor rules",
+       [this](const StringTransformation& t) {
+         cSimSettings sim;
+         AddRule(sim.onAccessScope, "access", true);
+         AddRule(sim.onAccessScope, "bad", true);
+         Assign(sim.onAccessScope.m_monitoring.m_rules[1].m_filePart.m_scopes[0].m_path, "bad");
+         AddRule(sim.onDemandScope, "demand", true);
+         const qor::result_t result = Transform(locator_.get(), &sim, TransformType::Decrypt, t);
+         EXPECT_EQ(sim.onAccessScope.m_monitoring.m_rules.count(), 2u);
+         EXPECT_EQ(Text(sim.onAccessScope.m_monitoring.m_rules[0].m_filePart.m_scopes[0].m_path), "access.fs");
+         EXPECT_EQ(Text(sim.onDemandScope.m_monitoring.m_rules[0].m_filePart.m_scopes[0].m_path), "demand.fs");
+         return result;
+       },
+       {"access.fs", "bad"},
+       "onAccessScope transform is failed, result: 0x80000041"},
+      {"syslog settings",
+       [this](const StringTransformation& t) {
+         cSyslogReportingSettings syslog;
+         Assign(syslog.clientPKSPasswordTollaOriginal, "bad");
+         const qor::result_t result = Transform(locator_.get(), &syslog, TransformType::Decrypt, t);
+         EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), "bad");
+         EXPECT_TRUE(syslog.m_clientPKSPassword.empty());
+         return result;
+       },
+       {"bad"},
+       "clientPKSPasswordTollaOriginal transform is failed, result: 0x80000041"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.structure);
+    tracer_->clear();
+    Recorder recorder;
+    recorder.failWith = qor::results::out_of_memory;
+    EXPECT_EQ(c.run(recorder.Make()), qor::results::out_of_memory);
+    EXPECT_EQ(recorder.seen, c.seen);
+    const std::vector<std::string> traced = tracer_->texts(qor::failure_trace_level);
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(),
+                            [&](const std::string& text) { return text.find(c.traced) != std::string::npos; }))
+        << testing::PrintToString(traced);
+  }
+  EXPECT_TRUE(store_->calls().empty());
+  EXPECT_TRUE(Messages().empty());
+}
+
+// The host-encrypted bytes of a syslog password that cannot be made for lack of memory fail
+// the read in the same way: its stored text stays.
+TEST_F(ProductCryptoutilsTest, SyslogBytesNotMadeForLackOfMemoryFailTheReadWithTheStoredTextKept) {
+  cStringObj stored("pks");
+  ASSERT_EQ(MakeEncryptTransformation(crypto_.get())(stored), 0);
+  cSyslogReportingSettings syslog;
+  ASSERT_EQ(syslog.clientPKSPasswordTollaOriginal.assign(stored), 0);
+  service_->answer(qor::results::out_of_memory);
+  EXPECT_EQ(Transform(locator_.get(), &syslog, TransformType::Decrypt, MakeDecryptTransformation(crypto_.get())),
+            qor::results::out_of_memory);
+  EXPECT_EQ(Text(syslog.clientPKSPasswordTollaOriginal), Text(stored));
+  EXPECT_TRUE(store_->calls().empty());
+  EXPECT_TRUE(Messages().empty());
+}
+
+// A stored secret longer than the export's own buffer, decrypted with each allocation failing
+// in turn: the export that runs out of memory fails the secret with out of memory and keeps
+// its stored text. Taken for a text not in stored form, it would answer success and hand the
+// cipher text on as the password.
+TEST_F(ProductCryptoutilsTest, ALongSecretDecryptedUnderFailingAllocationsGivesItsPlainTextOrFails) {
+  const std::string plain(300, 'p');
+  cStringObj stored(plain.c_str());
+  ASSERT_EQ(MakeEncryptTransformation(crypto_.get())(stored), 0);
+  const std::string storedText = Text(stored);
+  const StringTransformation decrypt = MakeDecryptTransformation(crypto_.get());
+  cStringObj secret;
+  unsigned failures = 0;
+  const auto good = allocation_sweep::FailEachAllocation(
+      nullptr, [&] { ASSERT_EQ(secret.assign(stored), 0); }, [&] { return decrypt(secret); },
+      [&](const allocation_sweep::Point&, qor::result_t result) {
+        if (result == 0) {
+          EXPECT_EQ(Text(secret), plain);
+          return;
+        }
+        EXPECT_EQ(result, qor::results::out_of_memory) << std::hex << result;
+        EXPECT_EQ(Text(secret), storedText);
+        ++failures;
+      });
+  EXPECT_EQ(good.outcome, 0);
+  EXPECT_GT(failures, 0u);
 }
 
 }  // namespace
