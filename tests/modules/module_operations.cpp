@@ -173,6 +173,16 @@ std::function<void(OperationHost&)> Staging(uint32_t id) {
   return [id](OperationHost& host) { host.staged = host.facade().DefaultSettings(id); };
 }
 
+// The application settings with resources conceded, unlike their defaults: the host's file
+// anti-virus settings leave the trusted zone as the defaults would write it, and a sweep sees a
+// failure after the write of "TrustedZoneTask" only where that write changes the store.
+void StageConcedingApplicationSettings(OperationHost& host) {
+  host.staged = host.facade().DefaultSettings(application_settings);
+  auto& concede =
+      static_cast<dsc::orvo::ApplicationSettings::Settings*>(host.staged.object())->performance.concedeResources;
+  concede.QXPOLV_Val = !concede.QXPOLV_Val;
+}
+
 // The read's outcome; what a read that succeeds answered goes to the host, for a sweep to hold
 // it to the good run's. A failed read leaves the host's blocks as they were.
 Outcome Read(OperationHost& host, qor::result_t result, qor::any_struct_t& out) {
@@ -289,17 +299,19 @@ std::vector<Operation> FacadeOperations() {
     const qor::result_t result = facade.GetSettingsInfo(application_settings, &info, local);
     return Outcome{result, info.id != untouched_id};
   }));
-  for (const auto& [id, type, label] :
-       {std::tuple{amsi, policy, "ApplySettings(AMSI, 1)"}, std::tuple{amsi, level_settings, "ApplySettings(AMSI, 5)"},
-        std::tuple{cloud_reputation, level_settings, "ApplySettings(cloud reputation, 5)"},
-        std::tuple{application_settings, level_settings, "ApplySettings(application, 5)"},
-        std::tuple{firewall, aggregated, "ApplySettings(firewall, 6)"}}) {
+  for (const auto& [type, label, staging] :
+       {std::tuple{policy, "ApplySettings(AMSI, 1)", Staging(amsi)},
+        std::tuple{level_settings, "ApplySettings(AMSI, 5)", Staging(amsi)},
+        std::tuple{level_settings, "ApplySettings(cloud reputation, 5)", Staging(cloud_reputation)},
+        std::tuple{level_settings, "ApplySettings(application, 5)",
+                   std::function<void(OperationHost&)>(StageConcedingApplicationSettings)},
+        std::tuple{aggregated, "ApplySettings(firewall, 6)", Staging(firewall)}}) {
     rows.push_back(OnFacade(
         label,
         [type = type](OperationHost& host, ISettingsCompatibilityFacade& facade) {
           return Outcome{facade.ApplySettings(host.staged, type), false};
         },
-        {}, Staging(id)));
+        {}, staging));
   }
   // DeletePolicyProfile reaches only the older framework's root, which the module fetched at
   // its first export call.
