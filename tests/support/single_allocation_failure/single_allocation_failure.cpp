@@ -71,7 +71,7 @@ bool Fails(const void* caller) {
   const uint64_t number = allocations.fetch_add(1, std::memory_order_relaxed) + 1;
   // The process may have counted past the point before the control was read: exhaustion
   // from there on starts at the next allocation.
-  if (point == no_failure || (number != point && (number < point || !failing_on.load(std::memory_order_relaxed))))
+  if (point == no_failure || number < point || (number > point && !failing_on.load(std::memory_order_relaxed)))
     return false;
   if (!failed.exchange(true, std::memory_order_relaxed)) single_allocation_failure::NoteFailedAllocation(number, caller);
   return true;
